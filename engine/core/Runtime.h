@@ -1,0 +1,234 @@
+#pragma once
+// The runtime owns the scene objects, the frame, time, the scheduler and the scenes.
+//
+// One frame, in order (`step`):
+//   systems' input → systems' physics (steps, trigger and hit events) → scene-start calls → per-frame calls
+//   → late per-frame calls → delayed calls → routines → removals → a pending scene load → systems' render.
+
+#include "core/Coroutine.h"
+#include "core/GameObject.h"
+#include "core/Time.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qs {
+
+class Behaviour;
+
+/// A part of the engine that runs at fixed points of the frame (physics, input, rendering).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void input(float /*unscaledDt*/) {}
+    /// Physics and other simulation, before the scene-start and per-frame calls.
+    virtual void simulate(float /*dt*/) {}
+    virtual void render() {}
+    /// Called before the objects of the old scene are removed by a scene load.
+    virtual void sceneUnloading() {}
+};
+
+/// How a scene builds its objects. Returns false (after logging why) if the scene cannot be built; whatever it
+/// made is then removed without any lifecycle call.
+using SceneBuilder = std::function<bool(Runtime&)>;
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    /// The runtime of this process (the last one constructed that still lives).
+    static Runtime& current();
+    static Runtime* currentOrNull();
+
+    // Frame ---------------------------------------------------------------------------------------------------
+    /// Runs one frame of `unscaledDt` seconds.
+    void step(float unscaledDt);
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    LocalClock& localClock() { return clock_; }
+    void addSystem(System* system);
+    void removeSystem(System* system);
+    /// True when something asked the application to quit.
+    bool quitRequested() const { return quitRequested_; }
+    void requestQuit() { quitRequested_ = true; }
+
+    // Objects -------------------------------------------------------------------------------------------------
+    /// A new active object at the root (or under `parent`), in the current scene.
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    /// A deep copy of `original` and everything below it, with references inside the copy pointing into the
+    /// copy. Created calls run once the whole copy is built.
+    GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    /// Removes an object (with its children) or a single component at the end of the frame, or after `delay`
+    /// seconds of game time.
+    void destroy(GameObject* object, double delay = 0);
+    void destroy(Component* component, double delay = 0);
+    /// Keeps the root of `object` across scene loads.
+    void dontDestroyOnLoad(GameObject* object);
+
+    /// Begins a batch: objects made until the matching `endBatch` get their created and enable calls only when it
+    /// ends, in the order they were made. Batches nest.
+    void beginBatch();
+    void endBatch();
+    /// Removes what the batch made so far without any lifecycle call (a scene file that failed half way).
+    void abandonBatch();
+
+    // Look-ups (active objects unless asked otherwise) ---------------------------------------------------------
+    GameObject* find(std::string_view name) const;
+    /// An object by path from a root: "Canvas/Panel/OK".
+    GameObject* findByPath(std::string_view path, bool includeInactive = false) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (const auto& obj : objects_) {
+            if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
+            if (T* t = obj->getComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& obj : objects_) {
+            if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
+            for (T* t : obj->getComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+    /// Every object in creation order, inactive ones included.
+    std::vector<GameObject*> allObjects() const;
+    std::vector<GameObject*> rootObjects() const;
+
+    // Scenes --------------------------------------------------------------------------------------------------
+    void defineScene(std::string name, SceneBuilder builder);
+    /// "Mainmenu" → "MainMenu": two names of one scene.
+    void defineSceneAlias(std::string alias, std::string name);
+    bool hasScene(std::string_view name) const;
+    std::vector<std::string> sceneNames() const;
+    /// Loads the scene at the end of this frame. Unknown names are logged and ignored.
+    void loadScene(std::string_view name);
+    /// Loads a scene now (between frames: start-up, tests). Returns false if it is unknown or failed to build.
+    bool loadSceneNow(std::string_view name);
+    const std::string& activeSceneName() const { return activeScene_; }
+    /// Counts scene loads that happened, so that callers can tell a new scene from the old one.
+    std::uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+    // Scheduler (used through Behaviour) ----------------------------------------------------------------------
+    void invoke(Behaviour& target, std::string_view name, double delay, double interval, bool repeating);
+    void cancelInvoke(const Behaviour& target, std::string_view name, bool all);
+    bool isInvoking(const Behaviour& target, std::string_view name, bool any) const;
+    CoroutineId startCoroutine(Behaviour& owner, Coroutine routine);
+    void stopCoroutine(CoroutineId id);
+    void stopCoroutines(const Component& owner);
+    bool isCoroutineRunning(std::uint64_t id) const { return liveRoutines_.count(id) != 0; }
+    std::size_t pendingInvokeCount() const;
+    std::size_t runningCoroutineCount() const { return liveRoutines_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend struct Coroutine::promise_type;
+
+    struct Invocation {
+        Handle owner;
+        Behaviour* target;
+        std::string name;
+        double due;
+        double interval;
+        bool repeating;
+        bool cancelled;
+    };
+    struct Routine {
+        std::uint64_t id;
+        Handle owner;
+        Component* ownerPtr;
+        Coroutine::HandleType handle;
+        bool stopped = false;
+        int executing = 0;
+    };
+    struct DelayedRemoval {
+        Handle target;
+        double due;
+    };
+    struct Batch {
+        std::vector<GameObject*> created;
+    };
+
+    // lifecycle
+    void registerObject(std::unique_ptr<GameObject> obj);
+    void attachComponent(GameObject& obj, Component& c);
+    void refreshComponent(Component& c);
+    void activateTree(GameObject& obj);
+    void updateHierarchyActive(GameObject& obj, bool parentActive);
+    void runCreatedCalls(GameObject& obj);
+    void addToUpdateLists(Component& c);
+    void removeFromUpdateLists(Component& c);
+    void queueRemoval(GameObject& obj);
+    void flushRemovals();
+    void removeNow(GameObject& obj, bool withCalls);
+    void removeComponentNow(Component& c, bool withCalls);
+    void tagChanged(GameObject& obj, const std::string& oldTag);
+
+    // phases
+    void runStarts();
+    void runUpdates();
+    void runLateUpdates();
+    void runInvokes();
+    void runRoutines();
+    void resume(Routine& r);
+    void finishRoutine(Routine& r);
+    bool routineReady(const Routine& r) const;
+    void runDelayedRemovals();
+    bool performSceneLoad(const std::string& name);
+    void compactObjects();
+    const std::string* resolveScene(std::string_view name) const;
+    void cloneInto(const GameObject& src, GameObject& dst, RefMap& map,
+                   std::vector<std::pair<Component*, const Component*>>& comps);
+
+    Time time_;
+    LocalClock clock_;
+    bool quitRequested_ = false;
+    std::vector<System*> systems_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
+    std::uint64_t nextSerial_ = 1;
+    std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    std::vector<GameObject*> removalQueue_;
+    std::vector<Component*> componentRemovalQueue_;
+    std::vector<DelayedRemoval> delayedRemovals_;
+    std::vector<Batch> batches_;
+
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> updateList_;
+    std::vector<Component*> lateUpdateList_;
+    bool updateListDirty_ = false;
+    bool lateUpdateListDirty_ = false;
+
+    std::vector<Invocation> invocations_;
+    bool invocationsDirty_ = false;
+    std::vector<std::unique_ptr<Routine>> routines_;
+    std::unordered_map<std::uint64_t, Routine*> liveRoutines_;
+    std::uint64_t nextRoutineId_ = 1;
+
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::map<std::string, std::string, std::less<>> aliases_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+    std::uint64_t sceneLoads_ = 0;
+    Runtime* previous_ = nullptr;
+};
+
+} // namespace qs

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once in the normal build and once under the
+# address and undefined-behaviour sanitizers. QS_SKIP_SANITIZE=1 runs the normal build only.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+types=(RelWithDebInfo)
+[ "${QS_SKIP_SANITIZE:-0}" = 1 ] || types+=(Sanitize)
+for type in "${types[@]}"; do
+  echo "== build and test: $type"
+  "$root/scripts/build.sh" "$type"
+  (cd "$root/build/$type" && ctest --output-on-failure -j "$jobs")
+done
+echo "== every test passed"
