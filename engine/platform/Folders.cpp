@@ -1,0 +1,149 @@
+#include "platform/Folders.h"
+
+#include "core/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace qs::folders {
+
+namespace {
+std::string g_persistent;
+std::string g_appData;
+
+std::string defaultPersistent() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quiverstone";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quiverstone";
+    return "./quiverstone-data";
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+const std::string& persistentDataPath() {
+    if (g_persistent.empty()) g_persistent = defaultPersistent();
+    createFolder(g_persistent);
+    return g_persistent;
+}
+
+void setPersistentDataPath(std::string path) { g_persistent = std::move(path); }
+
+const std::string& applicationDataPath() {
+    if (g_appData.empty()) g_appData = "data";
+    return g_appData;
+}
+
+void setApplicationDataPath(std::string path) { g_appData = std::move(path); }
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool directoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log::warning("cannot read " + path);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        log::warning("cannot read " + path);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<std::string> readTextFile(const std::string& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    fs::path target(path);
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd >= 0) ::fchmod(fd, 0644); // mkstemp makes 0600; a save is an ordinary user file
+    if (fd < 0) {
+        log::error("cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(name.data(), path.c_str()) != 0) {
+        if (ok) err = errno;
+        ::unlink(name.data());
+        log::error("cannot write " + path + ": " + std::strerror(err));
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& text) {
+    return writeFileAtomic(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+bool deleteFile(const std::string& path) {
+    std::error_code ec;
+    bool removed = fs::remove(path, ec);
+    if (ec) log::warning("cannot delete " + path + ": " + ec.message());
+    return removed;
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool createFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec && !directoryExists(path)) {
+        log::warning("cannot create folder " + path + ": " + ec.message());
+        return false;
+    }
+    return directoryExists(path);
+}
+
+} // namespace qs::folders
