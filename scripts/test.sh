@@ -12,4 +12,10 @@ for type in "${types[@]}"; do
   "$root/scripts/build.sh" "$type"
   (cd "$root/build/$type" && ctest --output-on-failure -j "$jobs")
 done
+# Further checks that other parts of the project add (a fuzzing run, peer checks); each runs from the root.
+for extra in "$root"/scripts/ci-extra.d/*; do
+  [ -x "$extra" ] || continue
+  echo "== $(basename "$extra")"
+  (cd "$root" && "$extra")
+done
 echo "== every test passed"
