@@ -13,22 +13,32 @@ void Behaviour::invokeRepeating(std::string_view name, double firstDelay, double
     gameObject().runtime().invoke(*this, name, firstDelay, interval, true);
 }
 
-void Behaviour::cancelInvoke(std::string_view name) { gameObject().runtime().cancelInvoke(*this, name, false); }
+void Behaviour::cancelInvoke(std::string_view name) {
+    gameObject().runtime().cancelInvoke(*this, name, false);
+}
 
-void Behaviour::cancelInvoke() { gameObject().runtime().cancelInvoke(*this, {}, true); }
+void Behaviour::cancelInvoke() {
+    gameObject().runtime().cancelInvoke(*this, {}, true);
+}
 
 bool Behaviour::isInvoking(std::string_view name) const {
     return gameObject().runtime().isInvoking(*this, name, false);
 }
 
-bool Behaviour::isInvoking() const { return gameObject().runtime().isInvoking(*this, {}, true); }
+bool Behaviour::isInvoking() const {
+    return gameObject().runtime().isInvoking(*this, {}, true);
+}
 
 CoroutineId Behaviour::startCoroutine(Coroutine routine) {
     return gameObject().runtime().startCoroutine(*this, std::move(routine));
 }
 
-void Behaviour::stopCoroutine(CoroutineId id) { gameObject().runtime().stopCoroutine(id); }
+void Behaviour::stopCoroutine(CoroutineId id) {
+    gameObject().runtime().stopCoroutine(id);
+}
 
-void Behaviour::stopAllCoroutines() { gameObject().runtime().stopCoroutines(*this); }
+void Behaviour::stopAllCoroutines() {
+    gameObject().runtime().stopCoroutines(*this);
+}
 
 } // namespace qs

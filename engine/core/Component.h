@@ -27,7 +27,8 @@ public:
     const TypeInfo& typeInfo() const { return *typeInfo_; }
 
     bool enabled() const { return enabled_; }
-    /// Switches the component on or off; it gets its enable or disable call when that changes whether it runs.
+    /// Switches the component on or off; it gets its enable or disable call when that changes whether it
+    /// runs.
     void setEnabled(bool enabled);
     /// True between its enable call and its disable call.
     bool isActiveAndEnabled() const { return running_; }

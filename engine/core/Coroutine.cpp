@@ -78,7 +78,7 @@ bool Coroutine::promise_type::ChildAwaiter::await_suspend(HandleType parent) {
     Runtime& rt = Runtime::current();
     auto* owner = dynamic_cast<Behaviour*>(objects::get(parent.promise().owner));
     if (!owner) return false;
-    CoroutineId id = rt.startCoroutine(*owner, std::move(child));
+    CoroutineId id = rt.startCoroutine(*owner, std::move(child), parent.promise().id);
     if (!id || !rt.isCoroutineRunning(id.value)) return false; // the child already ended: go straight on
     promise_type& p = parent.promise();
     p.suspendHere(WaitKind::Child);

@@ -1,8 +1,8 @@
 #pragma once
-// Timed routines on C++20 coroutines. A behaviour starts one with `startCoroutine(routine())`; it runs at once
-// up to its first wait, then the runtime resumes it once a frame, after the late per-frame calls, when its
-// wait is over. Every wait lasts at least until the next frame. A routine ends with its behaviour, and when
-// the behaviour's object is deactivated.
+// Timed routines on C++20 coroutines. A behaviour starts one with `startCoroutine(routine())`; it runs at
+// once up to its first wait, then the runtime resumes it once a frame, after the late per-frame calls, when
+// its wait is over. Every wait lasts at least until the next frame. A routine ends with its behaviour, and
+// when the behaviour's object is deactivated.
 
 #include "core/Handle.h"
 
@@ -32,13 +32,21 @@ struct WaitUntil {
 };
 
 /// Resume on the next frame.
-inline WaitNextFrame nextFrame() { return {}; }
+inline WaitNextFrame nextFrame() {
+    return {};
+}
 /// Resume once `seconds` of game time have passed (stands still at time scale 0; 0 s resumes next frame).
-inline WaitSeconds waitSeconds(double seconds) { return {seconds}; }
+inline WaitSeconds waitSeconds(double seconds) {
+    return {seconds};
+}
 /// Resume once `seconds` of engine time (unscaled) have passed.
-inline WaitSecondsRealtime waitSecondsRealtime(double seconds) { return {seconds}; }
+inline WaitSecondsRealtime waitSecondsRealtime(double seconds) {
+    return {seconds};
+}
 /// Resume on the first frame at which `condition` holds; it is tested once a frame.
-inline WaitUntil waitUntil(std::function<bool()> condition) { return {std::move(condition)}; }
+inline WaitUntil waitUntil(std::function<bool()> condition) {
+    return {std::move(condition)};
+}
 inline WaitUntil waitWhile(std::function<bool()> condition) {
     return {[c = std::move(condition)] { return !c(); }};
 }
@@ -75,8 +83,8 @@ public:
         std::suspend_always await_transform(const AsyncOperation& op);
         /// Waits for an operation, keeping it alive until the routine goes on.
         template <class Op>
-            requires std::is_base_of_v<AsyncOperation, Op>
-        std::suspend_always await_transform(std::shared_ptr<Op> op) {
+        requires std::is_base_of_v<AsyncOperation, Op> std::suspend_always
+        await_transform(std::shared_ptr<Op> op) {
             return awaitShared(std::move(op));
         }
         struct ChildAwaiter;

@@ -26,8 +26,8 @@ public:
     bool activeSelf() const { return activeSelf_; }
     /// True when this object and all its parents are active.
     bool activeInHierarchy() const { return activeInHierarchy_; }
-    /// Switches the object on or off; behaviours below get their enable or disable calls, and deactivation ends
-    /// the coroutines of the objects that stop being active.
+    /// Switches the object on or off; behaviours below get their enable or disable calls, and deactivation
+    /// ends the coroutines of the objects that stop being active.
     void setActive(bool active);
 
     Transform& transform() const { return *transform_; }
@@ -37,7 +37,8 @@ public:
 
     template <class T>
     T* addComponent() {
-        return static_cast<T*>(addComponent(TypeRegistry::global().of<T>(), std::unique_ptr<Component>(new T())));
+        return static_cast<T*>(
+            addComponent(TypeRegistry::global().of<T>(), std::unique_ptr<Component>(new T())));
     }
     /// A component of a registered type by name; nullptr (logged) if the type is unknown.
     Component* addComponent(std::string_view typeName);

@@ -54,6 +54,8 @@ Object* get(Handle h) {
     return s.generation == h.generation ? s.object : nullptr;
 }
 
-std::size_t liveCount() { return table().live; }
+std::size_t liveCount() {
+    return table().live;
+}
 
 } // namespace qs::objects

@@ -38,8 +38,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* obj);
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : handle_(other.handle()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : handle_(other.handle()) {}
 
     /// The object, or nullptr once it is removed.
     T* get() const { return static_cast<T*>(objects::get(handle_)); }

@@ -15,18 +15,29 @@ bool g_quiet = false;
 
 namespace log {
 void write(LogLevel level, std::string_view text) {
-    for (LogCapture* c : captures()) c->add(level, text);
+    for (LogCapture* c : captures())
+        c->add(level, text);
     if (g_quiet) return;
     const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }
-void info(std::string_view text) { write(LogLevel::Info, text); }
-void warning(std::string_view text) { write(LogLevel::Warning, text); }
-void error(std::string_view text) { write(LogLevel::Error, text); }
-void setQuiet(bool quiet) { g_quiet = quiet; }
+void info(std::string_view text) {
+    write(LogLevel::Info, text);
+}
+void warning(std::string_view text) {
+    write(LogLevel::Warning, text);
+}
+void error(std::string_view text) {
+    write(LogLevel::Error, text);
+}
+void setQuiet(bool quiet) {
+    g_quiet = quiet;
+}
 } // namespace log
 
-LogCapture::LogCapture(std::size_t maxLines) : maxLines_(maxLines) { captures().push_back(this); }
+LogCapture::LogCapture(std::size_t maxLines) : maxLines_(maxLines) {
+    captures().push_back(this);
+}
 
 LogCapture::~LogCapture() {
     auto& list = captures();
@@ -38,7 +49,9 @@ void LogCapture::add(LogLevel level, std::string_view text) {
     lines_.push_back({level, std::string(text)});
 }
 
-bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
+bool LogCapture::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 bool LogCapture::containsPrefix(std::string_view prefix) const {
     return std::any_of(lines_.begin(), lines_.end(),

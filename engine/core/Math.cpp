@@ -118,7 +118,9 @@ Vec3 Quat::eulerAngles() const {
     return {wrapDegrees(ax * kRad2Deg), wrapDegrees(ay * kRad2Deg), wrapDegrees(az * kRad2Deg)};
 }
 
-float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+float dot(Quat a, Quat b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 Quat nlerp(Quat a, Quat b, float t) {
     t = clamp01(t);
@@ -146,16 +148,22 @@ Quat rotateTowards(Quat from, Quat to, float maxDegrees) {
         .normalized();
 }
 
-bool approxEqual(Quat a, Quat b, float eps) { return std::fabs(dot(a, b)) >= 1.0f - eps; }
+bool approxEqual(Quat a, Quat b, float eps) {
+    return std::fabs(dot(a, b)) >= 1.0f - eps;
+}
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 float moveTowards(float current, float target, float maxStep) {
     if (std::fabs(target - current) <= maxStep) return target;
     return current + (target > current ? maxStep : -maxStep);
 }
 
-std::ostream& operator<<(std::ostream& os, Vec3 v) { return os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+std::ostream& operator<<(std::ostream& os, Vec3 v) {
+    return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 std::ostream& operator<<(std::ostream& os, Quat q) {
     return os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Vectors and unit quaternions with the engine's conventions: Y is up, Z is forward, X is right (a left-handed
-// frame). Angles in data are Euler degrees applied Z, then X, then Y.
+// Vectors and unit quaternions with the engine's conventions: Y is up, Z is forward, X is right (a
+// left-handed frame). Angles in data are Euler degrees applied Z, then X, then Y.
 
 #include <cmath>
 #include <ostream>
@@ -39,14 +39,22 @@ struct Vec3 {
     Vec3 normalized() const;
 };
 
-constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
-constexpr float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, Vec3 v) {
+    return v * s;
+}
+constexpr float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 /// Component-wise product.
-constexpr Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
+constexpr Vec3 scale(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float distance(Vec3 a, Vec3 b) {
+    return (a - b).length();
+}
 /// Linear interpolation with t clamped to [0, 1].
 Vec3 lerp(Vec3 a, Vec3 b, float t);
 /// Moves from `current` toward `target` by at most `maxStep`; stops exactly on the target.

@@ -14,7 +14,9 @@ std::mt19937_64& engine() {
 }
 } // namespace
 
-void seed(std::uint64_t s) { engine().seed(s); }
+void seed(std::uint64_t s) {
+    engine().seed(s);
+}
 
 int range(int a, int b) {
     if (a == b) return a;
@@ -31,6 +33,8 @@ float range(float a, float b) {
     return v > b ? b : v;
 }
 
-float value() { return range(0.0f, 1.0f); }
+float value() {
+    return range(0.0f, 1.0f);
+}
 
 } // namespace qs::random

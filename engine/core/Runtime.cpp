@@ -18,7 +18,9 @@ constexpr double kTimeEpsilon = 1e-6;
 
 // [SECTION] runtime and frame ------------------------------------------------------------------------------
 
-Runtime::Runtime() : previous_(g_current) { g_current = this; }
+Runtime::Runtime() : previous_(g_current) {
+    g_current = this;
+}
 
 Runtime::~Runtime() {
     // Remove everything without calls into game code: the process or test is ending.
@@ -37,7 +39,9 @@ Runtime& Runtime::current() {
     return *g_current;
 }
 
-Runtime* Runtime::currentOrNull() { return g_current; }
+Runtime* Runtime::currentOrNull() {
+    return g_current;
+}
 
 void Runtime::addSystem(System* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
@@ -55,8 +59,10 @@ void Runtime::step(float unscaledDt) {
     time_.time += time_.deltaTime;
     time_.realtimeSinceStartup += unscaledDt;
 
-    for (System* s : std::vector<System*>(systems_)) s->input(unscaledDt);
-    for (System* s : std::vector<System*>(systems_)) s->simulate(time_.deltaTime);
+    for (System* s : std::vector<System*>(systems_))
+        s->input(unscaledDt);
+    for (System* s : std::vector<System*>(systems_))
+        s->simulate(time_.deltaTime);
     runStarts();
     runUpdates();
     runLateUpdates();
@@ -68,10 +74,12 @@ void Runtime::step(float unscaledDt) {
         hasPendingScene_ = false;
         performSceneLoad(pendingScene_);
     }
-    for (System* s : std::vector<System*>(systems_)) s->render();
+    for (System* s : std::vector<System*>(systems_))
+        s->render();
 }
 
-// [SECTION] objects and lifecycle ----------------------------------------------------------------------------
+// [SECTION] objects and lifecycle
+// ----------------------------------------------------------------------------
 
 GameObject* Runtime::createObject(std::string name, Transform* parent) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -96,7 +104,9 @@ void Runtime::registerObject(std::unique_ptr<GameObject> obj) {
     objects_.push_back(std::move(obj));
 }
 
-void Runtime::beginBatch() { batches_.push_back({}); }
+void Runtime::beginBatch() {
+    batches_.push_back({});
+}
 
 void Runtime::endBatch() {
     if (batches_.empty()) return;
@@ -125,7 +135,8 @@ void Runtime::abandonBatch() {
     batches_.pop_back();
     // Children first is not needed: removing a root removes its subtree, so skip those already gone.
     std::vector<Handle> handles;
-    for (GameObject* obj : created) handles.push_back(obj->handle());
+    for (GameObject* obj : created)
+        handles.push_back(obj->handle());
     for (Handle h : handles)
         if (auto* obj = static_cast<GameObject*>(objects::get(h))) removeNow(*obj, false);
     compactObjects();
@@ -137,7 +148,8 @@ void Runtime::attachComponent(GameObject& obj, Component& c) {
 
 void Runtime::runCreatedCalls(GameObject& obj) {
     // Components may add components while being woken: walk by index.
-    for (std::size_t i = 0; i < obj.components_.size(); ++i) refreshComponent(*obj.components_[i]);
+    for (std::size_t i = 0; i < obj.components_.size(); ++i)
+        refreshComponent(*obj.components_[i]);
 }
 
 void Runtime::refreshComponent(Component& c) {
@@ -177,11 +189,13 @@ void Runtime::updateHierarchyActive(GameObject& obj, bool parentActive) {
         for (auto& c : obj.components_)
             if (c->routineCount_ > 0) stopCoroutines(*c);
     }
-    for (std::size_t i = 0; i < obj.components_.size(); ++i) refreshComponent(*obj.components_[i]);
+    for (std::size_t i = 0; i < obj.components_.size(); ++i)
+        refreshComponent(*obj.components_[i]);
     std::vector<Transform*> children = obj.transform_->children();
     for (Transform* child : children) {
         // A call above may have moved or removed the child; only follow those still below this object.
-        if (child->parent_ == obj.transform_) updateHierarchyActive(child->gameObject(), obj.activeInHierarchy_);
+        if (child->parent_ == obj.transform_)
+            updateHierarchyActive(child->gameObject(), obj.activeInHierarchy_);
     }
 }
 
@@ -229,7 +243,7 @@ void Runtime::runStarts() {
         Component* c = startQueue_[i];
         if (!c) continue;
         c->queuedForStart_ = false;
-        if (!c->running_ || c->started_) continue;
+        if (!c->running_ || c->started_ || c->gameObject_->destroyQueued_) continue;
         c->started_ = true;
         c->start();
         if (c->running_) addToUpdateLists(*c);
@@ -271,7 +285,8 @@ void Runtime::dontDestroyOnLoad(GameObject* object) {
     object->transform_->root().gameObject().survivesSceneLoads_ = true;
 }
 
-// [SECTION] copies -------------------------------------------------------------------------------------------
+// [SECTION] copies
+// -------------------------------------------------------------------------------------------
 
 GameObject* Runtime::instantiate(const GameObject& original, Transform* parent) {
     beginBatch();
@@ -279,12 +294,14 @@ GameObject* Runtime::instantiate(const GameObject& original, Transform* parent) 
     std::vector<std::pair<Component*, const Component*>> comps;
     GameObject* copy = createObject(original.name_ + "(Clone)", parent);
     cloneInto(original, *copy, map, comps);
-    for (auto& [dst, src] : comps) dst->typeInfo_->remapFields(dst->typeInfo_->self(dst), map);
+    for (auto& [dst, src] : comps)
+        dst->typeInfo_->remapFields(dst->typeInfo_->self(dst), map);
     endBatch();
     return copy;
 }
 
-GameObject* Runtime::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+GameObject* Runtime::instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                                 Transform* parent) {
     beginBatch();
     GameObject* copy = instantiate(original, parent);
     copy->transform_->setPosition(position);
@@ -323,7 +340,8 @@ void Runtime::cloneInto(const GameObject& src, GameObject& dst, RefMap& map,
     }
 }
 
-// [SECTION] removal ------------------------------------------------------------------------------------------
+// [SECTION] removal
+// ------------------------------------------------------------------------------------------
 
 void Runtime::destroy(GameObject* object, double delay) {
     if (!object) return;
@@ -356,7 +374,8 @@ void Runtime::queueRemoval(GameObject& obj) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->destroyQueued_ = true;
-        for (Transform* c : o->transform_->children()) stack.push_back(&c->gameObject());
+        for (Transform* c : o->transform_->children())
+            stack.push_back(&c->gameObject());
     }
     removalQueue_.push_back(&obj);
 }
@@ -371,8 +390,10 @@ void Runtime::runDelayedRemovals() {
     });
     for (const DelayedRemoval& d : due) {
         Object* o = objects::get(d.target);
-        if (auto* obj = dynamic_cast<GameObject*>(o)) queueRemoval(*obj);
-        else if (auto* c = dynamic_cast<Component*>(o)) destroy(c);
+        if (auto* obj = dynamic_cast<GameObject*>(o))
+            queueRemoval(*obj);
+        else if (auto* c = dynamic_cast<Component*>(o))
+            destroy(c);
     }
 }
 
@@ -381,13 +402,15 @@ void Runtime::flushRemovals() {
     bool removedAny = false;
     while (!removalQueue_.empty() || !componentRemovalQueue_.empty()) {
         std::vector<Handle> comps;
-        for (Component* c : componentRemovalQueue_) comps.push_back(c->handle());
+        for (Component* c : componentRemovalQueue_)
+            comps.push_back(c->handle());
         componentRemovalQueue_.clear();
         for (Handle h : comps)
             if (auto* c = static_cast<Component*>(objects::get(h))) removeComponentNow(*c, true);
 
         std::vector<Handle> roots;
-        for (GameObject* o : removalQueue_) roots.push_back(o->handle());
+        for (GameObject* o : removalQueue_)
+            roots.push_back(o->handle());
         removalQueue_.clear();
         for (Handle h : roots) {
             if (auto* o = static_cast<GameObject*>(objects::get(h))) {
@@ -416,7 +439,8 @@ void Runtime::removeComponentNow(Component& c, bool withCalls) {
     c.running_ = false;
     removeFromUpdateLists(c);
     if (c.routineCount_ > 0) stopCoroutines(c);
-    if (c.queuedForStart_) std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    if (c.queuedForStart_)
+        std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
     auto& list = obj.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);
@@ -432,10 +456,12 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
         tree.push_back(o);
         o->destroyQueued_ = true;
         const auto& kids = o->transform_->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
     }
     std::vector<Handle> handles;
-    for (GameObject* o : tree) handles.push_back(o->handle());
+    for (GameObject* o : tree)
+        handles.push_back(o->handle());
 
     if (withCalls) {
         for (Handle h : handles) {
@@ -476,7 +502,8 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
             removeFromUpdateLists(*c);
             if (c->routineCount_ > 0) stopCoroutines(*c);
             if (c->queuedForStart_)
-                std::replace(startQueue_.begin(), startQueue_.end(), c.get(), static_cast<Component*>(nullptr));
+                std::replace(startQueue_.begin(), startQueue_.end(), c.get(),
+                             static_cast<Component*>(nullptr));
         }
         if (o->tag_ != "Untagged") {
             auto it = tagIndex_.find(o->tag_);
@@ -486,7 +513,8 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
         for (Transform* child : o->transform_->children_) {
             if (!child->gameObject().destroyQueued_) child->parent_ = nullptr;
         }
-        for (auto& b : batches_) std::erase(b.created, o);
+        for (auto& b : batches_)
+            std::erase(b.created, o);
         objects_[o->slot_].reset();
     }
 }
@@ -501,7 +529,8 @@ void Runtime::compactObjects() {
     objects_.resize(out);
 }
 
-// [SECTION] look-ups -----------------------------------------------------------------------------------------
+// [SECTION] look-ups
+// -----------------------------------------------------------------------------------------
 
 GameObject* Runtime::find(std::string_view name) const {
     for (const auto& o : objects_)
@@ -565,11 +594,16 @@ std::vector<GameObject*> Runtime::rootObjects() const {
     return out;
 }
 
-// [SECTION] scenes -------------------------------------------------------------------------------------------
+// [SECTION] scenes
+// -------------------------------------------------------------------------------------------
 
-void Runtime::defineScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+void Runtime::defineScene(std::string name, SceneBuilder builder) {
+    scenes_[std::move(name)] = std::move(builder);
+}
 
-void Runtime::defineSceneAlias(std::string alias, std::string name) { aliases_[std::move(alias)] = std::move(name); }
+void Runtime::defineSceneAlias(std::string alias, std::string name) {
+    aliases_[std::move(alias)] = std::move(name);
+}
 
 const std::string* Runtime::resolveScene(std::string_view name) const {
     auto a = aliases_.find(name);
@@ -578,11 +612,14 @@ const std::string* Runtime::resolveScene(std::string_view name) const {
     return it == scenes_.end() ? nullptr : &it->first;
 }
 
-bool Runtime::hasScene(std::string_view name) const { return resolveScene(name) != nullptr; }
+bool Runtime::hasScene(std::string_view name) const {
+    return resolveScene(name) != nullptr;
+}
 
 std::vector<std::string> Runtime::sceneNames() const {
     std::vector<std::string> out;
-    for (auto& [name, b] : scenes_) out.push_back(name);
+    for (auto& [name, b] : scenes_)
+        out.push_back(name);
     return out;
 }
 
@@ -606,7 +643,8 @@ bool Runtime::loadSceneNow(std::string_view name) {
 }
 
 bool Runtime::performSceneLoad(const std::string& name) {
-    for (System* s : std::vector<System*>(systems_)) s->sceneUnloading();
+    for (System* s : std::vector<System*>(systems_))
+        s->sceneUnloading();
     for (const auto& o : objects_)
         if (o && !o->transform_->parent_ && !o->survivesSceneLoads_) queueRemoval(*o);
     flushRemovals();
@@ -623,9 +661,11 @@ bool Runtime::performSceneLoad(const std::string& name) {
     return ok;
 }
 
-// [SECTION] delayed calls ------------------------------------------------------------------------------------
+// [SECTION] delayed calls
+// ------------------------------------------------------------------------------------
 
-void Runtime::invoke(Behaviour& target, std::string_view name, double delay, double interval, bool repeating) {
+void Runtime::invoke(Behaviour& target, std::string_view name, double delay, double interval,
+                     bool repeating) {
     if (!target.typeInfo().hasOperation(name)) {
         log::error("cannot invoke '" + std::string(name) + "' on " + target.typeInfo().name() +
                    ": no operation of that name");
@@ -690,19 +730,21 @@ void Runtime::runInvokes() {
     }
 }
 
-// [SECTION] routines -----------------------------------------------------------------------------------------
+// [SECTION] routines
+// -----------------------------------------------------------------------------------------
 
-CoroutineId Runtime::startCoroutine(Behaviour& owner, Coroutine routine) {
+CoroutineId Runtime::startCoroutine(Behaviour& owner, Coroutine routine, std::uint64_t parent) {
     if (!routine.valid()) return {};
     if (!owner.gameObject().activeInHierarchy() || owner.destroyed_) {
-        log::error("a routine cannot start because the object '" + owner.gameObject().name() + "' is inactive");
+        log::error("a routine cannot start because the object '" + owner.gameObject().name() +
+                   "' is inactive");
         return {};
     }
     auto handle = routine.release();
     std::uint64_t id = nextRoutineId_++;
     handle.promise().id = id;
     handle.promise().owner = owner.handle();
-    auto r = std::make_unique<Routine>(Routine{id, owner.handle(), &owner, handle});
+    auto r = std::make_unique<Routine>(Routine{id, owner.handle(), &owner, handle, parent});
     Routine* raw = r.get();
     routines_.push_back(std::move(r));
     liveRoutines_[id] = raw;
@@ -715,7 +757,18 @@ void Runtime::resume(Routine& r) {
     ++r.executing;
     r.handle.resume();
     --r.executing;
-    if (r.handle.done() || r.stopped) finishRoutine(r);
+    if (!r.handle.done() && !r.stopped) return;
+    const bool completed = r.handle.done() && !r.stopped;
+    const std::uint64_t id = r.id, parentId = r.parent;
+    finishRoutine(r);
+    if (!completed || !parentId) return;
+    // A parent waiting for this routine goes on in the same frame.
+    auto it = liveRoutines_.find(parentId);
+    if (it == liveRoutines_.end()) return;
+    Routine& parent = *it->second;
+    const auto& p = parent.handle.promise();
+    if (parent.executing == 0 && !parent.stopped && p.kind == Coroutine::WaitKind::Child && p.child == id)
+        resume(parent);
 }
 
 void Runtime::finishRoutine(Routine& r) {
@@ -741,13 +794,20 @@ bool Runtime::routineReady(const Routine& r) const {
     const auto& p = r.handle.promise();
     const bool laterFrame = time_.frameCount > p.frame;
     switch (p.kind) {
-    case Coroutine::WaitKind::None: return true;
-    case Coroutine::WaitKind::NextFrame: return laterFrame;
-    case Coroutine::WaitKind::Seconds: return laterFrame && time_.time + kTimeEpsilon >= p.until;
-    case Coroutine::WaitKind::Realtime: return laterFrame && time_.realtimeSinceStartup + kTimeEpsilon >= p.until;
-    case Coroutine::WaitKind::Until: return laterFrame && p.condition && p.condition();
-    case Coroutine::WaitKind::Operation: return laterFrame && (!p.operation || p.operation->isDone());
-    case Coroutine::WaitKind::Child: return !isCoroutineRunning(p.child);
+    case Coroutine::WaitKind::None:
+        return true;
+    case Coroutine::WaitKind::NextFrame:
+        return laterFrame;
+    case Coroutine::WaitKind::Seconds:
+        return laterFrame && time_.time + kTimeEpsilon >= p.until;
+    case Coroutine::WaitKind::Realtime:
+        return laterFrame && time_.realtimeSinceStartup + kTimeEpsilon >= p.until;
+    case Coroutine::WaitKind::Until:
+        return laterFrame && p.condition && p.condition();
+    case Coroutine::WaitKind::Operation:
+        return laterFrame && (!p.operation || p.operation->isDone());
+    case Coroutine::WaitKind::Child:
+        return !isCoroutineRunning(p.child);
     }
     return true;
 }
@@ -760,7 +820,8 @@ void Runtime::runRoutines() {
         if (!r.handle || r.stopped) continue;
         if (routineReady(r)) resume(r);
     }
-    std::erase_if(routines_, [](const std::unique_ptr<Routine>& r) { return !r->handle && r->executing == 0; });
+    std::erase_if(routines_,
+                  [](const std::unique_ptr<Routine>& r) { return !r->handle && r->executing == 0; });
 }
 
 } // namespace qs

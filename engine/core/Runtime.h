@@ -34,8 +34,8 @@ public:
     virtual void sceneUnloading() {}
 };
 
-/// How a scene builds its objects. Returns false (after logging why) if the scene cannot be built; whatever it
-/// made is then removed without any lifecycle call.
+/// How a scene builds its objects. Returns false (after logging why) if the scene cannot be built; whatever
+/// it made is then removed without any lifecycle call.
 using SceneBuilder = std::function<bool(Runtime&)>;
 
 class Runtime {
@@ -49,7 +49,8 @@ public:
     static Runtime& current();
     static Runtime* currentOrNull();
 
-    // Frame ---------------------------------------------------------------------------------------------------
+    // Frame
+    // ---------------------------------------------------------------------------------------------------
     /// Runs one frame of `unscaledDt` seconds.
     void step(float unscaledDt);
     Time& time() { return time_; }
@@ -62,13 +63,15 @@ public:
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
 
-    // Objects -------------------------------------------------------------------------------------------------
+    // Objects
+    // -------------------------------------------------------------------------------------------------
     /// A new active object at the root (or under `parent`), in the current scene.
     GameObject* createObject(std::string name, Transform* parent = nullptr);
     /// A deep copy of `original` and everything below it, with references inside the copy pointing into the
     /// copy. Created calls run once the whole copy is built.
     GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
-    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                            Transform* parent = nullptr);
     /// Removes an object (with its children) or a single component at the end of the frame, or after `delay`
     /// seconds of game time.
     void destroy(GameObject* object, double delay = 0);
@@ -76,14 +79,15 @@ public:
     /// Keeps the root of `object` across scene loads.
     void dontDestroyOnLoad(GameObject* object);
 
-    /// Begins a batch: objects made until the matching `endBatch` get their created and enable calls only when it
-    /// ends, in the order they were made. Batches nest.
+    /// Begins a batch: objects made until the matching `endBatch` get their created and enable calls only
+    /// when it ends, in the order they were made. Batches nest.
     void beginBatch();
     void endBatch();
     /// Removes what the batch made so far without any lifecycle call (a scene file that failed half way).
     void abandonBatch();
 
-    // Look-ups (active objects unless asked otherwise) ---------------------------------------------------------
+    // Look-ups (active objects unless asked otherwise)
+    // ---------------------------------------------------------
     GameObject* find(std::string_view name) const;
     /// An object by path from a root: "Canvas/Panel/OK".
     GameObject* findByPath(std::string_view path, bool includeInactive = false) const;
@@ -102,7 +106,8 @@ public:
         std::vector<T*> out;
         for (const auto& obj : objects_) {
             if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
-            for (T* t : obj->getComponents<T>()) out.push_back(t);
+            for (T* t : obj->getComponents<T>())
+                out.push_back(t);
         }
         return out;
     }
@@ -110,7 +115,8 @@ public:
     std::vector<GameObject*> allObjects() const;
     std::vector<GameObject*> rootObjects() const;
 
-    // Scenes --------------------------------------------------------------------------------------------------
+    // Scenes
+    // --------------------------------------------------------------------------------------------------
     void defineScene(std::string name, SceneBuilder builder);
     /// "Mainmenu" → "MainMenu": two names of one scene.
     void defineSceneAlias(std::string alias, std::string name);
@@ -118,17 +124,19 @@ public:
     std::vector<std::string> sceneNames() const;
     /// Loads the scene at the end of this frame. Unknown names are logged and ignored.
     void loadScene(std::string_view name);
-    /// Loads a scene now (between frames: start-up, tests). Returns false if it is unknown or failed to build.
+    /// Loads a scene now (between frames: start-up, tests). Returns false if it is unknown or failed to
+    /// build.
     bool loadSceneNow(std::string_view name);
     const std::string& activeSceneName() const { return activeScene_; }
     /// Counts scene loads that happened, so that callers can tell a new scene from the old one.
     std::uint64_t sceneLoadCount() const { return sceneLoads_; }
 
-    // Scheduler (used through Behaviour) ----------------------------------------------------------------------
+    // Scheduler (used through Behaviour)
+    // ----------------------------------------------------------------------
     void invoke(Behaviour& target, std::string_view name, double delay, double interval, bool repeating);
     void cancelInvoke(const Behaviour& target, std::string_view name, bool all);
     bool isInvoking(const Behaviour& target, std::string_view name, bool any) const;
-    CoroutineId startCoroutine(Behaviour& owner, Coroutine routine);
+    CoroutineId startCoroutine(Behaviour& owner, Coroutine routine, std::uint64_t parent = 0);
     void stopCoroutine(CoroutineId id);
     void stopCoroutines(const Component& owner);
     bool isCoroutineRunning(std::uint64_t id) const { return liveRoutines_.count(id) != 0; }
@@ -155,6 +163,7 @@ private:
         Handle owner;
         Component* ownerPtr;
         Coroutine::HandleType handle;
+        std::uint64_t parent = 0; // a routine waiting for this one to end
         bool stopped = false;
         int executing = 0;
     };

@@ -21,7 +21,8 @@ std::string typeNameOf(const std::type_info& type) {
 }
 
 void TypeInfo::forEachField(void* self, const std::function<void(const FieldInfo&, void*)>& fn) const {
-    for (const auto& f : fields_) fn(*f, self);
+    for (const auto& f : fields_)
+        fn(*f, self);
     if (base_) base_->forEachField(toBase_(self), fn);
 }
 
@@ -37,16 +38,19 @@ const FieldInfo* TypeInfo::findField(std::string_view name, void* self, void*& o
 
 std::vector<std::string> TypeInfo::fieldNames() const {
     std::vector<std::string> out;
-    for (const auto& f : fields_) out.push_back(f->name());
+    for (const auto& f : fields_)
+        out.push_back(f->name());
     if (base_)
-        for (auto& n : base_->fieldNames()) out.push_back(n);
+        for (auto& n : base_->fieldNames())
+            out.push_back(n);
     return out;
 }
 
 bool TypeInfo::call(void* self, std::string_view operation, const Json& arg, std::string& outError) const {
-    auto it = operations_.find(std::string(operation));
-    if (it != operations_.end()) return it->second(self, arg, outError);
-    if (base_) return base_->call(toBase_(self), operation, arg, outError);
+    for (const TypeInfo* t = this; t; self = t->base_ ? t->toBase_(self) : nullptr, t = t->base_) {
+        auto it = t->operations_.find(std::string(operation));
+        if (it != t->operations_.end()) return it->second(self, arg, outError);
+    }
     outError = name_ + " has no operation '" + std::string(operation) + "'";
     return false;
 }
@@ -56,12 +60,14 @@ bool TypeInfo::hasOperation(std::string_view operation) const {
 }
 
 void TypeInfo::copyFields(void* dst, const void* src) const {
-    for (const auto& f : fields_) f->copy(dst, src);
+    for (const auto& f : fields_)
+        f->copy(dst, src);
     if (base_) base_->copyFields(toBase_(dst), toBase_(const_cast<void*>(src)));
 }
 
 void TypeInfo::remapFields(void* self, const RefMap& map) const {
-    for (const auto& f : fields_) f->remap(self, map);
+    for (const auto& f : fields_)
+        f->remap(self, map);
     if (base_) base_->remapFields(toBase_(self), map);
 }
 
@@ -97,7 +103,8 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
 
 std::vector<std::string> TypeRegistry::names() const {
     std::vector<std::string> out;
-    for (auto& [name, info] : byName_) out.push_back(name);
+    for (auto& [name, info] : byName_)
+        out.push_back(name);
     return out;
 }
 

@@ -63,7 +63,9 @@ template <class T>
 class TypeBuilder;
 /// Types with a `static void describe(TypeBuilder<T>&)` list their fields and operations.
 template <class T>
-concept Describable = requires(TypeBuilder<T>& b) { T::describe(b); };
+concept Describable = requires(TypeBuilder<T>& b) {
+    T::describe(b);
+};
 
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_same_v<V, bool>>> {
@@ -142,7 +144,9 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Quat> {
     static std::string name() { return "rotation"; }
-    static Json toJson(const Quat& q, RefWriter*) { return FieldCodec<Vec3>::toJson(q.eulerAngles(), nullptr); }
+    static Json toJson(const Quat& q, RefWriter*) {
+        return FieldCodec<Vec3>::toJson(q.eulerAngles(), nullptr);
+    }
     static bool fromJson(Quat& q, const Json& j, RefReader*, ReadError& e) {
         Vec3 d;
         if (!FieldCodec<Vec3>::fromJson(d, j, nullptr, e)) return e.expected = "three Euler angles", false;
@@ -176,7 +180,8 @@ struct FieldCodec<std::vector<V>> {
     static std::string name() { return "array of " + FieldCodec<V>::name(); }
     static Json toJson(const std::vector<V>& v, RefWriter* w) {
         Json out = Json::array();
-        for (const V& item : v) out.push_back(FieldCodec<V>::toJson(item, w));
+        for (const V& item : v)
+            out.push_back(FieldCodec<V>::toJson(item, w));
         return out;
     }
     static bool fromJson(std::vector<V>& v, const Json& j, RefReader* r, ReadError& e) {
@@ -192,14 +197,16 @@ struct FieldCodec<std::vector<V>> {
         return true;
     }
     static void remap(std::vector<V>& v, const RefMap& map) {
-        for (V& item : v) FieldCodec<V>::remap(item, map);
+        for (V& item : v)
+            FieldCodec<V>::remap(item, map);
     }
 };
 
 /// A field of a registered type, read and written through type-erased pointers to the exact type.
 class FieldInfo {
 public:
-    FieldInfo(std::string name, std::string typeName) : name_(std::move(name)), typeName_(std::move(typeName)) {}
+    FieldInfo(std::string name, std::string typeName)
+        : name_(std::move(name)), typeName_(std::move(typeName)) {}
     virtual ~FieldInfo() = default;
     const std::string& name() const { return name_; }
     const std::string& typeName() const { return typeName_; }
@@ -386,9 +393,8 @@ struct FieldCodec<V, std::enable_if_t<Describable<V>>> {
     static std::string name() { return TypeRegistry::global().of<V>().name(); }
     static Json toJson(const V& v, RefWriter* w) {
         Json out = Json::object();
-        TypeRegistry::global().of<V>().forEachField(const_cast<V*>(&v), [&](const FieldInfo& f, void* self) {
-            out[f.name()] = f.toJson(self, w);
-        });
+        TypeRegistry::global().of<V>().forEachField(
+            const_cast<V*>(&v), [&](const FieldInfo& f, void* self) { out[f.name()] = f.toJson(self, w); });
         return out;
     }
     static bool fromJson(V& v, const Json& j, RefReader* r, ReadError& e) {
@@ -437,7 +443,8 @@ TypeInfo& TypeRegistry::of() {
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
             // Defaults are the values of a freshly made object.
             auto fresh = std::make_unique<T>();
-            for (auto& f : info.fields_) f->default_ = f->toJson(fresh.get(), nullptr);
+            for (auto& f : info.fields_)
+                f->default_ = f->toJson(fresh.get(), nullptr);
         }
     }
     return info;
