@@ -46,9 +46,10 @@ TEST_F(SingletonTest, FindsAnActiveCopyInTheLoadedScenes) {
 
 TEST_F(SingletonTest, SecondCopyDestroysItsOwnObjectAndTheFirstStays) {
     ApiClient* first = rt.createObject("First")->addComponent<ApiClient>();
-    rt.createObject("Second")->addComponent<ApiClient>();
+    qs::GameObject* second = rt.createObject("Second");
+    second->addComponent<ApiClient>();
     EXPECT_EQ(ApiClient::instance.get(), first);
-    EXPECT_TRUE(rt.find("Second")->isBeingDestroyed());
+    EXPECT_TRUE(second->isBeingDestroyed());
     rt.step(0.1f);
     EXPECT_EQ(rt.find("Second"), nullptr);
     EXPECT_EQ(ApiClient::Instance(), first);
