@@ -1,0 +1,57 @@
+#include "graphics/Graphics.h"
+
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+
+namespace qs {
+
+void Color::describe(TypeBuilder<Color>& t) {
+    t.field("r", &Color::r).field("g", &Color::g).field("b", &Color::b).field("a", &Color::a);
+}
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+    t.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("depth", &Camera::depth);
+}
+
+Camera* Camera::main() {
+    Runtime* rt = Runtime::currentOrNull();
+    if (!rt) return nullptr;
+    Camera* best = nullptr;
+    for (Camera* c : rt->findObjectsOfType<Camera>())
+        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    return best;
+}
+
+void Light::describe(TypeBuilder<Light>& t) {
+    t.field("type", &Light::type).field("intensity", &Light::intensity).field("color", &Light::color);
+}
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
+    t.field("mesh", &MeshRenderer::mesh).field("color", &MeshRenderer::color);
+}
+
+void SkyMaterial::describe(TypeBuilder<SkyMaterial>& t) {
+    t.field("name", &SkyMaterial::name)
+        .field("top", &SkyMaterial::top)
+        .field("horizon", &SkyMaterial::horizon)
+        .field("ambient", &SkyMaterial::ambient);
+}
+
+SkyMaterial& RenderSettings::skybox() {
+    static SkyMaterial sky;
+    return sky;
+}
+
+void registerGraphicsTypes() {
+    auto& r = TypeRegistry::global();
+    r.add<Camera>();
+    r.add<Light>();
+    r.add<MeshRenderer>();
+    r.add<Color>();
+    r.add<SkyMaterial>();
+}
+
+} // namespace qs

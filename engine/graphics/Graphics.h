@@ -1,0 +1,70 @@
+#pragma once
+// What a scene says about how it looks: cameras, lights, meshes and the sky. Plain components that headless
+// runs, tests and scene files use; the desktop renderer (engine/render) draws them.
+
+#include "core/Component.h"
+#include "core/Math.h"
+
+#include <string>
+
+namespace qs {
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+    static void describe(TypeBuilder<Color>& t);
+};
+
+/// A camera looking along its object's forward axis.
+class Camera : public Component {
+public:
+    /// Vertical field of view in degrees; a rifle's zoom narrows it.
+    float fieldOfView = 60;
+    float nearClip = 0.1f;
+    float farClip = 2000;
+    /// Higher depth draws later (on top); the highest active camera is the main one.
+    int depth = 0;
+    static void describe(TypeBuilder<Camera>& t);
+    /// The active camera of highest depth, or nullptr.
+    static Camera* main();
+};
+
+enum class LightType { Directional = 0, Point = 1 };
+
+class Light : public Component {
+public:
+    LightType type = LightType::Directional;
+    float intensity = 1;
+    Color color{};
+    static void describe(TypeBuilder<Light>& t);
+};
+
+/// A mesh drawn at its object's transform: a primitive ("box", "sphere", "capsule", "plane") or a mesh asset
+/// by name.
+class MeshRenderer : public Component {
+public:
+    std::string mesh = "box";
+    Color color{};
+    static void describe(TypeBuilder<MeshRenderer>& t);
+};
+
+/// A sky material: the colours of the sky's top and horizon, and the ambient light it gives.
+struct SkyMaterial {
+    std::string name;
+    Color top{0.25f, 0.45f, 0.85f, 1};
+    Color horizon{0.7f, 0.8f, 0.95f, 1};
+    float ambient = 0.4f;
+    bool operator==(const SkyMaterial&) const = default;
+    static void describe(TypeBuilder<SkyMaterial>& t);
+};
+
+/// The scene-wide rendering settings.
+struct RenderSettings {
+    static SkyMaterial& skybox();
+    static void setSkybox(const SkyMaterial& sky) { skybox() = sky; }
+};
+
+/// Registers the types of this module.
+void registerGraphicsTypes();
+
+} // namespace qs
