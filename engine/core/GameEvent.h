@@ -13,7 +13,7 @@
 
 namespace qs {
 
-class Event {
+class GameEvent {
 public:
     /// Calls `operation` of `target` (a registered operation) with `argument` when raised.
     void addListener(Component& target, std::string operation, Json argument = nullptr);
@@ -26,7 +26,7 @@ public:
     void invoke() const;
 
 private:
-    friend struct FieldCodec<Event>;
+    friend struct FieldCodec<GameEvent>;
     struct Listener {
         Ref<Component> target;
         Handle owner;
@@ -40,11 +40,11 @@ private:
 /// In scene files an event is its bound listeners: [{"target": <component ref>, "operation": "...",
 /// "argument": ...}]. Listeners added in code are not stored.
 template <>
-struct FieldCodec<Event> {
+struct FieldCodec<GameEvent> {
     static std::string name() { return "event"; }
-    static Json toJson(const Event& e, RefWriter* w);
-    static bool fromJson(Event& e, const Json& j, RefReader* r, ReadError& err);
-    static void remap(Event& e, const RefMap& map);
+    static Json toJson(const GameEvent& e, RefWriter* w);
+    static bool fromJson(GameEvent& e, const Json& j, RefReader* r, ReadError& err);
+    static void remap(GameEvent& e, const RefMap& map);
 };
 
 } // namespace qs

@@ -1,4 +1,4 @@
-#include "core/Event.h"
+#include "core/GameEvent.h"
 
 #include "core/Log.h"
 
@@ -6,21 +6,21 @@
 
 namespace qs {
 
-void Event::addListener(Component& target, std::string operation, Json argument) {
+void GameEvent::addListener(Component& target, std::string operation, Json argument) {
     listeners_.push_back({Ref<Component>(&target), {}, std::move(operation), std::move(argument), nullptr});
 }
 
-void Event::addListener(const Object& owner, std::function<void()> fn) {
+void GameEvent::addListener(const Object& owner, std::function<void()> fn) {
     listeners_.push_back({{}, owner.handle(), {}, nullptr, std::move(fn)});
 }
 
-void Event::removeListeners(const Object& owner) {
+void GameEvent::removeListeners(const Object& owner) {
     std::erase_if(listeners_, [&](const Listener& l) {
         return l.owner == owner.handle() || l.target.handle() == owner.handle();
     });
 }
 
-void Event::invoke() const {
+void GameEvent::invoke() const {
     // Copy first: a listener may add or remove listeners, or remove the event's own object.
     std::vector<Listener> now = listeners_;
     for (const Listener& l : now) {
@@ -37,7 +37,7 @@ void Event::invoke() const {
     }
 }
 
-Json FieldCodec<Event>::toJson(const Event& e, RefWriter* w) {
+Json FieldCodec<GameEvent>::toJson(const GameEvent& e, RefWriter* w) {
     Json out = Json::array();
     for (const auto& l : e.listeners_) {
         if (l.fn) continue;
@@ -48,9 +48,9 @@ Json FieldCodec<Event>::toJson(const Event& e, RefWriter* w) {
     return out;
 }
 
-bool FieldCodec<Event>::fromJson(Event& e, const Json& j, RefReader* r, ReadError& err) {
+bool FieldCodec<GameEvent>::fromJson(GameEvent& e, const Json& j, RefReader* r, ReadError& err) {
     if (!j.is_array()) return err.expected = "an array of listeners", false;
-    std::vector<Event::Listener> read;
+    std::vector<GameEvent::Listener> read;
     for (std::size_t i = 0; i < j.size(); ++i) {
         const Json& item = j[i];
         auto fail = [&](std::string path, std::string expected) {
@@ -73,12 +73,12 @@ bool FieldCodec<Event>::fromJson(Event& e, const Json& j, RefReader* r, ReadErro
         read.push_back({target, {}, op, item.value("argument", Json()), nullptr});
     }
     // Keep listeners added in code; replace the bound ones.
-    std::erase_if(e.listeners_, [](const Event::Listener& l) { return !l.fn; });
+    std::erase_if(e.listeners_, [](const GameEvent::Listener& l) { return !l.fn; });
     e.listeners_.insert(e.listeners_.begin(), read.begin(), read.end());
     return true;
 }
 
-void FieldCodec<Event>::remap(Event& e, const RefMap& map) {
+void FieldCodec<GameEvent>::remap(GameEvent& e, const RefMap& map) {
     for (auto& l : e.listeners_)
         FieldCodec<Ref<Component>>::remap(l.target, map);
 }

@@ -2,7 +2,7 @@
 
 #include "Recorder.h"
 
-#include "core/Event.h"
+#include "core/GameEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@ struct ById : RefReader {
     }
 };
 
-TEST(EventTest, ListenersRunInOrderAndGoneOwnersAreSkipped) {
+TEST(GameEventTest, ListenersRunInOrderAndGoneOwnersAreSkipped) {
     TypeRegistry::global().add<Sink>();
     Runtime rt;
     auto* sink = rt.createObject("sink")->addComponent<Sink>();
     auto* other = rt.createObject("other")->addComponent<Sink>();
-    Event e;
+    GameEvent e;
     e.addListener(*sink, "take", "first");
     e.addListener(*other, [sink] { sink->got.push_back("code"); });
     e.addListener(*sink, "take", "last");
@@ -45,18 +45,18 @@ TEST(EventTest, ListenersRunInOrderAndGoneOwnersAreSkipped) {
     EXPECT_EQ(sink->got, (std::vector<std::string>{"first", "last"}));
 }
 
-TEST(EventTest, SceneFileFormChecksTargetsAndOperations) {
+TEST(GameEventTest, SceneFileFormChecksTargetsAndOperations) {
     Runtime rt;
     auto* sink = rt.createObject("sink")->addComponent<Sink>();
     ById ids;
     ids.ids["s"] = sink;
-    Event e;
+    GameEvent e;
     ReadError err;
-    ASSERT_TRUE(FieldCodec<Event>::fromJson(
+    ASSERT_TRUE(FieldCodec<GameEvent>::fromJson(
         e, Json::parse(R"([{"target": "s", "operation": "take", "argument": "bound"}])"), &ids, err));
     e.invoke();
     EXPECT_EQ(sink->got, std::vector<std::string>{"bound"});
-    EXPECT_EQ(FieldCodec<Event>::toJson(e, nullptr)[0]["argument"], "bound");
+    EXPECT_EQ(FieldCodec<GameEvent>::toJson(e, nullptr)[0]["argument"], "bound");
 
     struct Case {
         const char* json;
@@ -72,8 +72,8 @@ TEST(EventTest, SceneFileFormChecksTargetsAndOperations) {
     };
     for (const Case& c : bad) {
         ReadError e2;
-        Event ev;
-        EXPECT_FALSE(FieldCodec<Event>::fromJson(ev, Json::parse(c.json), &ids, e2)) << c.json;
+        GameEvent ev;
+        EXPECT_FALSE(FieldCodec<GameEvent>::fromJson(ev, Json::parse(c.json), &ids, e2)) << c.json;
         EXPECT_EQ(e2.path, c.path) << c.json;
         EXPECT_EQ(e2.expected, c.expected) << c.json;
     }
