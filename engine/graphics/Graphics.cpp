@@ -5,10 +5,6 @@
 
 namespace qs {
 
-void Color::describe(TypeBuilder<Color>& t) {
-    t.field("r", &Color::r).field("g", &Color::g).field("b", &Color::b).field("a", &Color::a);
-}
-
 void Camera::describe(TypeBuilder<Camera>& t) {
     t.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
@@ -50,7 +46,6 @@ void registerGraphicsTypes() {
     r.add<Camera>();
     r.add<Light>();
     r.add<MeshRenderer>();
-    r.add<Color>();
     r.add<SkyMaterial>();
 }
 

@@ -2,18 +2,13 @@
 // What a scene says about how it looks: cameras, lights, meshes and the sky. Plain components that headless
 // runs, tests and scene files use; the desktop renderer (engine/render) draws them.
 
+#include "core/Color.h"
 #include "core/Component.h"
 #include "core/Math.h"
 
 #include <string>
 
 namespace qs {
-
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    bool operator==(const Color&) const = default;
-    static void describe(TypeBuilder<Color>& t);
-};
 
 /// A camera looking along its object's forward axis.
 class Camera : public Component {
