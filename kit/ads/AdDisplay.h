@@ -1,0 +1,100 @@
+#pragma once
+// What the two ad SDK stand-ins share: their clock, the network they load over, and the one full-screen ad
+// surface. Headless, an ad on screen is logged and closes by itself after a set time; a desktop client draws
+// `onScreen()` as a full-screen advertisement with a close button that calls `close()`.
+//
+// The clock runs on the engine's frames, unscaled: the SDKs keep loading and an ad still closes while the
+// game stands at time scale 0 (the pause screen asks for an interstitial just before it freezes time).
+
+#include "core/Runtime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qs::kit {
+
+/// Which stand-in an ad came from.
+enum class AdSdk { AdMob, VideoNetwork };
+
+/// "AdMob" or "video".
+const char* adSdkName(AdSdk sdk);
+
+/// One ad put on screen.
+struct ShownAd {
+    AdSdk sdk = AdSdk::AdMob;
+    /// AdMob: the interstitial's ad unit id. Video ad network: the placement id.
+    std::string id;
+    /// The engine frame during which it was shown.
+    std::uint64_t frame = 0;
+
+    /// "AdMob:<ad unit>" or "video:<placement>".
+    std::string text() const;
+};
+
+class AdDisplay final : public System {
+public:
+    /// The display of this process.
+    static AdDisplay& get();
+
+    /// Hooks the stand-ins' clock into the frames of the current runtime. Safe to call again; the SDK calls
+    /// do it themselves.
+    void attachToCurrentRuntime();
+    void input(float unscaledDt) override;
+    /// Seconds the stand-ins' clock has run (unscaled frame time while attached).
+    double clock() const { return clock_; }
+
+    // The network the SDKs load over
+    // ----------------------------------------------------------------------------------
+    /// Where the stand-ins ask whether the device is online; without one they are always online.
+    void setNetworkCheck(std::function<bool()> check) { networkCheck_ = std::move(check); }
+    bool networkReachable() const { return !networkCheck_ || networkCheck_(); }
+
+    // The screen
+    // ------------------------------------------------------------------------------------------------------
+    bool adOnScreen() const { return onScreen_.has_value(); }
+    /// The ad on screen, if any.
+    const std::optional<ShownAd>& onScreen() const { return onScreen_; }
+    /// Closes the ad on screen (its close button); nothing happens without one. Its SDK's closed event fires.
+    void close();
+    /// Seconds an ad stays up before it closes by itself; a negative value keeps it until `close()`.
+    void setAutoCloseSeconds(double seconds) { autoCloseSeconds_ = seconds; }
+    double autoCloseSeconds() const { return autoCloseSeconds_; }
+    static constexpr double kDefaultAutoCloseSeconds = 3;
+
+    /// The ads shown so far, oldest first (the newest `kMaxShownRecords` of them).
+    const std::deque<ShownAd>& shownAds() const { return shown_; }
+    /// The last ad shown, if any.
+    std::optional<ShownAd> lastShown() const;
+    void clearShownAds() { shown_.clear(); }
+    static constexpr std::size_t kMaxShownRecords = 1000;
+
+    /// Forgets the ad on screen (without its closed event), the record, the clock and the tickers, and puts
+    /// the auto-close time back to its default (a test, a new run). The network check stays.
+    void reset();
+
+    // For the SDK stand-ins
+    // ------------------------------------------------------------------------------------------
+    /// Puts an ad on screen; `onClosed` runs when it goes. False (logged) if another ad is already up.
+    bool present(AdSdk sdk, std::string id, std::function<void()> onClosed);
+    /// Runs `tick` once a frame, after the clock moved, until it returns false.
+    void addTicker(std::function<bool()> tick);
+
+private:
+    AdDisplay() = default;
+    void closeNow(const char* why);
+
+    double clock_ = 0;
+    double autoCloseSeconds_ = kDefaultAutoCloseSeconds;
+    double shownAt_ = 0;
+    std::optional<ShownAd> onScreen_;
+    std::function<void()> onClosed_;
+    std::deque<ShownAd> shown_;
+    std::function<bool()> networkCheck_;
+    std::vector<std::function<bool()>> tickers_;
+};
+
+} // namespace qs::kit
