@@ -1,0 +1,1 @@
+// parseHexColor moved to core/Color.cpp with the colour type.
