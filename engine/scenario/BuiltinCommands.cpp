@@ -1,0 +1,446 @@
+// The commands every scenario can use. The language is described in docs/scenarios.md.
+//
+// [SECTION] helpers   [SECTION] scenes and time   [SECTION] input   [SECTION] fields   [SECTION] checks
+
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "core/Transform.h"
+#include "data/SceneWriter.h"
+#include "platform/Folders.h"
+#include "scenario/ScenarioCommands.h"
+#include "ui/Button.h"
+#include "ui/LinkText.h"
+#include "ui/Slider.h"
+#include "ui/Text.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qs::scenario {
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// [SECTION] helpers
+// ------------------------------------------------------------------------------------------
+
+void add(const char* name, int words, const char* usage, bool takesRest, ScenarioHandler handler) {
+    addScenarioCommand(name, {words, usage, std::move(handler), takesRest});
+}
+
+bool number(ScenarioContext& ctx, const std::string& text, double& out, const char* what) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(out))
+        return ctx.fail("expected " + std::string(what) + ", found '" + text + "'");
+    return true;
+}
+
+bool boolean(ScenarioContext& ctx, std::string_view text, bool& out) {
+    if (text == "true") return out = true, true;
+    if (text == "false") return out = false, true;
+    return ctx.fail("expected true or false, found '" + std::string(text) + "'");
+}
+
+// "level/0/TotalEnemyForKilled": the field "level" and a JSON pointer into its value.
+struct FieldPath {
+    std::string field;
+    std::string pointer;
+};
+FieldPath splitField(const std::string& text) {
+    std::size_t slash = text.find('/');
+    if (slash == std::string::npos) return {text, ""};
+    return {text.substr(0, slash), text.substr(slash)};
+}
+
+const FieldInfo* findField(ScenarioContext& ctx, Component& c, const std::string& name, void*& outSelf) {
+    const TypeInfo& type = c.typeInfo();
+    const FieldInfo* f = type.findField(name, type.self(&c), outSelf);
+    if (!f) {
+        std::string names;
+        for (auto& n : type.fieldNames())
+            names += (names.empty() ? "" : ", ") + n;
+        ctx.fail(type.name() + " has no field '" + name + "' (fields: " + names + ")");
+    }
+    return f;
+}
+
+bool readField(ScenarioContext& ctx, Component& c, const std::string& fieldPath, Json& out) {
+    FieldPath fp = splitField(fieldPath);
+    void* self = nullptr;
+    const FieldInfo* f = findField(ctx, c, fp.field, self);
+    if (!f) return false;
+    Json whole = f->toJson(self, &ctx.refWriter());
+    if (fp.pointer.empty()) return out = std::move(whole), true;
+    try {
+        out = whole.at(Json::json_pointer(fp.pointer));
+    } catch (const Json::exception&) {
+        return ctx.fail(fp.field + " has nothing at " + fp.pointer + " (its value is " + whole.dump() + ")");
+    }
+    return true;
+}
+
+bool writeField(ScenarioContext& ctx, Component& c, const std::string& fieldPath, const Json& value) {
+    FieldPath fp = splitField(fieldPath);
+    void* self = nullptr;
+    const FieldInfo* f = findField(ctx, c, fp.field, self);
+    if (!f) return false;
+    Json whole = value;
+    if (!fp.pointer.empty()) {
+        whole = f->toJson(self, &ctx.refWriter());
+        try {
+            whole.at(Json::json_pointer(fp.pointer)) = value;
+        } catch (const Json::exception&) {
+            return ctx.fail(fp.field + " has nothing at " + fp.pointer + " (its value is " + whole.dump() +
+                            ")");
+        }
+    }
+    ReadError e;
+    if (!f->fromJson(self, whole, &ctx.refReader(), e))
+        return ctx.fail(fp.field + e.path + ": expected " + e.expected + ", found " + value.dump());
+    return true;
+}
+
+// The text of a Text or a LinkText.
+std::string* textOf(ScenarioContext& ctx, GameObject& obj) {
+    if (auto* t = obj.getComponent<Text>()) return &t->text;
+    if (auto* t = obj.getComponent<LinkText>()) return &t->text;
+    ctx.fail("'" + scenarioObjectPath(obj) + "' has no Text or LinkText component");
+    return nullptr;
+}
+
+bool expectValue(ScenarioContext& ctx, const std::string& what, const Json& expected, const Json& found) {
+    if (scenarioValuesEqual(expected, found)) return true;
+    return ctx.fail(what + ": expected " + expected.dump() + ", found " + found.dump());
+}
+
+// Free text, or a JSON string when it starts with a quote (to keep leading or trailing spaces).
+bool text(ScenarioContext& ctx, std::string_view rest, std::string& out) {
+    if (!rest.empty() && rest.front() == '"') {
+        Json j;
+        if (!ctx.json(rest, j, "a quoted string")) return false;
+        if (!j.is_string()) return ctx.fail("expected a quoted string, found " + std::string(rest));
+        out = j.get<std::string>();
+        return true;
+    }
+    out = std::string(rest);
+    return true;
+}
+
+std::string filePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    return folders::persistentDataPath() + "/" + path;
+}
+
+} // namespace
+
+void addBuiltinCommands() {
+    // [SECTION] scenes and time
+    // ------------------------------------------------------------------------------
+    add("load", 1, "load SCENE", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        if (!ctx.runtime().hasScene(w[0])) return ctx.fail("no scene named '" + w[0] + "'");
+        if (!ctx.runtime().loadSceneNow(w[0]))
+            return ctx.fail("scene '" + w[0] + "' failed to build (see the log)");
+        return true;
+    });
+    add("frames", 1, "frames N", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        double n = 0;
+        if (!number(ctx, w[0], n, "a frame count")) return false;
+        if (n < 0 || n > 10'000'000 || n != std::floor(n))
+            return ctx.fail("expected a frame count, found " + w[0]);
+        ctx.stepFrames(static_cast<std::uint64_t>(n));
+        return true;
+    });
+    add("seconds", 1, "seconds S", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        double s = 0;
+        if (!number(ctx, w[0], s, "seconds")) return false;
+        if (s < 0 || s > 1e6) return ctx.fail("expected seconds from 0, found " + w[0]);
+        // The frame count that covers S; the small slack keeps 1 s at 1/60 s per frame at 60 frames.
+        ctx.stepFrames(static_cast<std::uint64_t>(std::ceil(s / ctx.frameTime() - 1e-6)));
+        return true;
+    });
+    add("frame-time", 1, "frame-time SECONDS", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            double dt = 0;
+            if (!number(ctx, w[0], dt, "seconds per frame")) return false;
+            if (dt <= 0 || dt > 10) return ctx.fail("expected seconds per frame above 0, found " + w[0]);
+            ctx.setFrameTime(static_cast<float>(dt));
+            return true;
+        });
+    add("network", 1, "network online|offline", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            if (w[0] != "online" && w[0] != "offline")
+                return ctx.fail("expected online or offline, found " + w[0]);
+            if (!ctx.options().setNetwork)
+                return ctx.fail("network: no network switch is wired into this run");
+            ctx.options().setNetwork(w[0] == "online");
+            return true;
+        });
+    add("clock", 1, "clock HH:MM", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        int h = -1, m = -1;
+        char tail = 0;
+        if (std::sscanf(w[0].c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
+            return ctx.fail("expected a local time HH:MM, found " + w[0]);
+        ctx.runtime().localClock() = {h, m};
+        return true;
+    });
+    add("time-scale", 1, "time-scale X", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        double s = 0;
+        if (!number(ctx, w[0], s, "a time scale")) return false;
+        ctx.runtime().setTimeScale(static_cast<float>(s));
+        return true;
+    });
+
+    // [SECTION] input
+    // ----------------------------------------------------------------------------------------
+    add("press", 1, "press OBJECT-PATH", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        GameObject* obj = ctx.object(w[0]);
+        if (!obj) return false;
+        auto* button = obj->getComponent<Button>();
+        if (!button) return ctx.fail("'" + w[0] + "' has no Button component");
+        if (!obj->activeInHierarchy()) return ctx.fail("cannot press '" + w[0] + "': it is not active");
+        if (!button->enabled()) return ctx.fail("cannot press '" + w[0] + "': its Button is disabled");
+        if (!button->interactable) return ctx.fail("cannot press '" + w[0] + "': it is not interactable");
+        button->click();
+        return true;
+    });
+    add("tap", 1, "tap OBJECT-PATH LINK-NAME", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            auto* links = obj->getComponent<LinkText>();
+            if (!links) return ctx.fail("'" + w[0] + "' has no LinkText component");
+            if (!links->isActiveAndEnabled()) return ctx.fail("cannot tap '" + w[0] + "': it is not active");
+            std::string name;
+            if (!text(ctx, rest, name)) return false;
+            if (!links->tap(name)) {
+                std::string names;
+                for (auto& l : links->links())
+                    names += (names.empty() ? "" : ", ") + l.name;
+                return ctx.fail("'" + w[0] + "' has no link '" + name + "' (links: " + names + ")");
+            }
+            return true;
+        });
+    add("slide", 2, "slide OBJECT-PATH VALUE", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            auto* slider = obj->getComponent<Slider>();
+            if (!slider) return ctx.fail("'" + w[0] + "' has no Slider component");
+            if (!slider->isActiveAndEnabled() || !slider->interactable)
+                return ctx.fail("cannot move '" + w[0] + "': it is not active and interactable");
+            double v = 0;
+            if (!number(ctx, w[1], v, "a slider value")) return false;
+            slider->setValue(static_cast<float>(v));
+            return true;
+        });
+    add("call", 3, "call OBJECT-PATH COMPONENT OPERATION [JSON-ARGUMENT]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            Component* c = ctx.component(*obj, w[1]);
+            if (!c) return false;
+            Json arg;
+            if (!rest.empty() && !ctx.json(rest, arg, "a JSON argument")) return false;
+            std::string err;
+            if (!c->typeInfo().call(c->typeInfo().self(c), w[2], arg, err)) return ctx.fail(err);
+            return true;
+        });
+
+    // [SECTION] fields
+    // ---------------------------------------------------------------------------------------
+    add("set", 3, "set OBJECT-PATH COMPONENT FIELD[/POINTER] JSON-VALUE", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            Component* c = obj ? ctx.component(*obj, w[1]) : nullptr;
+            Json value;
+            return c && ctx.json(rest, value) && writeField(ctx, *c, w[2], value);
+        });
+    add("expect", 3, "expect OBJECT-PATH COMPONENT FIELD[/POINTER] JSON-VALUE", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            Component* c = obj ? ctx.component(*obj, w[1]) : nullptr;
+            Json expected, found;
+            return c && ctx.json(rest, expected) && readField(ctx, *c, w[2], found) &&
+                   expectValue(ctx, w[0] + " " + w[1] + " " + w[2], expected, found);
+        });
+    add("print", 0, "print OBJECT-PATH [COMPONENT FIELD[/POINTER]]", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::vector<std::string> args;
+            if (!splitScenarioWords(rest, args))
+                return ctx.fail("usage: print OBJECT-PATH [COMPONENT FIELD]");
+            if (args.size() != 1 && args.size() != 3)
+                return ctx.fail("usage: print OBJECT-PATH [COMPONENT FIELD]");
+            GameObject* obj = ctx.object(args[0]);
+            if (!obj) return false;
+            if (args.size() == 1) {
+                ctx.print(data::dumpObjects({obj}).dump(2));
+                return true;
+            }
+            Component* c = ctx.component(*obj, args[1]);
+            Json value;
+            if (!c || !readField(ctx, *c, args[2], value)) return false;
+            ctx.print(args[0] + " " + args[1] + " " + args[2] + " = " + value.dump());
+            return true;
+        });
+    add("print-scene", 0, "print-scene", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
+        ctx.print(data::dumpScene(ctx.runtime()).dump(2));
+        return true;
+    });
+    add("set-text", 1, "set-text OBJECT-PATH TEXT", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            std::string* t = obj ? textOf(ctx, *obj) : nullptr;
+            return t && text(ctx, rest, *t);
+        });
+    add("expect-text", 1, "expect-text OBJECT-PATH TEXT", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            std::string* t = obj ? textOf(ctx, *obj) : nullptr;
+            std::string expected;
+            return t && text(ctx, rest, expected) && expectValue(ctx, "text of " + w[0], expected, *t);
+        });
+    add("print-text", 1, "print-text OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            std::string* t = obj ? textOf(ctx, *obj) : nullptr;
+            if (t) ctx.print(w[0] + " text = " + Json(*t).dump());
+            return t != nullptr;
+        });
+    add("set-active", 2, "set-active OBJECT-PATH true|false", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            bool on = false;
+            if (!obj || !boolean(ctx, w[1], on)) return false;
+            obj->setActive(on);
+            return true;
+        });
+    add("set-position", 1, "set-position OBJECT-PATH [X, Y, Z]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            Json j;
+            Vec3 p;
+            ReadError e;
+            if (!obj || !ctx.json(rest, j, "a position [x, y, z]")) return false;
+            if (!FieldCodec<Vec3>::fromJson(p, j, nullptr, e))
+                return ctx.fail("expected " + e.expected + ", found " + j.dump());
+            obj->transform().setPosition(p);
+            return true;
+        });
+
+    // [SECTION] checks
+    // ---------------------------------------------------------------------------------------
+    add("expect-active", 2, "expect-active OBJECT-PATH true|false", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            bool on = false;
+            return obj && boolean(ctx, w[1], on) &&
+                   expectValue(ctx, "active flag of " + w[0], on, obj->activeSelf());
+        });
+    add("expect-visible", 2, "expect-visible OBJECT-PATH true|false", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            bool on = false;
+            return obj && boolean(ctx, w[1], on) &&
+                   expectValue(ctx, "active in hierarchy of " + w[0], on, obj->activeInHierarchy());
+        });
+    add("expect-object", 1, "expect-object OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) { return ctx.object(w[0]) != nullptr; });
+    add("expect-no-object", 1, "expect-no-object OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            if (ctx.runtime().findByPath(w[0], true))
+                return ctx.fail("expected no object at '" + w[0] + "', found one");
+            return true;
+        });
+    add("expect-position", 1, "expect-position OBJECT-PATH [X, Y, Z]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            Json expected;
+            return obj && ctx.json(rest, expected, "a position [x, y, z]") &&
+                   expectValue(ctx, "position of " + w[0], expected,
+                               FieldCodec<Vec3>::toJson(obj->transform().position(), nullptr));
+        });
+    add("expect-scene", 1, "expect-scene NAME", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            return expectValue(ctx, "active scene", w[0], ctx.runtime().activeSceneName());
+        });
+    add("expect-time-scale", 1, "expect-time-scale X", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            double s = 0;
+            return number(ctx, w[0], s, "a time scale") &&
+                   expectValue(ctx, "time scale", s, static_cast<double>(ctx.runtime().time().timeScale));
+        });
+    auto lastLines = [](ScenarioContext& ctx) {
+        std::string out;
+        const auto& lines = ctx.log().lines();
+        std::size_t from = lines.size() > 5 ? lines.size() - 5 : 0;
+        for (std::size_t i = from; i < lines.size(); ++i)
+            out += (out.empty() ? "" : " | ") + lines[i].text;
+        return out.empty() ? std::string("no log lines") : "the last lines: " + out;
+    };
+    add("expect-log", 0, "expect-log TEXT", true,
+        [lastLines](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string t;
+            if (!text(ctx, rest, t)) return false;
+            if (!ctx.log().contains(t))
+                return ctx.fail("expected the log line " + Json(t).dump() + ", found " + lastLines(ctx));
+            return true;
+        });
+    add("expect-log-prefix", 0, "expect-log-prefix TEXT", true,
+        [lastLines](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string t;
+            if (!text(ctx, rest, t)) return false;
+            if (!ctx.log().containsPrefix(t))
+                return ctx.fail("expected a log line starting " + Json(t).dump() + ", found " +
+                                lastLines(ctx));
+            return true;
+        });
+    add("expect-no-log", 0, "expect-no-log TEXT", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string t;
+            if (!text(ctx, rest, t)) return false;
+            if (ctx.log().contains(t))
+                return ctx.fail("expected no log line " + Json(t).dump() + ", found one");
+            return true;
+        });
+    add("clear-log", 0, "clear-log", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
+        ctx.log().clear();
+        return true;
+    });
+    add("expect-file", 0, "expect-file PATH", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string p;
+            if (!text(ctx, rest, p) || p.empty()) return ctx.fail("usage: expect-file PATH");
+            if (!folders::fileExists(filePath(p)))
+                return ctx.fail("expected the file " + filePath(p) + ", found none");
+            return true;
+        });
+    add("expect-no-file", 0, "expect-no-file PATH", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string p;
+            if (!text(ctx, rest, p) || p.empty()) return ctx.fail("usage: expect-no-file PATH");
+            if (folders::fileExists(filePath(p)))
+                return ctx.fail("expected no file " + filePath(p) + ", found one");
+            return true;
+        });
+    add("echo", 0, "echo TEXT", true, [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+        std::string t;
+        if (!text(ctx, rest, t)) return false;
+        ctx.print(t);
+        return true;
+    });
+    add("stop", 0, "stop [MESSAGE]", true, [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+        std::string t;
+        if (!text(ctx, rest, t)) return false;
+        ctx.stop(t);
+        return true;
+    });
+    add("fail", 0, "fail MESSAGE", true, [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+        std::string t;
+        if (!text(ctx, rest, t)) return false;
+        return ctx.fail(t.empty() ? "the script failed" : t);
+    });
+}
+
+} // namespace qs::scenario
