@@ -1,1 +1,0 @@
-// parseHexColor moved to core/Color.cpp with the colour type.
