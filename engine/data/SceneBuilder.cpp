@@ -4,8 +4,7 @@
 //             and the id scope it was written in;
 //   check   — component types, field names, references (resolved to target indices) and values (decoded
 //             into scratch components of the same type, with references left out);
-//   build   — objects made inside a runtime batch, fields set, per-type build checks run; any failure
-//             abandons the batch.
+//   build   — objects made inside a runtime batch, then their fields set; any failure abandons the batch.
 //
 // [SECTION] nodes   [SECTION] expand   [SECTION] check   [SECTION] build   [SECTION] entry points
 
@@ -25,11 +24,6 @@ namespace qs::data {
 namespace {
 
 constexpr std::size_t kMaxObjects = 100000;
-
-std::map<const TypeInfo*, std::vector<BuildCheck>>& buildChecks() {
-    static std::map<const TypeInfo*, std::vector<BuildCheck>> checks;
-    return checks;
-}
 
 // [SECTION] nodes ----------------------------------------------------------------------------------------
 
@@ -351,6 +345,8 @@ public:
             }
             return true;
         }
+        if (typeName == "event" && in.is_array())
+            return walkEvent(in, scope, file, ptr, outResolved, outNulled, depth);
         const TypeInfo* record = TypeRegistry::global().find(typeName);
         if (record && !record->isComponent() && in.is_object()) {
             outResolved = Json::object();
@@ -373,6 +369,55 @@ public:
         }
         outResolved = in;
         outNulled = in;
+        return true;
+    }
+
+    // An event's bound listeners: [{"target": ref, "operation": name, "argument": value}]. A target written
+    // as an object's id calls the first of its components that has the operation.
+    bool walkEvent(const Json& in, Scope& scope, const std::string& file, const std::string& ptr,
+                   Json& outResolved, Json& outNulled, int depth) {
+        outResolved = Json::array();
+        outNulled = Json::array();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Json& item = in[i];
+            Json resolved = item, nulled = item;
+            std::string iptr = ptr + "/" + std::to_string(i);
+            if (item.is_object()) {
+                auto target = item.find("target");
+                if (target == item.end() || target->is_null())
+                    return fail(file, iptr + "/target", "a reference to the object to call", nullptr);
+                Json t = *target;
+                auto op = item.find("operation");
+                if (op != item.end() && op->is_string() && t.is_object() && !t.contains("component") &&
+                    t.contains("ref") && t["ref"].is_string()) {
+                    auto found = scope.ids.find(t["ref"].get<std::string>());
+                    Node* node = found != scope.ids.end() && found->second.second == kObject
+                                     ? found->second.first
+                                     : nullptr;
+                    std::string reached;
+                    if (node && t.contains("path") && t["path"].is_string())
+                        node = childByPath(node, t["path"].get<std::string>(), reached);
+                    if (node) { // otherwise the reference check below says what is wrong
+                        int index = kObject;
+                        for (std::size_t c = 0; c < node->comps.size() && index == kObject; ++c)
+                            if (node->comps[c].type->hasOperation(op->get<std::string>()))
+                                index = static_cast<int>(c);
+                        if (index == kObject)
+                            return fail(file, iptr + "/operation",
+                                        "an operation of one of the components of '" + node->name + "'",
+                                        &*op);
+                        t["component"] = node->comps[index].type->name();
+                    }
+                }
+                Json rt, nt;
+                if (!walk(t, "reference to Component", scope, file, iptr + "/target", rt, nt, depth + 1))
+                    return false;
+                resolved["target"] = std::move(rt);
+                nulled["target"] = std::move(nt);
+            }
+            outResolved.push_back(std::move(resolved));
+            outNulled.push_back(std::move(nulled));
+        }
         return true;
     }
 
@@ -494,22 +539,6 @@ public:
         return true;
     }
 
-    bool runChecks(Node& node) {
-        auto& checks = buildChecks();
-        for (CompNode& comp : node.comps) {
-            auto it = checks.find(comp.type);
-            if (it == checks.end()) continue;
-            for (const BuildCheck& check : it->second) {
-                ReadError e;
-                if (!check(*comp.made, e))
-                    return fail(comp.file, comp.pointer + "/fields" + e.path, e.expected, nullptr);
-            }
-        }
-        for (auto& child : node.children)
-            if (!runChecks(*child)) return false;
-        return true;
-    }
-
     Object* read(const Json& id, std::string& outExpected) override {
         auto index = id.is_object() ? id.find("$target") : id.end();
         if (!id.is_object() || index == id.end() || !index->is_number_unsigned() ||
@@ -556,8 +585,6 @@ public:
         bool ok = true;
         for (auto& root : roots)
             ok = ok && setFields(*root);
-        for (auto& root : roots)
-            ok = ok && runChecks(*root);
         if (!ok) {
             rt_.abandonBatch();
             return false;
@@ -592,12 +619,7 @@ private:
 
 } // namespace
 
-// [SECTION] entry points
-// ---------------------------------------------------------------------------------------
-
-void addBuildCheck(const TypeInfo& type, BuildCheck check) {
-    buildChecks()[&type].push_back(std::move(check));
-}
+// [SECTION] entry points -------------------------------------------------------------------------------
 
 bool buildFile(Runtime& runtime, const FileDef& file, Transform* parent, DataError& outError,
                std::vector<GameObject*>* outRoots, Prefabs& prefabs) {

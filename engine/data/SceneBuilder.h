@@ -13,11 +13,6 @@
 
 namespace qs::data {
 
-/// A check on components of one type, run after a file's objects are made and before any of them wakes
-/// (a button's bindings name an existing operation). Fills `outError.path` below the component's fields.
-using BuildCheck = std::function<bool(Component& component, ReadError& outError)>;
-void addBuildCheck(const TypeInfo& type, BuildCheck check);
-
 /// Builds the root objects of `file` (under `parent` if given). All or nothing: false with `outError` set and
 /// nothing made when anything in the file (or a prefab it uses) does not fit.
 bool buildFile(Runtime& runtime, const FileDef& file, Transform* parent, DataError& outError,

@@ -1,8 +1,8 @@
 #pragma once
 // A picture, optionally filled only in part (a progress bar, a timer ring).
 
+#include "core/Color.h"
 #include "core/Component.h"
-#include "ui/UiMath.h"
 
 #include <string>
 

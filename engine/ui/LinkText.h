@@ -2,9 +2,9 @@
 // Rich text with tappable links: `By playing you accept the <link="privacy">privacy policy</link>.`
 // Tapping a link reports the link's name to the listeners of `onLinkTapped`.
 
+#include "core/Color.h"
 #include "core/Component.h"
 #include "ui/Event.h"
-#include "ui/UiMath.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // parent's size), pivot (fraction of the widget's own size), position of the pivot relative to the anchors,
 // and size in canvas units.
 
+#include "core/Color.h"
 #include "core/Component.h"
-#include "ui/UiMath.h"
 
 namespace qs {
 

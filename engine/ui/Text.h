@@ -1,8 +1,8 @@
 #pragma once
 // A text label.
 
+#include "core/Color.h"
 #include "core/Component.h"
-#include "ui/UiMath.h"
 
 #include <string>
 

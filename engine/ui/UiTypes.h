@@ -1,5 +1,5 @@
 #pragma once
-// Registers the widget types by name, and the scene loader's check of button bindings.
+// Registers the widget types by name, so that scene files can use them.
 
 namespace qs::ui {
 

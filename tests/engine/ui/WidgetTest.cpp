@@ -10,6 +10,8 @@
 #include "ui/Slider.h"
 #include "ui/UiTypes.h"
 
+#include "core/GameEvent.h"
+
 #include <gtest/gtest.h>
 
 using namespace qs;
@@ -34,11 +36,23 @@ struct WidgetTest : ::testing::Test {
 TEST_F(WidgetTest, ButtonRunsBindingsThenListenersEachWithItsOwnArgument) {
     auto* journal = rt.createObject("Journal")->addComponent<Journal>();
     auto* button = rt.createObject("Play")->addComponent<Button>();
-    button->bindings.push_back({&journal->gameObject(), "", "note", "from the scene"});
-    button->bindings.push_back({&journal->gameObject(), "Journal", "level", 4});
-    // Listeners added in code keep the argument they captured, as two buttons set up in a loop would.
+    // Bound listeners as a scene file makes them, then listeners added in code, each keeping the argument it
+    // captured (as buttons set up in a loop would).
     for (std::string label : {"first", "second"})
-        button->onClick.addListener([journal, label] { journal->note(label); });
+        button->onClick.addListener(*button, [journal, label] { journal->note(label); });
+    ReadError e;
+    Json bound = Json::parse(R"([{"target": {"path": "Journal", "component": "Journal"}, "operation": "note",
+                                  "argument": "from the scene"},
+                                 {"target": {"path": "Journal", "component": "Journal"}, "operation": "level",
+                                  "argument": 4}])");
+    struct PathReader : RefReader {
+        Runtime& rt;
+        explicit PathReader(Runtime& r) : rt(r) {}
+        Object* read(const Json& id, std::string&) override {
+            return rt.findByPath(id["path"].get<std::string>())->getComponent<Journal>();
+        }
+    } reader(rt);
+    ASSERT_TRUE(FieldCodec<GameEvent>::fromJson(button->onClick, bound, &reader, e)) << e.expected;
     ASSERT_TRUE(button->click());
     ASSERT_TRUE(button->click());
     EXPECT_EQ(journal->calls, (std::vector<std::string>{"from the scene", "level 4", "first", "second",
@@ -49,7 +63,7 @@ TEST_F(WidgetTest, ButtonCannotBeClickedUnlessAPlayerCould) {
     auto* journal = rt.createObject("Journal")->addComponent<Journal>();
     GameObject* panel = rt.createObject("Panel");
     auto* button = rt.createObject("OK", &panel->transform())->addComponent<Button>();
-    button->onClick.addListener([journal] { journal->note("click"); });
+    button->onClick.addListener(*journal, [journal] { journal->note("click"); });
     struct Case {
         const char* what;
         bool interactable, enabled, panelActive;
@@ -69,22 +83,21 @@ TEST_F(WidgetTest, ButtonCannotBeClickedUnlessAPlayerCould) {
     }
 }
 
-TEST_F(WidgetTest, BindingToAGoneTargetIsLoggedAndTheRestStillRun) {
+TEST_F(WidgetTest, ListenersOfAGoneTargetAreSkippedAndBadArgumentsLogged) {
     GameObject* target = rt.createObject("Gone");
-    target->addComponent<Journal>();
+    auto* gone = target->addComponent<Journal>();
     auto* journal = rt.createObject("Journal")->addComponent<Journal>();
     auto* button = rt.createObject("B")->addComponent<Button>();
-    button->bindings.push_back({target, "", "note", "lost"});
-    button->bindings.push_back({&journal->gameObject(), "", "level", "not a number"});
-    button->bindings.push_back({&journal->gameObject(), "", "note", "kept"});
+    button->onClick.addListener(*gone, "note", "lost");
+    button->onClick.addListener(*journal, "level", "not a number");
+    button->onClick.addListener(*journal, "note", "kept");
     rt.destroy(target);
     rt.step(0.1f);
     LogCapture log;
     log::setQuiet(true);
     EXPECT_TRUE(button->click());
     log::setQuiet(false);
-    EXPECT_TRUE(log.contains("button 'B': cannot call note: its target object is gone"));
-    EXPECT_TRUE(log.contains("button 'B': cannot call level: argument must be an integer"));
+    EXPECT_TRUE(log.contains("event listener: argument must be an integer"));
     EXPECT_EQ(journal->calls, (std::vector<std::string>{"kept"}));
 }
 
