@@ -64,6 +64,11 @@ void Runtime::step(float unscaledDt) {
     for (System* s : std::vector<System*>(systems_))
         s->simulate(time_.deltaTime);
     runStarts();
+    if (!posted_.empty()) {
+        std::vector<std::function<void()>> now;
+        now.swap(posted_);
+        for (auto& fn : now) fn();
+    }
     runUpdates();
     runLateUpdates();
     runInvokes();

@@ -2,7 +2,8 @@
 // The runtime owns the scene objects, the frame, time, the scheduler and the scenes.
 //
 // One frame, in order (`step`):
-//   systems' input → systems' physics (steps, trigger and hit events) → scene-start calls → per-frame calls
+//   systems' input → systems' physics (steps, trigger and hit events) → scene-start calls → posted input
+//   events (clicks) → per-frame calls
 //   → late per-frame calls → delayed calls → routines → removals → a pending scene load → systems' render.
 
 #include "core/Coroutine.h"
@@ -59,6 +60,9 @@ public:
     LocalClock& localClock() { return clock_; }
     void addSystem(System* system);
     void removeSystem(System* system);
+    /// Runs `fn` in the next frame, after the scene-start calls and before the per-frame calls: where a
+    /// player's clicks and other input events take effect.
+    void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
     /// True when something asked the application to quit.
     bool quitRequested() const { return quitRequested_; }
     void requestQuit() { quitRequested_ = true; }
@@ -210,6 +214,7 @@ private:
     LocalClock clock_;
     bool quitRequested_ = false;
     std::vector<System*> systems_;
+    std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
     std::uint64_t nextSerial_ = 1;

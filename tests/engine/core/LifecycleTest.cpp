@@ -29,6 +29,14 @@ TEST_F(LifecycleTest, SceneLoadWakesEveryObjectBeforeAnyStart) {
     EXPECT_EQ(takeJournal(), (Lines{"A.update", "B.update", "A.late", "B.late"}));
 }
 
+TEST_F(LifecycleTest, PostedEventsRunAfterSceneStartsAndBeforePerFrameCalls) {
+    recorded(rt, "A");
+    takeJournal();
+    rt.post([] { journal().push_back("click"); });
+    rt.step(0.1f);
+    EXPECT_EQ(takeJournal(), (Lines{"A.start", "click", "A.update", "A.late"}));
+}
+
 class Spawner : public Behaviour {
 public:
     Ref<GameObject> original;
