@@ -20,11 +20,14 @@ namespace qs::folders {
 
 namespace {
 std::string g_persistent;
+std::string
+    g_persistentCreated; // the persistent folder already made, so that each call costs no file system call
 std::string g_appData;
 
 std::string defaultPersistent() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/quiverstone";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quiverstone";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/quiverstone";
     return "./quiverstone-data";
 }
 
@@ -44,18 +47,22 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 const std::string& persistentDataPath() {
     if (g_persistent.empty()) g_persistent = defaultPersistent();
-    createFolder(g_persistent);
+    if (g_persistentCreated != g_persistent && createFolder(g_persistent)) g_persistentCreated = g_persistent;
     return g_persistent;
 }
 
-void setPersistentDataPath(std::string path) { g_persistent = std::move(path); }
+void setPersistentDataPath(std::string path) {
+    g_persistent = std::move(path);
+}
 
 const std::string& applicationDataPath() {
     if (g_appData.empty()) g_appData = "data";
     return g_appData;
 }
 
-void setApplicationDataPath(std::string path) { g_appData = std::move(path); }
+void setApplicationDataPath(std::string path) {
+    g_appData = std::move(path);
+}
 
 bool fileExists(const std::string& path) {
     std::error_code ec;

@@ -1,0 +1,100 @@
+#pragma once
+// The game's HTTP client, on libcurl's multi interface. It starts no thread of its own: it is a runtime
+// system whose input step polls the transfers once a frame (curl_multi_perform, then the finished ones), so
+// requests finish and callbacks run on the main thread between frames.
+//
+//     qs::net::HttpClient http(runtime);          // next to the runtime, in main() or a test
+//     auto request = qs::net::get(url);           // anywhere on the main thread
+//     co_await request;                           // in a behaviour's routine
+//
+// Only http:// and https:// addresses are fetched (also after a redirect).
+
+#include "net/Request.h"
+
+#include "core/Runtime.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace qs {
+class Settings;
+}
+
+namespace qs::net {
+
+struct HttpClientOptions {
+    /// Largest body kept per request; a larger answer fails as a network error.
+    std::size_t maxBodyBytes = 64u << 20;
+    std::string userAgent = "quiverstone/1";
+    long maxRedirects = 5;
+
+    /// The options of the `http-max-body-bytes` setting.
+    static HttpClientOptions fromSettings(const Settings& settings);
+};
+
+class HttpClient : public System {
+public:
+    /// A client polled by `runtime` once a frame; it becomes the current client.
+    explicit HttpClient(Runtime& runtime, HttpClientOptions options = {});
+    /// A client that the caller polls (tools, benchmarks); it becomes the current client.
+    explicit HttpClient(HttpClientOptions options = {});
+    /// Requests still in flight are done with a network error; no callback runs. Destroy the client before
+    /// its runtime.
+    ~HttpClient() override;
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    /// The client of this process (the last one made that still lives), or null.
+    static HttpClient* current();
+
+    /// Starts a GET of `url`.
+    std::shared_ptr<Request> get(std::string url, RequestOptions options = {});
+    /// Starts a POST of `form`, URL-encoded (application/x-www-form-urlencoded), to `url`.
+    std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options = {});
+
+    /// Moves every transfer on and finishes those that are done; then runs their callbacks.
+    void poll();
+    /// Blocks until a transfer has something to do or `maxMilliseconds` passed (tools and tests that wait).
+    void waitForActivity(int maxMilliseconds);
+    /// Requests started and not yet done.
+    std::size_t inFlight() const { return transfers_.size(); }
+    const HttpClientOptions& options() const { return options_; }
+    void setMaxBodyBytes(std::size_t bytes) { options_.maxBodyBytes = bytes; }
+
+    void input(float /*unscaledDt*/) override { poll(); }
+
+private:
+    friend class Request;
+    struct Transfer {
+        void* easy = nullptr;
+        void* headers = nullptr;
+        std::shared_ptr<Request> keepAlive; // set while a callback waits for the request
+    };
+
+    std::shared_ptr<Request> start(Method method, std::string url, const Form* form,
+                                   const RequestOptions& options);
+    /// Removes the transfer of `request` (abandoned, aborted or finished); returns what kept it alive.
+    std::shared_ptr<Request> detach(Request& request);
+    void keepAlive(Request& request);
+    void complete(Request& request, int curlCode);
+
+    Runtime* runtime_ = nullptr;
+    HttpClientOptions options_;
+    void* multi_ = nullptr;
+    std::unordered_map<Request*, Transfer> transfers_;
+};
+
+/// A GET through the current client. Without one the request is done at once with a network error (logged).
+std::shared_ptr<Request> get(std::string url, RequestOptions options = {});
+/// A URL-encoded form POST through the current client.
+std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options = {});
+/// The URL-encoded form body of `form` ("a=1&b=x%20y").
+std::string encodeForm(const Form& form);
+
+/// The one call for main(), after the settings are loaded: applies the `network` setting and starts the
+/// client for `runtime` with the settings' limits.
+std::unique_ptr<HttpClient> startNetworking(Runtime& runtime, const Settings& settings);
+
+} // namespace qs::net

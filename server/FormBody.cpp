@@ -1,0 +1,58 @@
+#include "FormBody.h"
+
+namespace liveops {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool decodeComponent(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            if (hi < 0 || lo < 0) return false;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool decodeForm(std::string_view body, FormFields& out) {
+    out.clear();
+    while (!body.empty()) {
+        std::size_t amp = body.find('&');
+        std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+        if (pair.empty()) continue;
+        std::size_t eq = pair.find('=');
+        std::string name, value;
+        if (!decodeComponent(pair.substr(0, eq), name)) return false;
+        if (eq != std::string_view::npos && !decodeComponent(pair.substr(eq + 1), value)) return false;
+        out.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+const std::string* findField(const FormFields& fields, std::string_view name) {
+    for (const auto& [key, value] : fields)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+} // namespace liveops

@@ -1,0 +1,205 @@
+#include "LiveOpsServer.h"
+
+#include "FormBody.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace liveops {
+
+namespace {
+
+// The file served for the configuration request: the game asks "<base>/appdata".
+constexpr const char* kAppDataFile = "/appdata.json";
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string jsonMessage(int status, const std::string& message) {
+    return "{\"status\":" + std::to_string(status) + ",\"message\":\"" + message + "\"}";
+}
+
+/// A request path as it may appear in a log line or an answer: printable, and not too long.
+std::string printable(const std::string& text) {
+    std::string out = text.substr(0, 300);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+const char* reasonFor(int status) {
+    switch (status) {
+    case 400:
+        return "bad request";
+    case 404:
+        return "not found";
+    case 405:
+        return "method not allowed";
+    case 413:
+        return "request body too large";
+    case 414:
+        return "request address too long";
+    case 415:
+        return "unsupported content type";
+    default:
+        return "error";
+    }
+}
+
+} // namespace
+
+LiveOpsServer::LiveOpsServer(ServerConfig config)
+    : config_(std::move(config)), content_(config_.contentDir) {}
+
+LiveOpsServer::~LiveOpsServer() {
+    stop();
+}
+
+bool LiveOpsServer::open(std::string& outError) {
+    if (!content_.valid()) {
+        outError = "the content folder " + config_.contentDir + " is not a folder";
+        return false;
+    }
+    if (config_.databasePath.empty()) {
+        outError = "no install database given";
+        return false;
+    }
+    std::error_code ec;
+    fs::path parent = fs::path(config_.databasePath).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    return installs_.open(config_.databasePath, outError);
+}
+
+void LiveOpsServer::logLine(const std::string& line) {
+    if (!config_.logRequests) return;
+    std::lock_guard lock(logMutex_);
+    std::fprintf(stderr, "liveops: %s\n", line.c_str());
+}
+
+void LiveOpsServer::addRoutes(httplib::Server& server) {
+    auto serveFile = [this](const httplib::Request& req, httplib::Response& res, const std::string& path) {
+        if (std::find(config_.failPaths.begin(), config_.failPaths.end(), req.path) !=
+            config_.failPaths.end()) {
+            res.status = 500;
+            res.set_content(jsonMessage(500, "failing on purpose"), "application/json");
+            return;
+        }
+        auto file = content_.resolve(path);
+        if (!file) {
+            res.status = 404;
+            res.set_content("not found: " + printable(req.path) + "\n", "text/plain; charset=utf-8");
+            return;
+        }
+        std::error_code ec;
+        auto size = fs::file_size(*file, ec);
+        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+        if (ec || !*stream) {
+            logLine("cannot read " + file->string());
+            res.status = 500;
+            res.set_content(jsonMessage(500, "cannot read the file"), "application/json");
+            return;
+        }
+        // Streamed in chunks, so that a large bundle never sits in memory whole.
+        res.set_content_provider(static_cast<std::size_t>(size), contentTypeFor(*file),
+                                 [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     char buffer[kChunk];
+                                     stream->clear();
+                                     stream->seekg(static_cast<std::streamoff>(offset));
+                                     stream->read(buffer,
+                                                  static_cast<std::streamsize>(std::min(length, kChunk)));
+                                     std::streamsize got = stream->gcount();
+                                     if (got <= 0) return false;
+                                     return sink.write(buffer, static_cast<std::size_t>(got));
+                                 });
+    };
+
+    server.Get("/appdata", [serveFile](const httplib::Request& req, httplib::Response& res) {
+        serveFile(req, res, kAppDataFile);
+    });
+    server.Get(R"(/.*)", [serveFile](const httplib::Request& req, httplib::Response& res) {
+        serveFile(req, res, req.path);
+    });
+
+    server.Post("/game/adddetails", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string type = req.get_header_value("Content-Type");
+        if (type.rfind("application/x-www-form-urlencoded", 0) != 0) {
+            res.status = 415;
+            res.set_content(jsonMessage(415, "expected a URL-encoded form"), "application/json");
+            return;
+        }
+        FormFields fields;
+        if (!decodeForm(req.body, fields)) {
+            res.status = 400;
+            res.set_content(jsonMessage(400, "malformed form body"), "application/json");
+            return;
+        }
+        InstallRecord record;
+        for (auto [field, target] :
+             {std::pair{"name", &record.name}, std::pair{"package_name", &record.packageName},
+              std::pair{"token_no", &record.tokenNo}}) {
+            const std::string* value = findField(fields, field);
+            if (!value) {
+                res.status = 400;
+                res.set_content(jsonMessage(400, std::string("missing field: ") + field), "application/json");
+                return;
+            }
+            *target = *value;
+        }
+        std::string error;
+        if (!installs_.add(record, error)) {
+            logLine(error);
+            res.status = 500;
+            res.set_content(jsonMessage(500, "cannot store the details"), "application/json");
+            return;
+        }
+        res.set_content(jsonMessage(200, "details saved"), "application/json");
+    });
+
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            res.set_content(jsonMessage(res.status, reasonFor(res.status)), "application/json");
+    });
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        logLine(req.remote_addr + " " + req.method + " " + printable(req.path) + " " +
+                std::to_string(res.status));
+    });
+    server.set_payload_max_length(config_.maxUploadBytes);
+}
+
+int LiveOpsServer::bind(const std::string& host, int port) {
+    auto server = std::make_unique<httplib::Server>();
+    addRoutes(*server);
+    int bound = -1;
+    if (port == 0) {
+        bound = server->bind_to_any_port(host);
+    } else if (server->bind_to_port(host, port)) {
+        bound = port;
+    }
+    if (bound <= 0) return -1;
+    servers_.push_back(std::move(server));
+    return bound;
+}
+
+void LiveOpsServer::start() {
+    for (auto& server : servers_)
+        threads_.emplace_back([s = server.get()] { s->listen_after_bind(); });
+    // stop() does nothing to a server that is not running yet, so wait until each one runs.
+    for (auto& server : servers_)
+        for (int i = 0; i < 5000 && !server->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void LiveOpsServer::stop() {
+    for (auto& server : servers_)
+        server->stop();
+    for (auto& t : threads_)
+        if (t.joinable()) t.join();
+    threads_.clear();
+}
+
+} // namespace liveops
