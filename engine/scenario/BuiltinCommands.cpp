@@ -316,6 +316,14 @@ void addBuiltinCommands() {
             obj->setActive(on);
             return true;
         });
+    add("print-active", 1, "print-active OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            ctx.print(w[0] + " active = " + (obj->activeSelf() ? "true" : "false") +
+                      (obj->activeInHierarchy() ? "" : " (not active in the hierarchy)"));
+            return true;
+        });
     add("set-position", 1, "set-position OBJECT-PATH [X, Y, Z]", true,
         [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
             GameObject* obj = ctx.object(w[0]);

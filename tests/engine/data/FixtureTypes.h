@@ -45,6 +45,8 @@ public:
     Ref<FxGuard> buddy;
     std::vector<FxStop> route;
     std::string said;
+    int scoreWhenAwake = -1;
+    void awake() override { scoreWhenAwake = GiveScore; }
     void alarm(int level) { said = "alarm " + std::to_string(level); }
     static void describe(TypeBuilder<FxGuard>& t) {
         t.field("GiveScore", &FxGuard::GiveScore)

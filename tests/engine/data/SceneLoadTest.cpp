@@ -59,6 +59,7 @@ TEST_F(SceneLoadTest, FixtureSceneResolvesReferencesOverridesAndBindings) {
     // Overrides: a field value, a reference written in the scene's own ids, an active flag below the root.
     EXPECT_EQ(a->GiveScore, 50);
     EXPECT_EQ(b->GiveScore, 10);
+    EXPECT_EQ(a->scoreWhenAwake, 50) << "fields are set before any created call";
     EXPECT_EQ(a->buddy.get(), b);
     EXPECT_FALSE(rt.findByPath("Guard A/Head/Eyes", true)->activeSelf());
     EXPECT_TRUE(rt.findByPath("Guard B/Head/Eyes", true)->activeSelf());

@@ -75,6 +75,7 @@ expect-object "Guard(Clone)/Head"
 expect-no-object "Nobody/Here"
 echo spawned
 print "Guard B" FxCounter clicks
+print-active "Guard A/Head/Eyes"
 expect-file "Saved GameData"
 expect-no-file "Other File"
 stop all good
@@ -83,7 +84,9 @@ fail never reached
     ScenarioResult r = runScenario(script, options);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "all good");
-    EXPECT_EQ(r.output, "spawned\nGuard B FxCounter clicks = 1\n");
+    EXPECT_EQ(r.output,
+              "spawned\nGuard B FxCounter clicks = 1\nGuard A/Head/Eyes active = false (not active in the "
+              "hierarchy)\n");
     EXPECT_FALSE(online);
 }
 
