@@ -1,0 +1,306 @@
+// [SECTION] window and context   [SECTION] frame   [SECTION] events   [SECTION] entry point
+
+#include "render/Client.h"
+
+#include "audio/AudioClip.h"
+#include "audio/AudioDevice.h"
+#include "core/Log.h"
+#include "render/Hud.h"
+#include "render/InputState.h"
+#include "render/SceneRenderer.h"
+
+#include <SDL2/SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qs::render {
+
+struct Client::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    SceneRenderer scene;
+    bool imgui = false;
+    bool sdlVideo = false;
+    bool audioOpened = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    // Touch: the finger that aims, the finger on the fire button, and how many fingers are down.
+    SDL_FingerID aimFinger = -1;
+    SDL_FingerID fireFinger = -1;
+    int fingers = 0;
+};
+
+Client::Client(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {}
+
+Client::~Client() {
+    if (open_) runtime_.removeSystem(this);
+    if (impl_->context) SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    if (impl_->imgui) {
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    // The scene renderer's buffers belong to the context: free them while it is current.
+    impl_->scene.~SceneRenderer();
+    new (&impl_->scene) SceneRenderer();
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (impl_->audioOpened) audio::closeDevice();
+}
+
+// [SECTION] window and context --------------------------------------------------------------------------
+
+bool Client::open(const ClientOptions& options) {
+    options_ = options;
+    mapper_ = InputMapper(options.input);
+    ui_ = std::make_unique<UiRenderer>(options.ui);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log::error(std::string("client: no display: ") + SDL_GetError());
+        return false;
+    }
+    impl_->sdlVideo = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl_->window =
+        SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::clamp(options.width, 64, 8192), std::clamp(options.height, 64, 8192), flags);
+    if (!impl_->window) {
+        log::error(std::string("client: cannot open the window: ") + SDL_GetError());
+        return false;
+    }
+    impl_->context = SDL_GL_CreateContext(impl_->window);
+    if (!impl_->context) {
+        log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    SDL_GL_SetSwapInterval(options.vsync && !options.fixedStep ? 1 : 0);
+
+    std::string err;
+    impl_->scene.setMeshFolder(options.appDataDir + "/meshes");
+    if (!impl_->scene.init(err)) {
+        log::error("client: shaders do not build: " + err);
+        return false;
+    }
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    impl_->imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // no imgui.ini in whatever folder the game was started from
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ui_->loadFonts();
+    ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
+    ImGui_ImplOpenGL3_Init(epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es");
+
+    audio::setSoundFolder(options.appDataDir + "/sounds");
+    if (options.audio) impl_->audioOpened = audio::openDevice();
+
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    runtime_.addSystem(this);
+    open_ = true;
+    log::info(std::string("client: window open, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+              ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return true;
+}
+
+void Client::toggleFullscreen() {
+    bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Client::setAiming(bool aiming) {
+    if (aiming == aiming_) return;
+    aiming_ = aiming;
+    SDL_SetRelativeMouseMode(aiming ? SDL_TRUE : SDL_FALSE);
+}
+
+// [SECTION] frame ----------------------------------------------------------------------------------------
+
+bool Client::frame() {
+    if (!open_) return false;
+    auto now = std::chrono::steady_clock::now();
+    float dt = std::chrono::duration<float>(now - impl_->last).count();
+    impl_->last = now;
+    // A stall (a breakpoint, a dragged window) must not become one huge step.
+    dt = options_.fixedStep ? 1.0f / 60.0f : std::clamp(dt, 0.0f, 0.1f);
+    runtime_.step(dt);
+    ++framesRun_;
+    if (options_.frames && framesRun_ >= options_.frames) quit_ = true;
+    return !quit_ && !runtime_.quitRequested();
+}
+
+int Client::run() {
+    while (frame()) {
+    }
+    return 0;
+}
+
+void Client::input(float unscaledDt) {
+    InputState& state = gameInput();
+    state.beginFrame();
+    hud().tick(unscaledDt);
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handleEvent(&e);
+    // Menus and panels need the pointer: aiming ends when the mission's HUD goes.
+    if (aiming_ && !hud().visible) setAiming(false);
+}
+
+void Client::render() {
+    if (!open_) return;
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    stats_ = {};
+    stats_.scene = impl_->scene.draw(runtime_, width_, height_);
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    ui_->draw(runtime_, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), hud(),
+              impl_->scene.lastView(), touchUi_);
+    ImGui::Render();
+    ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; data && i < data->CmdListsCount; ++i)
+        stats_.uiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+    glViewport(0, 0, width_, height_);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+
+    bool last = options_.frames && framesRun_ + 1 >= options_.frames;
+    if (captureEvery_ || (last && !options_.screenshotPath.empty()))
+        picture_ = readFramebuffer(width_, height_);
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+// [SECTION] events ---------------------------------------------------------------------------------------
+
+void Client::handleEvent(const void* raw) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    InputState& state = gameInput();
+    bool fromTouch =
+        (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) &&
+        e.button.which == SDL_TOUCH_MOUSEID;
+    // While aiming the pointer belongs to the 3D view: the widgets do not see its clicks.
+    bool mouseEvent =
+        e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
+    if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    bool uiMouse = !aiming_ && ui_->wantsPointer();
+    bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+    float fov = impl_->scene.lastView().fieldOfView;
+
+    switch (e.type) {
+    case SDL_QUIT:
+        runtime_.requestQuit();
+        quit_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            mapper_.focusLost(state);
+            setAiming(false);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        bool down = e.type == SDL_KEYDOWN;
+        if (down && e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 && down) toggleFullscreen();
+        if (k == SDLK_ESCAPE && down) setAiming(false);
+        GameKey key = k == SDLK_r ? GameKey::Reload : k == SDLK_ESCAPE ? GameKey::Pause : GameKey::Other;
+        mapper_.key(state, key, down, uiKeyboard);
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        state.pointerX = static_cast<float>(e.motion.x);
+        state.pointerY = static_cast<float>(e.motion.y);
+        state.pointerInside = true;
+        if (!fromTouch)
+            mapper_.mouseMotion(state, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel),
+                                fov, aiming_);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (fromTouch) break; // touches are handled as fingers below
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        MouseButton b = e.button.button == SDL_BUTTON_LEFT    ? MouseButton::Left
+                        : e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                                                              : MouseButton::Middle;
+        // In the mission, the first click on the 3D view takes the pointer for aiming and does not fire.
+        if (down && b == MouseButton::Left && !aiming_ && hud().visible && !uiMouse) {
+            setAiming(true);
+            break;
+        }
+        mapper_.mouseButton(state, b, down, uiMouse);
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        mapper_.wheel(state, static_cast<float>(e.wheel.y), uiMouse);
+        break;
+    case SDL_FINGERDOWN: {
+        touchUi_ = true;
+        ++impl_->fingers;
+        float x = e.tfinger.x * static_cast<float>(width_), y = e.tfinger.y * static_cast<float>(height_);
+        float cx, cy, r;
+        UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
+        if (hud().visible && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+            impl_->fireFinger = e.tfinger.fingerId;
+            mapper_.fireButton(state, true);
+        } else if (impl_->aimFinger < 0 && !ui_->wantsPointer()) {
+            impl_->aimFinger = e.tfinger.fingerId;
+        }
+        break;
+    }
+    case SDL_FINGERMOTION:
+        // One finger aims; with a second one down the gesture is a pinch.
+        if (e.tfinger.fingerId == impl_->aimFinger &&
+            impl_->fingers - (impl_->fireFinger >= 0 ? 1 : 0) == 1) {
+            float aspect = static_cast<float>(width_) / static_cast<float>(std::max(height_, 1));
+            mapper_.touchDrag(state, e.tfinger.dx * aspect, e.tfinger.dy, fov);
+        }
+        break;
+    case SDL_FINGERUP:
+        impl_->fingers = std::max(impl_->fingers - 1, 0);
+        if (e.tfinger.fingerId == impl_->fireFinger) {
+            impl_->fireFinger = -1;
+            mapper_.fireButton(state, false);
+        }
+        if (e.tfinger.fingerId == impl_->aimFinger) impl_->aimFinger = -1;
+        break;
+    case SDL_MULTIGESTURE:
+        if (e.mgesture.numFingers == 2 && impl_->fireFinger < 0) mapper_.pinch(state, e.mgesture.dDist);
+        break;
+    default:
+        break;
+    }
+}
+
+// [SECTION] entry point ----------------------------------------------------------------------------------
+
+int runClient(Runtime& runtime, const ClientOptions& options) {
+    Client client(runtime);
+    if (!client.open(options)) return 1;
+    client.run();
+    if (!options.screenshotPath.empty()) {
+        std::string err;
+        if (!writePng(options.screenshotPath, client.lastPicture(), err)) {
+            log::error("client: screenshot not written: " + err);
+            return 1;
+        }
+        log::info("client: screenshot written to " + options.screenshotPath);
+    }
+    return 0;
+}
+
+} // namespace qs::render

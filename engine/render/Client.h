@@ -1,0 +1,103 @@
+#pragma once
+// The desktop client: a window with the 3D scene, the widgets and the HUD, fed by the keyboard, mouse and
+// touch screen, and the sound device. It hangs off the runtime as a system: its input step reads the
+// window's events into the game's input state, its render step draws the frame.
+//
+// Entry point for programs: `qs::render::runClient(runtime, options)`; check `displayAvailable()` first.
+
+#include "core/Runtime.h"
+#include "render/InputMapper.h"
+#include "render/Screenshot.h"
+#include "render/UiRenderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qs::render {
+
+struct ClientOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    /// Show the window (tests and screenshots may keep it hidden).
+    bool visible = true;
+    bool vsync = true;
+    /// Quit after this many frames (0: run until the player quits).
+    std::uint64_t frames = 0;
+    /// With `frames`, write the last frame to this PNG file before quitting.
+    std::string screenshotPath;
+    /// Every frame advances 1/60 s instead of the measured time (repeatable screenshots, benchmarks).
+    bool fixedStep = false;
+    /// The application data folder: meshes in `<dir>/meshes`, sounds in `<dir>/sounds`.
+    std::string appDataDir = "data";
+    bool audio = true;
+    UiSettings ui;
+    InputSettings input;
+};
+
+/// What the last frame cost.
+struct ClientFrameStats {
+    FrameStats scene;
+    /// ImGui's draw commands (the widgets, HUD and scope).
+    int uiDrawCalls = 0;
+    int drawCalls() const { return scene.drawCalls + uiDrawCalls; }
+};
+
+class Client final : public System {
+public:
+    explicit Client(Runtime& runtime);
+    ~Client() override;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    /// Opens the window, the OpenGL context, ImGui and (if asked) the sound device. False, logged, if no
+    /// window can be opened.
+    bool open(const ClientOptions& options);
+    /// Runs one frame of the game (input, simulation, behaviours, drawing). False once the game should end.
+    bool frame();
+    /// Runs frames until quit (or the frame limit); returns the process exit code.
+    int run();
+
+    /// The last drawn frame as a picture (taken before it was shown).
+    const Picture& lastPicture() const { return picture_; }
+    /// Keep a copy of every frame in `lastPicture` (tests).
+    void setCapture(bool capture) { captureEvery_ = capture; }
+    const ClientFrameStats& lastStats() const { return stats_; }
+    const UiRenderer& ui() const { return *ui_; }
+    /// The drawable size in pixels.
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // System
+    void input(float unscaledDt) override;
+    void render() override;
+
+private:
+    void handleEvent(const void* sdlEvent);
+    void toggleFullscreen();
+    void setAiming(bool aiming);
+
+    Runtime& runtime_;
+    ClientOptions options_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<UiRenderer> ui_;
+    InputMapper mapper_;
+    Picture picture_;
+    ClientFrameStats stats_;
+    int width_ = 0, height_ = 0;
+    bool open_ = false;
+    bool captureEvery_ = false;
+    bool aiming_ = false;
+    bool touchUi_ = false;
+    bool quit_ = false;
+    std::uint64_t framesRun_ = 0;
+};
+
+/// Opens the window and runs the game in it until the player quits (or `options.frames` frames ran, writing
+/// `options.screenshotPath` if set). Returns the process exit code: 0, or 1 if the window could not open or
+/// the screenshot could not be written.
+int runClient(Runtime& runtime, const ClientOptions& options);
+
+} // namespace qs::render

@@ -1,0 +1,10 @@
+#include "render/Hud.h"
+
+namespace qs {
+
+HudInfo& hud() {
+    static HudInfo info;
+    return info;
+}
+
+} // namespace qs

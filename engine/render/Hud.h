@@ -1,0 +1,39 @@
+#pragma once
+// What the mission shows over the 3D view: the crosshair, the ammunition in the magazine and in reserve, a
+// score notice and the target count. The game fills these values; the desktop client draws them. Headless
+// runs can fill them too, so this part of engine/render never touches SDL or OpenGL.
+
+#include <string>
+
+namespace qs {
+
+struct HudInfo {
+    /// Draw the HUD at all (the mission scene switches it on; menus leave it off).
+    bool visible = false;
+    bool crosshair = true;
+    /// Rounds in the magazine and spare rounds; a negative value hides the count.
+    int magazine = -1;
+    int spare = -1;
+    /// Targets killed and needed; a negative `targetsNeeded` hides the count.
+    int targetsKilled = 0;
+    int targetsNeeded = -1;
+    /// A short notice ("Headshot +150"), shown until `noticeSeconds` (unscaled) run out.
+    std::string notice;
+    float noticeSeconds = 0;
+
+    /// Shows `text` as the notice for `seconds` of real time.
+    void showNotice(std::string text, float seconds = 2.0f) {
+        notice = std::move(text);
+        noticeSeconds = seconds;
+    }
+    /// Counts the notice down by `unscaledDt`; the client calls this once a frame.
+    void tick(float unscaledDt) {
+        if (noticeSeconds > 0) noticeSeconds = noticeSeconds > unscaledDt ? noticeSeconds - unscaledDt : 0;
+    }
+    bool noticeVisible() const { return noticeSeconds > 0 && !notice.empty(); }
+};
+
+/// The HUD values of this process.
+HudInfo& hud();
+
+} // namespace qs

@@ -1,0 +1,69 @@
+#pragma once
+// The player's input for one frame, as the desktop client saw it: named actions (held, pressed this frame,
+// released this frame), the aim movement, the pointer and the zoom steps. The client fills it at the input
+// step of each frame; the shooting kit and the game read it. Headless runs and scenarios may fill it too, so
+// this part of engine/render never touches SDL or OpenGL.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+/// The action names the client maps its keys, buttons and touches to.
+namespace actions {
+inline constexpr std::string_view kFire1 = "Fire1";
+inline constexpr std::string_view kZoom = "Zoom";
+inline constexpr std::string_view kReload = "Reload";
+inline constexpr std::string_view kPause = "Pause";
+} // namespace actions
+
+class InputState {
+public:
+    /// True while the action's key or button is down.
+    bool held(std::string_view action) const;
+    /// True in the frame the action went down.
+    bool pressed(std::string_view action) const;
+    /// True in the frame the action went up.
+    bool released(std::string_view action) const;
+    /// Sets whether the action is down; a change records the press or release edge for this frame.
+    void setHeld(std::string_view action, bool down);
+    /// Presses and releases an action within one frame (a tap on a touch button, a scenario's press).
+    void tap(std::string_view action);
+
+    /// Starts a new frame: forgets this frame's edges, aim movement and zoom steps; held actions stay.
+    void beginFrame();
+    /// Releases everything (the window lost focus, a scene change).
+    void clear();
+
+    /// Aim movement this frame in degrees: yaw to the right, pitch upward. Already scaled by the sensitivity,
+    /// which itself shrinks with the camera's field of view so that a zoomed scope moves as slowly as it
+    /// looks.
+    float aimYaw = 0;
+    float aimPitch = 0;
+    /// Zoom steps this frame: positive zooms in (wheel up, pinch out), negative zooms out.
+    float zoomDelta = 0;
+    /// Pointer position in window pixels (origin top left), and whether it is over the window.
+    float pointerX = 0;
+    float pointerY = 0;
+    bool pointerInside = false;
+    /// True when the last aim came from a touch screen.
+    bool touch = false;
+
+private:
+    struct Action {
+        std::string name;
+        bool held = false;
+        bool pressed = false;
+        bool released = false;
+    };
+    const Action* find(std::string_view name) const;
+    Action& get(std::string_view name);
+    std::vector<Action> actions_;
+};
+
+/// The input of this process, filled by the client (or by tests and scenarios).
+InputState& gameInput();
+
+} // namespace qs

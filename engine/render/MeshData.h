@@ -1,0 +1,65 @@
+#pragma once
+// Triangle meshes on the CPU side: the primitives every scene can name ("box", "sphere", "capsule", "plane")
+// and meshes read from glTF 2.0 files. No OpenGL here, so tools, tests and headless code can use them.
+//
+// Meshes are in the engine's frame (Y up, Z forward, X right) and every triangle (a, b, c) has its outward
+// normal along cross(b - a, c - a).
+
+#include "core/Math.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    Vec3 boundsMin;
+    Vec3 boundsMax;
+
+    bool empty() const { return indices.empty(); }
+    std::size_t triangleCount() const { return indices.size() / 3; }
+    /// Recomputes the bounds from the vertices.
+    void computeBounds();
+};
+
+namespace meshes {
+
+/// True for the names of the built-in primitives.
+bool isPrimitive(std::string_view name);
+/// A built-in primitive by name; an empty mesh for other names.
+MeshData primitive(std::string_view name);
+/// A cube of side 1 centred on the origin.
+MeshData box();
+/// A sphere of diameter 1 centred on the origin.
+MeshData sphere(int segments = 24, int rings = 16);
+/// An upright capsule of height 2 and radius 0.5 centred on the origin.
+MeshData capsule(int segments = 24, int ringsPerCap = 8);
+/// A 10 × 10 square in the XZ plane facing up.
+MeshData plane();
+
+} // namespace meshes
+
+/// Limits on what a mesh file may make us allocate.
+struct MeshLimits {
+    std::size_t maxFileBytes = 64u << 20;
+    std::size_t maxVertices = 2'000'000;
+    std::size_t maxIndices = 6'000'000;
+};
+
+/// Reads a glTF 2.0 file (.gltf with its buffers, or .glb) into one mesh: every triangle primitive of every
+/// node of the default scene, with the node transforms applied, converted to the engine's frame. Buffers
+/// may only come from the file's own folder (or be embedded). False with `outError` set for a file that
+/// cannot be read or does not hold a valid triangle mesh; `out` is then left empty.
+bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
+                  const MeshLimits& limits = {});
+
+} // namespace qs

@@ -1,0 +1,445 @@
+// [SECTION] layout   [SECTION] pointer   [SECTION] text   [SECTION] drawing   [SECTION] HUD and scope
+
+#include "render/UiRenderer.h"
+
+#include "core/GameObject.h"
+#include "core/Log.h"
+#include "core/Runtime.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/LinkText.h"
+#include "ui/RectTransform.h"
+#include "ui/Slider.h"
+#include "ui/Text.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+
+namespace qs {
+
+namespace {
+
+ImU32 toImColor(const Color& c, float dim = 1) {
+    auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return IM_COL32(ch(c.r * dim), ch(c.g * dim), ch(c.b * dim), ch(c.a));
+}
+
+bool inside(float x, float y, float x0, float y0, float x1, float y1) {
+    return x >= x0 && x < x1 && y >= y0 && y < y1;
+}
+
+// Rich text runs: plain text and <link="name">shown</link> (or <link=name>), as LinkText reads them.
+struct Run {
+    std::string text;
+    int link;
+};
+
+std::vector<Run> parseRuns(const std::string& text, std::vector<std::string>* outLinkNames) {
+    std::vector<Run> runs;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t open = text.find("<link=", i);
+        if (open == std::string::npos) break;
+        std::size_t close = text.find('>', open);
+        std::size_t end = close == std::string::npos ? std::string::npos : text.find("</link>", close);
+        if (end == std::string::npos) break;
+        std::string name = text.substr(open + 6, close - open - 6);
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+            name = name.substr(1, name.size() - 2);
+        runs.push_back({text.substr(i, open - i), -1});
+        int index = outLinkNames ? static_cast<int>(outLinkNames->size()) : 0;
+        if (outLinkNames) outLinkNames->push_back(name);
+        runs.push_back({text.substr(close + 1, end - close - 1), index});
+        i = end + 7;
+    }
+    runs.push_back({text.substr(i), -1});
+    return runs;
+}
+
+} // namespace
+
+void UiRenderer::loadFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    std::error_code ec;
+    if (!settings_.fontPath.empty() && std::filesystem::is_regular_file(settings_.fontPath, ec)) {
+        ImFontConfig config;
+        config.OversampleH = 2;
+        font_ = io.Fonts->AddFontFromFileTTF(settings_.fontPath.c_str(), 32.0f, &config);
+    }
+    if (!font_) {
+        log::warning("ui: font '" + settings_.fontPath + "' not found; using the built-in font");
+        font_ = io.Fonts->AddFontDefault();
+    }
+}
+
+// [SECTION] layout ---------------------------------------------------------------------------------------
+
+void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, float height) {
+    if (!obj.activeInHierarchy()) return;
+    // Rect transforms place a widget inside its parent's rectangle; Y of anchors and positions points up.
+    if (auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled() && !obj.getComponent<Canvas>()) {
+        float axMin = x0 + (x1 - x0) * rt->anchorMin.x, axMax = x0 + (x1 - x0) * rt->anchorMax.x;
+        float ayMin = y1 - (y1 - y0) * rt->anchorMin.y, ayMax = y1 - (y1 - y0) * rt->anchorMax.y;
+        float w = (axMax - axMin) + rt->sizeDelta.x * scale;
+        float h = (ayMin - ayMax) + rt->sizeDelta.y * scale;
+        float px = axMin + (axMax - axMin) * rt->pivot.x + rt->anchoredPosition.x * scale;
+        float py = ayMin - (ayMin - ayMax) * rt->pivot.y - rt->anchoredPosition.y * scale;
+        x0 = px - w * rt->pivot.x;
+        x1 = x0 + w;
+        y1 = py + h * rt->pivot.y;
+        y0 = y1 - h;
+    }
+    layout_.push_back({Ref<GameObject>(&obj), x0, y0, x1, y1});
+    auto add = [&](ItemKind kind) { items_.push_back({kind, &obj, x0, y0, x1, y1, scale}); };
+    auto* image = obj.getComponent<Image>();
+    auto* button = obj.getComponent<Button>();
+    if (image && image->enabled())
+        add(ItemKind::Image);
+    else if (button && button->enabled())
+        add(ItemKind::ButtonFace);
+    if (auto* s = obj.getComponent<Slider>(); s && s->enabled()) add(ItemKind::Slider);
+    if (auto* t = obj.getComponent<Text>(); t && t->enabled()) add(ItemKind::Text);
+    if (auto* l = obj.getComponent<LinkText>(); l && l->enabled()) add(ItemKind::LinkText);
+    for (Transform* child : obj.transform().children())
+        collect(child->gameObject(), x0, y0, x1, y1, scale, height);
+}
+
+// [SECTION] pointer --------------------------------------------------------------------------------------
+
+UiRenderer::Target UiRenderer::targetAt(float x, float y, bool& outOverGraphic) {
+    outOverGraphic = false;
+    Target t;
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        if (!inside(x, y, it->x0, it->y0, it->x1, it->y1)) continue;
+        // A text's rectangle takes the pointer only where its words are: labels over a 3D view stay open.
+        if (it->kind == ItemKind::Text || it->kind == ItemKind::LinkText) {
+            bool onWord = false;
+            const std::string& markup = it->kind == ItemKind::Text
+                                            ? it->object->getComponent<Text>()->text
+                                            : it->object->getComponent<LinkText>()->text;
+            int fontSize = it->kind == ItemKind::Text ? it->object->getComponent<Text>()->fontSize
+                                                      : it->object->getComponent<LinkText>()->fontSize;
+            std::vector<std::string> names;
+            for (const Token& tok : layoutText(markup, it->kind == ItemKind::LinkText,
+                                               static_cast<float>(fontSize) * it->scale, *it)) {
+                if (!inside(x, y, tok.x0, tok.y0, tok.x1, tok.y1)) continue;
+                onWord = true;
+                if (it->kind == ItemKind::LinkText && tok.link >= 0) {
+                    parseRuns(markup, &names);
+                    if (tok.link < static_cast<int>(names.size())) {
+                        t.linkText = Ref<LinkText>(it->object->getComponent<LinkText>());
+                        t.link = names[static_cast<std::size_t>(tok.link)];
+                    }
+                }
+            }
+            if (!onWord) continue;
+        }
+        outOverGraphic = true;
+        if (t.linkText) return t;
+        // The control is the nearest button or slider at or above the widget (a button's label is its child).
+        for (Transform* tr = &it->object->transform(); tr; tr = tr->parent()) {
+            GameObject& go = tr->gameObject();
+            if (auto* b = go.getComponent<Button>(); b && b->enabled()) {
+                t.button = Ref<Button>(b);
+                return t;
+            }
+            if (auto* s = go.getComponent<Slider>(); s && s->enabled()) {
+                t.slider = Ref<Slider>(s);
+                return t;
+            }
+            if (go.getComponent<Canvas>()) break;
+        }
+        return t;
+    }
+    return t;
+}
+
+// [SECTION] text -----------------------------------------------------------------------------------------
+
+std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup, bool links, float size,
+                                                      const Item& item) const {
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    std::vector<Run> runs = links ? parseRuns(markup, nullptr) : std::vector<Run>{{markup, -1}};
+    struct Word {
+        std::string text;
+        int link;
+        bool spaceBefore;
+        bool newline;
+        float width;
+    };
+    std::vector<Word> words;
+    bool space = false, newline = false;
+    for (const Run& run : runs) {
+        std::size_t i = 0;
+        while (i < run.text.size()) {
+            char c = run.text[i];
+            if (c == '\n') {
+                newline = true;
+                space = false;
+                ++i;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '\r') {
+                space = true;
+                ++i;
+                continue;
+            }
+            std::size_t j = run.text.find_first_of(" \t\r\n", i);
+            if (j == std::string::npos) j = run.text.size();
+            std::string w = run.text.substr(i, j - i);
+            float width = font->CalcTextSizeA(size, FLT_MAX, 0, w.c_str()).x;
+            words.push_back({std::move(w), run.link, space, newline, width});
+            space = newline = false;
+            i = j;
+        }
+    }
+    float spaceWidth = font->CalcTextSizeA(size, FLT_MAX, 0, " ").x;
+    float maxWidth = std::max(item.x1 - item.x0, size);
+    // Break into lines, then centre each line and the block.
+    std::vector<std::vector<std::size_t>> lines(1);
+    std::vector<float> widths(1, 0);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        float add = (lines.back().empty() ? 0 : (words[i].spaceBefore ? spaceWidth : 0)) + words[i].width;
+        if (!lines.back().empty() && (words[i].newline || widths.back() + add > maxWidth)) {
+            lines.emplace_back();
+            widths.push_back(0);
+            add = words[i].width;
+        }
+        lines.back().push_back(i);
+        widths.back() += add;
+    }
+    std::vector<Token> tokens;
+    float lineHeight = size;
+    float y = (item.y0 + item.y1) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        float x = (item.x0 + item.x1) * 0.5f - widths[l] * 0.5f;
+        for (std::size_t k = 0; k < lines[l].size(); ++k) {
+            const Word& w = words[lines[l][k]];
+            if (k > 0 && w.spaceBefore) x += spaceWidth;
+            tokens.push_back({w.text, w.link, x, y, x + w.width, y + lineHeight});
+            x += w.width;
+        }
+        y += lineHeight;
+    }
+    return tokens;
+}
+
+// [SECTION] drawing --------------------------------------------------------------------------------------
+
+void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    ImGuiIO& io = ImGui::GetIO();
+    Button* button = it.object->getComponent<Button>();
+    bool pressedHere = button && pressActive_ && pressed_.button.get() == button &&
+                       inside(io.MousePos.x, io.MousePos.y, it.x0, it.y0, it.x1, it.y1);
+    float dim = button ? (!button->clickable() ? 0.55f : (pressedHere ? 0.75f : 1.0f)) : 1.0f;
+    switch (it.kind) {
+    case ItemKind::Image: {
+        const Image* image = it.object->getComponent<Image>();
+        float right = it.x0 + (it.x1 - it.x0) * image->fillAmount();
+        if (right > it.x0) dl.AddRectFilled({it.x0, it.y0}, {right, it.y1}, toImColor(image->color, dim));
+        break;
+    }
+    case ItemKind::ButtonFace:
+        dl.AddRectFilled({it.x0, it.y0}, {it.x1, it.y1}, toImColor({0.85f, 0.85f, 0.85f, 1}, dim),
+                         6 * it.scale);
+        break;
+    case ItemKind::Slider: {
+        const Slider* s = it.object->getComponent<Slider>();
+        float cy = (it.y0 + it.y1) * 0.5f, half = std::max((it.y1 - it.y0) * 0.15f, 2.0f);
+        float x = it.x0 + (it.x1 - it.x0) * s->value();
+        float d = s->interactable ? 1.0f : 0.55f;
+        dl.AddRectFilled({it.x0, cy - half}, {it.x1, cy + half}, toImColor({0.3f, 0.3f, 0.3f, 0.9f}, d),
+                         half);
+        dl.AddRectFilled({it.x0, cy - half}, {x, cy + half}, toImColor({0.3f, 0.6f, 1.0f, 1}, d), half);
+        dl.AddCircleFilled({x, cy}, std::max((it.y1 - it.y0) * 0.4f, 4.0f),
+                           toImColor({0.95f, 0.95f, 0.95f, 1}, d));
+        break;
+    }
+    case ItemKind::Text:
+    case ItemKind::LinkText: {
+        bool links = it.kind == ItemKind::LinkText;
+        const std::string& markup =
+            links ? it.object->getComponent<LinkText>()->text : it.object->getComponent<Text>()->text;
+        int fontSize =
+            links ? it.object->getComponent<LinkText>()->fontSize : it.object->getComponent<Text>()->fontSize;
+        Color color =
+            links ? it.object->getComponent<LinkText>()->color : it.object->getComponent<Text>()->color;
+        float size = std::max(static_cast<float>(fontSize), 1.0f) * it.scale;
+        for (const Token& tok : layoutText(markup, links, size, it)) {
+            ImU32 col = tok.link >= 0 ? toImColor({0.1f, 0.35f, 0.95f, color.a}) : toImColor(color, dim);
+            dl.AddText(font, size, {tok.x0, tok.y0}, col, tok.text.c_str());
+            if (tok.link >= 0)
+                dl.AddLine({tok.x0, tok.y1 - 1}, {tok.x1, tok.y1 - 1}, col, std::max(1.0f, size / 16));
+        }
+        break;
+    }
+    }
+}
+
+void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hud, const ViewInfo& view,
+                      bool touchUi) {
+    items_.clear();
+    layout_.clear();
+    float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
+
+    // Top-level canvases in sorting order; a canvas inside another is drawn with its parent.
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : runtime.findObjectsOfType<Canvas>()) {
+        if (!c->enabled()) continue;
+        bool nested = false;
+        for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
+            nested = p->gameObject().getComponent<Canvas>() != nullptr;
+        if (!nested) canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) {
+        // Scale with the window, halfway between matching its width and its height (in log space).
+        float rw = std::max(c->referenceResolution.x, 1.0f), rh = std::max(c->referenceResolution.y, 1.0f);
+        float scale = std::sqrt((w / rw) * (h / rh));
+        collect(c->gameObject(), 0, 0, w, h, scale, h);
+    }
+
+    // Pointer: the topmost widget under it takes it.
+    ImGuiIO& io = ImGui::GetIO();
+    bool valid = ImGui::IsMousePosValid(&io.MousePos);
+    bool over = false;
+    Target under = valid ? targetAt(io.MousePos.x, io.MousePos.y, over) : Target{};
+    pointerOverUi_ = over || io.WantCaptureMouse;
+    if (io.MouseClicked[0] && over) {
+        pressed_ = under;
+        pressActive_ = true;
+    }
+    if (pressActive_ && io.MouseDown[0]) {
+        if (Slider* s = pressed_.slider.get(); s && s->interactable) {
+            for (const Item& it : items_) {
+                if (it.object != &s->gameObject() || it.kind != ItemKind::Slider) continue;
+                float v = (io.MousePos.x - it.x0) / std::max(it.x1 - it.x0, 1.0f);
+                runtime.post([slider = pressed_.slider, value = std::clamp(v, 0.0f, 1.0f)] {
+                    if (Slider* s = slider.get(); s && s->interactable && s->isActiveAndEnabled())
+                        s->setValue(value);
+                });
+                break;
+            }
+        }
+    }
+    if (pressActive_ && !io.MouseDown[0]) {
+        if (pressed_.any() && under.sameAs(pressed_)) {
+            // The widgets may have changed by then: click() refuses a button that is no longer clickable.
+            if (pressed_.button)
+                runtime.post([b = pressed_.button] {
+                    if (Button* button = b.get()) button->click();
+                });
+            if (pressed_.linkText)
+                runtime.post([l = pressed_.linkText, name = pressed_.link] {
+                    if (LinkText* link = l.get()) link->tap(name);
+                });
+        }
+        pressActive_ = false;
+        pressed_ = {};
+    }
+
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    drawHud(dl, width, height, hud, view, touchUi);
+    for (const Item& it : items_)
+        drawItem(dl, it);
+}
+
+// [SECTION] HUD and scope -------------------------------------------------------------------------------
+
+void UiRenderer::fireButtonCircle(int width, int height, float& x, float& y, float& r) {
+    r = 0.09f * static_cast<float>(height);
+    x = static_cast<float>(width) - 2.2f * r;
+    y = static_cast<float>(height) - 2.2f * r;
+}
+
+void UiRenderer::drawScope(ImDrawList& dl, int width, int height) {
+    float w = static_cast<float>(width), h = static_cast<float>(height);
+    float cx = w * 0.5f, cy = h * 0.5f, r = h * 0.46f;
+    ImU32 black = IM_COL32(0, 0, 0, 255);
+    dl.AddRectFilled({0, 0}, {cx - r, h}, black);
+    dl.AddRectFilled({cx + r, 0}, {w, h}, black);
+    dl.AddRectFilled({cx - r, 0}, {cx + r, cy - r}, black);
+    dl.AddRectFilled({cx - r, cy + r}, {cx + r, h}, black);
+    // The corners between the square and the lens: fans from each corner along the arc.
+    const int segments = 24;
+    for (int q = 0; q < 4; ++q) {
+        float sx = (q == 0 || q == 3) ? 1.0f : -1.0f, sy = q < 2 ? 1.0f : -1.0f;
+        ImVec2 corner{cx + sx * r, cy + sy * r};
+        for (int i = 0; i < segments; ++i) {
+            float a0 = 0.5f * kPi * static_cast<float>(i) / segments,
+                  a1 = 0.5f * kPi * static_cast<float>(i + 1) / segments;
+            ImVec2 p0{cx + sx * r * std::cos(a0), cy + sy * r * std::sin(a0)};
+            ImVec2 p1{cx + sx * r * std::cos(a1), cy + sy * r * std::sin(a1)};
+            dl.AddTriangleFilled(corner, p0, p1, black);
+        }
+    }
+    dl.AddCircle({cx, cy}, r, black, 96, 4);
+    float t = std::max(1.0f, h / 500);
+    dl.AddLine({cx - r, cy}, {cx + r, cy}, black, t);
+    dl.AddLine({cx, cy - r}, {cx, cy + r}, black, t);
+    for (int i = -4; i <= 4; ++i) {
+        if (i == 0) continue;
+        float o = static_cast<float>(i) * r * 0.1f;
+        dl.AddCircleFilled({cx + o, cy}, 2 * t, black);
+        dl.AddCircleFilled({cx, cy + o}, 2 * t, black);
+    }
+}
+
+void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
+                         bool touchUi) {
+    bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
+    if (scoped) drawScope(dl, width, height);
+    if (!hud.visible) return;
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    float w = static_cast<float>(width), h = static_cast<float>(height);
+    float size = std::max(14.0f, h / 24);
+    ImU32 white = IM_COL32(255, 255, 255, 235), shadow = IM_COL32(0, 0, 0, 160);
+    auto text = [&](float x, float y, const std::string& s, ImU32 col, float sz) {
+        dl.AddText(font, sz, {x + 2, y + 2}, shadow, s.c_str());
+        dl.AddText(font, sz, {x, y}, col, s.c_str());
+    };
+    if (hud.crosshair && !scoped) {
+        float cx = w * 0.5f, cy = h * 0.5f, a = h / 40, g = h / 160;
+        for (ImU32 col : {shadow, white}) {
+            float o = col == shadow ? 1.0f : 0.0f;
+            dl.AddLine({cx - a + o, cy + o}, {cx - g + o, cy + o}, col, 2);
+            dl.AddLine({cx + g + o, cy + o}, {cx + a + o, cy + o}, col, 2);
+            dl.AddLine({cx + o, cy - a + o}, {cx + o, cy - g + o}, col, 2);
+            dl.AddLine({cx + o, cy + g + o}, {cx + o, cy + a + o}, col, 2);
+        }
+    }
+    if (hud.magazine >= 0 || hud.spare >= 0) {
+        std::string ammo =
+            std::to_string(std::max(hud.magazine, 0)) + " / " + std::to_string(std::max(hud.spare, 0));
+        ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, ammo.c_str());
+        float bottom = touchUi ? h - 4.6f * 0.09f * h : h - size * 0.8f;
+        text(w - sz.x - size, bottom - sz.y, ammo, white, size);
+    }
+    if (hud.targetsNeeded >= 0) {
+        std::string count =
+            "Targets " + std::to_string(hud.targetsKilled) + " / " + std::to_string(hud.targetsNeeded);
+        text(size, size * 0.6f, count, white, size);
+    }
+    if (hud.noticeVisible()) {
+        float fade = std::min(hud.noticeSeconds / 0.5f, 1.0f);
+        ImVec2 sz = font->CalcTextSizeA(size * 1.3f, FLT_MAX, 0, hud.notice.c_str());
+        text(w * 0.5f - sz.x * 0.5f, h * 0.22f, hud.notice,
+             IM_COL32(255, 220, 80, static_cast<int>(255 * fade)), size * 1.3f);
+    }
+    if (touchUi) {
+        float x, y, r;
+        fireButtonCircle(width, height, x, y, r);
+        dl.AddCircleFilled({x, y}, r, IM_COL32(200, 40, 40, 150), 48);
+        dl.AddCircle({x, y}, r, IM_COL32(255, 255, 255, 200), 48, 3);
+        ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, "FIRE");
+        dl.AddText(font, size, {x - sz.x * 0.5f, y - sz.y * 0.5f}, white, "FIRE");
+    }
+}
+
+} // namespace qs

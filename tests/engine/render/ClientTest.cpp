@@ -1,0 +1,205 @@
+// The client in a real window on a virtual X display, drawn by Mesa's software renderer: the pictures it
+// makes (sky, lit meshes, widgets, the scope), its batching, and the screenshot option.
+
+#include "XvfbDisplay.h"
+
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "graphics/Graphics.h"
+#include "render/Client.h"
+#include "render/Display.h"
+#include "ui/Image.h"
+#include "ui/RectTransform.h"
+#include "ui/Text.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace qs {
+namespace {
+
+using render::Client;
+using render::ClientOptions;
+
+test::XvfbDisplay* gDisplay = nullptr;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { gDisplay = new test::XvfbDisplay(1280, 720); }
+    void TearDown() override {
+        delete gDisplay;
+        gDisplay = nullptr;
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+const SkyMaterial kDay{"day", {0.25f, 0.5f, 0.95f, 1}, {0.75f, 0.85f, 1.0f, 1}, 0.5f};
+const SkyMaterial kNight{"night", {0.01f, 0.01f, 0.05f, 1}, {0.05f, 0.06f, 0.12f, 1}, 0.15f};
+
+class ClientFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        RenderSettings::setSkybox(kDay);
+        GameObject* cam = rt_.createObject("Main Camera");
+        camera_ = cam->addComponent<Camera>();
+        GameObject* sun = rt_.createObject("Sun");
+        light_ = sun->addComponent<Light>();
+        sun->transform().setEulerAngles({50, 30, 0});
+    }
+    ClientOptions options() {
+        ClientOptions o;
+        o.width = 320;
+        o.height = 180;
+        o.fixedStep = true;
+        o.audio = false;
+        o.vsync = false;
+        return o;
+    }
+    Picture shot(Client& client) {
+        client.frame();
+        return client.lastPicture();
+    }
+    MeshRenderer* mesh(const char* kind, Vec3 position, Color color, Vec3 scale = {1, 1, 1}) {
+        GameObject* obj = rt_.createObject(kind);
+        obj->transform().setPosition(position);
+        obj->transform().setLocalScale(scale);
+        auto* r = obj->addComponent<MeshRenderer>();
+        r->mesh = kind;
+        r->color = color;
+        return r;
+    }
+
+    Runtime rt_;
+    Camera* camera_ = nullptr;
+    Light* light_ = nullptr;
+};
+
+TEST_F(ClientFixture, DisplayIsFoundOnlyWhereOneExists) {
+    EXPECT_TRUE(render::displayAvailable());
+    std::string display = getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(render::displayAvailable());
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+TEST_F(ClientFixture, NightSkyIsDarkerThanDaySky) {
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture day = shot(client);
+    ASSERT_EQ(day.width, 320);
+    RenderSettings::setSkybox(kNight);
+    Picture night = shot(client);
+    double d = day.meanBrightness(0, 0, 320, 180), n = night.meanBrightness(0, 0, 320, 180);
+    EXPECT_GT(d, 120);
+    EXPECT_LT(n, 40);
+    // A gradient from the horizon up, not a flat fill.
+    EXPECT_GT(day.distinctColors(0, 0, 320, 180), 10u);
+    EXPECT_GT(day.meanBrightness(0, 85, 320, 95),
+              day.meanBrightness(0, 0, 320, 10)); // horizon paler than zenith side
+}
+
+TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
+    MeshRenderer* box = mesh("box", {0, 0, 4}, {1, 0.1f, 0.1f, 1});
+    box->transform().setEulerAngles({20, 30, 0});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture p = shot(client);
+    std::uint32_t centre = p.pixel(160, 90);
+    int r = static_cast<int>(centre >> 24), g = static_cast<int>((centre >> 16) & 0xff);
+    EXPECT_GT(r, 60);
+    EXPECT_GT(r, 2 * g);
+    EXPECT_EQ(client.lastStats().scene.drawCalls, 2); // sky + boxes
+
+    light_->intensity = 0.5f;
+    double dim = shot(client).meanBrightness(150, 80, 170, 100);
+    light_->intensity = 1.4f;
+    double bright = shot(client).meanBrightness(150, 80, 170, 100);
+    EXPECT_GT(bright, dim + 10);
+
+    // Many identical characters cost no more draw calls than one.
+    for (int i = 0; i < 200; ++i)
+        mesh("capsule", {static_cast<float>(i % 20) - 10, 0, 20.0f + static_cast<float>(i / 20)},
+             {0.2f, 0.6f, 0.2f, 1});
+    shot(client);
+    EXPECT_EQ(client.lastStats().scene.drawCalls, 3);
+    EXPECT_EQ(client.lastStats().scene.instances, 201);
+    for (int i = 0; i < 200; ++i)
+        mesh("capsule", {static_cast<float>(i % 20) - 10, 1, 30.0f + static_cast<float>(i / 20)},
+             {0.2f, 0.2f, 0.6f, 1});
+    shot(client);
+    EXPECT_EQ(client.lastStats().scene.drawCalls, 3);
+    EXPECT_EQ(client.lastStats().scene.instances, 401);
+}
+
+TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
+    GameObject* canvas = rt_.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* panel = rt_.createObject("Panel", &canvas->transform());
+    auto* rect = panel->addComponent<RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
+    panel->addComponent<Image>()->color = {0.1f, 0.1f, 0.1f, 1};
+    GameObject* label = rt_.createObject("Title", &panel->transform());
+    label->addComponent<RectTransform>()->sizeDelta = {1000, 200};
+    auto* text = label->addComponent<Text>();
+    text->text = "QUIVERSTONE";
+    text->fontSize = 80;
+    text->color = {1, 1, 1, 1};
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture p = shot(client);
+    // 320 × 180 is a quarter of the 1280 × 720 reference: the 80-unit text is 20 pixels high at the centre.
+    EXPECT_GT(p.meanBrightness(100, 80, 220, 100), 40);
+    EXPECT_GT(p.distinctColors(100, 80, 220, 100), 3u);
+    EXPECT_EQ(p.distinctColors(0, 0, 320, 40), 1u); // the plain panel above it
+    EXPECT_GT(client.lastStats().uiDrawCalls, 0);
+}
+
+TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    camera_->fieldOfView = 60;
+    Picture open = shot(client);
+    camera_->fieldOfView = 10;
+    Picture scoped = shot(client);
+    EXPECT_GT(open.meanBrightness(0, 0, 30, 30), 100);
+    EXPECT_LT(scoped.meanBrightness(0, 0, 30, 30), 2); // black outside the lens
+    EXPECT_LT(scoped.meanBrightness(290, 150, 320, 180), 2);
+    EXPECT_GT(scoped.meanBrightness(140, 60, 150, 70), 100); // the sky through the lens
+}
+
+TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {
+    mesh("sphere", {0, 0, 3}, {0.9f, 0.8f, 0.1f, 1});
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qs-shot-" + std::to_string(getpid()) + ".png");
+    ClientOptions o = options();
+    o.frames = 3;
+    o.screenshotPath = file.string();
+    EXPECT_EQ(render::runClient(rt_, o), 0);
+    EXPECT_EQ(rt_.time().frameCount, 3u);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 180);
+    const unsigned char* c = data + (90 * 320 + 160) * 4;
+    EXPECT_GT(c[0], 100); // the yellow sphere in the middle
+    EXPECT_LT(c[2], c[0] / 2);
+    stbi_image_free(data);
+    std::filesystem::remove(file);
+
+    o.screenshotPath = "/nonexistent-folder/shot.png";
+    EXPECT_EQ(render::runClient(rt_, o), 1);
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,205 @@
+// Widget layout and pointer handling, run on ImGui's input without a window: where widgets land on the
+// screen, which button a click reaches, and that only clickable buttons respond.
+
+#include "render/UiRenderer.h"
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "ui/Image.h"
+#include "ui/RectTransform.h"
+#include "ui/Text.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+namespace qs {
+namespace {
+
+class UiFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {640, 360};
+        io.DeltaTime = 1.0f / 60;
+        ui_.loadFonts();
+        unsigned char* pixels;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h); // builds the atlas, as a renderer would
+        canvas_ = rt_.createObject("Canvas");
+        canvas_->addComponent<Canvas>()->referenceResolution = {1280, 720};
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    GameObject* widget(const std::string& name, Vec2 position, Vec2 size, GameObject* parent = nullptr) {
+        GameObject* obj = rt_.createObject(name, &(parent ? parent : canvas_)->transform());
+        auto* r = obj->addComponent<RectTransform>();
+        r->anchoredPosition = position;
+        r->sizeDelta = size;
+        return obj;
+    }
+    Button* button(const std::string& name, Vec2 position, int& clicks) {
+        GameObject* obj = widget(name, position, {200, 100});
+        obj->addComponent<Image>();
+        auto* b = obj->addComponent<Button>();
+        b->onClick.addListener(*b, [&clicks] { ++clicks; });
+        return b;
+    }
+    // One frame with the pointer at (x, y) in window pixels.
+    void frame(float x, float y, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = {x, y};
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ui_.draw(rt_, 640, 360, HudInfo{}, ViewInfo{}, false);
+        ImGui::Render();
+        rt_.step(1.0f / 60); // runs what the click posted
+    }
+    void clickAt(float x, float y) {
+        frame(x, y, false);
+        frame(x, y, true);
+        frame(x, y, false);
+        frame(x, y, false);
+    }
+    const WidgetRect* rectOf(const std::string& name) {
+        for (const WidgetRect& r : ui_.lastLayout())
+            if (r.object && r.object->name() == name) return &r;
+        return nullptr;
+    }
+
+    Runtime rt_;
+    UiRenderer ui_;
+    GameObject* canvas_ = nullptr;
+};
+
+TEST_F(UiFixture, LayoutScalesTheCanvasToTheWindow) {
+    // The window is half the reference size: a 200 × 100 widget 300 units right of centre is 100 × 50
+    // pixels, centred 150 pixels right of and 50 pixels above the window's centre (Y of positions points up).
+    widget("Right", {300, 100}, {200, 100});
+    GameObject* corner = widget("Corner", {0, 0}, {100, 100});
+    auto* r = corner->getComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = {0, 1};
+    r->pivot = {0, 1};
+    GameObject* stretch = widget("Stretch", {0, 0}, {-40, -40});
+    auto* s = stretch->getComponent<RectTransform>();
+    s->anchorMin = {0, 0};
+    s->anchorMax = {1, 1};
+    frame(-1, -1, false);
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+    };
+    for (Case c : {Case{"Right", 420, 105, 520, 155}, Case{"Corner", 0, 0, 50, 50},
+                   Case{"Stretch", 10, 10, 630, 350}}) {
+        SCOPED_TRACE(c.name);
+        const WidgetRect* got = rectOf(c.name);
+        ASSERT_NE(got, nullptr);
+        EXPECT_NEAR(got->x0, c.x0, 0.01f);
+        EXPECT_NEAR(got->y0, c.y0, 0.01f);
+        EXPECT_NEAR(got->x1, c.x1, 0.01f);
+        EXPECT_NEAR(got->y1, c.y1, 0.01f);
+    }
+}
+
+TEST_F(UiFixture, OnlyClickableButtonsRespond) {
+    int clicks = 0;
+    Button* b = button("OK", {0, 0}, clicks);
+    struct Case {
+        const char* what;
+        bool interactable, active, enabled;
+        int expected;
+    };
+    const Case cases[] = {
+        {"clickable", true, true, true, 1},
+        {"not interactable", false, true, true, 0},
+        {"inactive object", true, false, true, 0},
+        {"disabled button", true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        b->interactable = c.interactable;
+        b->gameObject().setActive(c.active);
+        b->setEnabled(c.enabled);
+        clickAt(320, 180);
+        EXPECT_EQ(clicks, c.expected);
+    }
+}
+
+TEST_F(UiFixture, ClickNeedsPressAndReleaseOnTheSameTopmostButton) {
+    int under = 0, other = 0;
+    button("Under", {0, 0}, under);
+    button("Other", {-400, 0}, other);
+    // Released away from where it was pressed: no click.
+    frame(320, 180, false);
+    frame(320, 180, true);
+    frame(100, 180, true);
+    frame(100, 180, false);
+    EXPECT_EQ(under + other, 0);
+    clickAt(120, 180); // the other button, 200 units left of centre = 100 px left of it
+    EXPECT_EQ(other, 1);
+    // A panel drawn later covers the button: the click lands on the panel.
+    GameObject* panel = widget("Panel", {0, 0}, {1280, 720});
+    panel->addComponent<Image>()->color = {0, 0, 0, 0.5f};
+    clickAt(320, 180);
+    EXPECT_EQ(under, 0);
+    EXPECT_TRUE(ui_.wantsPointer());
+    panel->setActive(false);
+    clickAt(320, 180);
+    EXPECT_EQ(under, 1);
+    // Open space: the pointer belongs to the game.
+    frame(600, 20, false);
+    EXPECT_FALSE(ui_.wantsPointer());
+}
+
+TEST_F(UiFixture, ButtonLabelPassesTheClickToItsButton) {
+    int clicks = 0;
+    Button* b = button("Play", {0, 0}, clicks);
+    GameObject* label = widget("Label", {0, 0}, {200, 100}, &b->gameObject());
+    auto* t = label->addComponent<Text>();
+    t->text = "PLAY";
+    t->fontSize = 40;
+    clickAt(320, 180);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiFixture, TappingALinkReportsItsName) {
+    GameObject* obj = widget("Policy", {0, 0}, {1200, 100});
+    auto* link = obj->addComponent<LinkText>();
+    link->text = R"(Read <link="privacy">PRIVACY</link>)";
+    link->fontSize = 40;
+    std::vector<std::string> tapped;
+    link->onLinkTapped.addListener([&](const std::string& name) { tapped.push_back(name); });
+    frame(-1, -1, false);
+    // The line is centred: "Read" sits left of the centre and the link right of it.
+    clickAt(345, 180);
+    clickAt(296, 180);
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0], "privacy");
+}
+
+TEST_F(UiFixture, DraggingASliderSetsItsValue) {
+    GameObject* obj = widget("Volume", {0, 0}, {400, 40});
+    auto* slider = obj->addComponent<Slider>();
+    std::vector<float> seen;
+    slider->onValueChanged.addListener([&](float v) { seen.push_back(v); });
+    // The slider spans x 220..420 on screen.
+    frame(240, 180, false);
+    frame(240, 180, true);
+    frame(370, 180, true);
+    frame(500, 180, true); // past its end
+    frame(500, 180, false);
+    frame(500, 180, false);
+    EXPECT_NEAR(slider->value(), 1.0f, 1e-4f);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_NEAR(seen.front(), 0.1f, 0.01f);
+    slider->interactable = false;
+    frame(240, 180, false);
+    frame(240, 180, true);
+    frame(240, 180, false);
+    frame(240, 180, false);
+    EXPECT_NEAR(slider->value(), 1.0f, 1e-4f);
+}
+
+} // namespace
+} // namespace qs
