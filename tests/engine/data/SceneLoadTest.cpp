@@ -234,6 +234,30 @@ TEST_F(SceneLoadTest, BadFilesFailWithFilePointerAndExpectationAndLeaveNothing) 
     }
 }
 
+TEST_F(SceneLoadTest, HostileInputIsRefusedCleanly) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string longName(5000, 'x');
+    struct Case {
+        std::string text;
+        std::string pointer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"components": [{"type": "FxCounter", "fields": {"last": )" + deep + "}}]}]}", "",
+         "values nested at most 100 deep"},
+        {R"({"objects": [{"prefab": ")" + longName + R"("}]})", "/objects/0/prefab",
+         "a prefab name (letters, digits, space, '_', '-', '.'; no folders)"},
+    };
+    for (const Case& c : cases) {
+        Runtime local;
+        data::DataError err;
+        EXPECT_FALSE(data::loadSceneText(local, c.text, "hostile.json", err));
+        EXPECT_EQ(err.pointer, c.pointer);
+        EXPECT_EQ(err.expected, c.expected);
+        EXPECT_TRUE(local.rootObjects().empty());
+    }
+}
+
 TEST_F(SceneLoadTest, AFailedSceneFileLeavesTheSceneEmptyAndTheGameGoingOn) {
     Runtime local;
     EXPECT_EQ(data::registerScenes(local, fixtureDir() + "/scenes"), 2);
