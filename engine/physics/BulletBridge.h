@@ -1,0 +1,43 @@
+#pragma once
+// Conversions between the engine's math and Bullet's, and the tags the physics world puts on Bullet's
+// objects. Used by the physics sources only. Both use Y up and the same quaternion layout, so values map
+// across unchanged.
+
+#include "core/Math.h"
+
+#include <btBulletDynamicsCommon.h>
+
+namespace qs::bridge {
+
+inline btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 toVec3(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline Quat toQuat(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+/// `btCollisionObject::getUserIndex` of a collider's object (user pointer: the Collider) and of a rigid
+/// body's simulated body (user pointer: the Rigidbody).
+constexpr int kColliderTag = 1;
+constexpr int kBodyTag = 2;
+
+/// Rays and sweeps see a trigger only if their filter group has a bit of the trigger's filter mask: solid
+/// colliders accept every group, triggers every group but the top bit. A query that skips triggers uses the
+/// top bit alone. Simulated bodies have filter group 0, so no query ever sees them (queries see the
+/// colliders that follow them instead).
+constexpr int kSolidFilterMask = -1;
+constexpr int kTriggerFilterMask = 0x7FFFFFFF;
+constexpr int kSkipTriggersGroup = static_cast<int>(0x80000000u);
+constexpr int kAllGroups = -1;
+
+inline int layerGroup(int layer) {
+    return static_cast<int>(1u << layer);
+}
+
+} // namespace qs::bridge

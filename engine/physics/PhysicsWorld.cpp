@@ -1,0 +1,711 @@
+#include "physics/PhysicsWorld.h"
+
+#include "core/GameObject.h"
+#include "core/Log.h"
+#include "physics/BulletBridge.h"
+#include "physics/CharacterController.h"
+#include "physics/Collider.h"
+#include "physics/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+// [SECTION] Bullet set-up   [SECTION] world   [SECTION] queries   [SECTION] colliders
+// [SECTION] rigid bodies    [SECTION] triggers
+
+namespace qs {
+
+using bridge::bt;
+using bridge::toQuat;
+using bridge::toVec3;
+
+namespace {
+
+// A collider that moved by transform within this many steps is synced before every query.
+constexpr std::uint64_t kHotSteps = 60;
+constexpr int kMaxSubSteps = 8;
+
+std::vector<std::pair<const Runtime*, PhysicsWorld*>>& worlds() {
+    static std::vector<std::pair<const Runtime*, PhysicsWorld*>> list;
+    return list;
+}
+
+Collider* colliderOf(const btCollisionObject* o) {
+    return o && o->getUserIndex() == bridge::kColliderTag ? static_cast<Collider*>(o->getUserPointer())
+                                                          : nullptr;
+}
+
+Rigidbody* bodyOf(const btCollisionObject* o) {
+    return o && o->getUserIndex() == bridge::kBodyTag ? static_cast<Rigidbody*>(o->getUserPointer())
+                                                      : nullptr;
+}
+
+bool isTriggerObject(const btCollisionObject* o) {
+    return !o->hasContactResponse();
+}
+
+} // namespace
+
+// [SECTION] Bullet set-up -----------------------------------------------------------------------------------
+
+/// Which broadphase pairs Bullet keeps. Pairs between two colliders exist only for trigger tracking;
+/// simulated bodies pair with each other and with solid colliders that do not belong to a simulated body
+/// (those follow their body, which collides for them).
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+        Rigidbody* ra = bodyOf(a);
+        Rigidbody* rb = bodyOf(b);
+        if (ra && rb) return true;
+        if (ra || rb) {
+            const btCollisionObject* other = ra ? b : a;
+            Collider* c = colliderOf(other);
+            return c && !isTriggerObject(other) && c->attachedRigidbody() == nullptr;
+        }
+        if (colliderOf(a) && colliderOf(b)) return isTriggerObject(a) || isTriggerObject(b);
+        // Objects that are not ours (tools adding their own): Bullet's usual group test.
+        return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+               (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+    }
+};
+
+/// Trigger pairs are found from the broadphase and never reach the narrowphase: exact overlap tests run
+/// only for the few pairs whose boxes overlap and that moved (see detectTriggers).
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if (isTriggerObject(a) || isTriggerObject(b)) return false;
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+};
+
+struct TriggerPair {
+    btCollisionObject* a;
+    btCollisionObject* b;
+    bool touching = false;
+    std::uint64_t checkedAt = 0; // the world's change count at the last exact test; 0: never tested
+};
+
+struct PairKey {
+    const void* a;
+    const void* b;
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    std::size_t operator()(const PairKey& k) const noexcept {
+        auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
+        return std::hash<std::uintptr_t>()(x * 31 + y);
+    }
+};
+
+/// Told by the pair cache when a broadphase pair starts or ends; keeps the pairs that involve a trigger.
+struct TriggerPairs final : btOverlappingPairCallback {
+    std::vector<TriggerPair> pairs;
+    std::unordered_map<PairKey, std::size_t, PairKeyHash> index;
+
+    static PairKey key(const void* a, const void* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+        auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
+        if (!colliderOf(a) || !colliderOf(b) || (!isTriggerObject(a) && !isTriggerObject(b))) return nullptr;
+        PairKey k = key(a, b);
+        if (index.count(k)) return nullptr;
+        index[k] = pairs.size();
+        pairs.push_back({a, b});
+        return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override {
+        erase(key(p0->m_clientObject, p1->m_clientObject));
+        return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher*) override {
+        removeObject(static_cast<btCollisionObject*>(p->m_clientObject));
+    }
+    void erase(const PairKey& k) {
+        auto it = index.find(k);
+        if (it == index.end()) return;
+        std::size_t i = it->second;
+        index.erase(it);
+        if (i + 1 != pairs.size()) {
+            pairs[i] = pairs.back();
+            index[key(pairs[i].a, pairs[i].b)] = i;
+        }
+        pairs.pop_back();
+    }
+    void removeObject(const btCollisionObject* o) {
+        for (std::size_t i = pairs.size(); i-- > 0;)
+            if (i < pairs.size() && (pairs[i].a == o || pairs[i].b == o)) erase(key(pairs[i].a, pairs[i].b));
+    }
+};
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+    TriggerPairs triggers;
+
+    Impl() {
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&triggers);
+        // Colliders are updated when they move (sync, moves, write-back), not all of them every step.
+        world.setForceUpdateAllAabbs(false);
+    }
+};
+
+// [SECTION] world -----------------------------------------------------------------------------------------
+
+GameObject* RaycastHit::gameObject() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
+
+Transform* RaycastHit::transform() const {
+    return collider ? &collider->transform() : nullptr;
+}
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {
+    if (of(runtime)) log::error("a runtime has two physics worlds; colliders join the newest");
+    worlds().emplace_back(&runtime, this);
+    impl_->world.setGravity(bt(gravity_));
+    runtime_.addSystem(this);
+    // Colliders and bodies that run already (made before the world) join it now.
+    for (GameObject* obj : runtime_.allObjects()) {
+        for (const auto& comp : obj->components()) {
+            if (!comp->isActiveAndEnabled()) continue;
+            if (auto* c = dynamic_cast<Collider*>(comp.get()))
+                addCollider(*c);
+            else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+                addRigidbody(*rb);
+        }
+    }
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    runtime_.removeSystem(this);
+    while (!rigidbodies_.empty())
+        removeRigidbody(*rigidbodies_.back());
+    while (!colliders_.empty())
+        removeCollider(*colliders_.back());
+    auto& list = worlds();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](auto& e) { return e.second == this; }),
+               list.end());
+}
+
+PhysicsWorld* PhysicsWorld::of(const Runtime& runtime) {
+    auto& list = worlds();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->first == &runtime) return it->second;
+    return nullptr;
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() {
+    return impl_->world;
+}
+
+void PhysicsWorld::setGravity(Vec3 g) {
+    gravity_ = g;
+    impl_->world.setGravity(bt(g));
+    for (Rigidbody* rb : rigidbodies_)
+        if (rb->body_ && rb->useGravity_) rb->body_->setGravity(bt(g));
+}
+
+void PhysicsWorld::setFixedTimeStep(float seconds) {
+    if (!(seconds > 0) || seconds > 1) {
+        log::error("physics step of " + std::to_string(seconds) +
+                   " s ignored (it must be above 0 and at most 1)");
+        return;
+    }
+    fixedTimeStep_ = seconds;
+}
+
+void PhysicsWorld::simulate(float dt) {
+    ++step_;
+    syncTransforms();
+    hot_.clear();
+    for (Collider* c : colliders_)
+        if (c->teleportStamp_ && c->teleportStamp_ + kHotSteps > step_) hot_.push_back(c);
+
+    if (dt > 0) impl_->world.stepSimulation(dt, kMaxSubSteps, fixedTimeStep_);
+    writeBack();
+    // A frame shorter than a step runs no step; pairs must still follow what moved.
+    impl_->broadphase.calculateOverlappingPairs(&impl_->dispatcher);
+    detectTriggers();
+}
+
+void PhysicsWorld::syncTransforms() {
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        syncCollider(*colliders_[i]);
+        colliders_[i]->settled_ = true;
+    }
+    for (Rigidbody* rb : rigidbodies_)
+        syncRigidbody(*rb);
+}
+
+void PhysicsWorld::syncHot() {
+    for (Collider* c : hot_)
+        syncCollider(*c);
+}
+
+// [SECTION] queries ---------------------------------------------------------------------------------------
+
+namespace {
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+/// Normalises the ray; false for rays that cannot hit anything.
+bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
+    float len2 = direction.sqrLength();
+    if (!(len2 > 1e-12f) || !finite(origin) || !finite(direction) || !(maxDistance > 0)) return false;
+    direction = direction / std::sqrt(len2);
+    if (!(maxDistance < kMaxRayLength)) maxDistance = kMaxRayLength;
+    return true;
+}
+} // namespace
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, float maxDistance, LayerMask mask,
+                           QueryTriggers triggers) {
+    if (!prepareRay(origin, direction, maxDistance)) return false;
+    syncHot();
+    const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
+    bool withTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
+    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
+    impl_->world.rayTest(from, to, cb);
+    Collider* c = cb.hasHit() ? colliderOf(cb.m_collisionObject) : nullptr;
+    if (!c) return false;
+    outHit.point = toVec3(cb.m_hitPointWorld);
+    outHit.normal = toVec3(cb.m_hitNormalWorld.normalized());
+    outHit.distance = cb.m_closestHitFraction * maxDistance;
+    outHit.collider = c;
+    return true;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+                           QueryTriggers triggers) {
+    RaycastHit hit;
+    return raycast(origin, direction, hit, maxDistance, mask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 LayerMask mask, QueryTriggers triggers) {
+    std::vector<RaycastHit> out;
+    if (!prepareRay(origin, direction, maxDistance)) return out;
+    syncHot();
+    const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
+    btCollisionWorld::AllHitsRayResultCallback cb(from, to);
+    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
+    bool withTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
+    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
+    impl_->world.rayTest(from, to, cb);
+    for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
+        Collider* c = colliderOf(cb.m_collisionObjects[i]);
+        if (!c) continue;
+        out.push_back({toVec3(cb.m_hitPointWorld[i]), toVec3(cb.m_hitNormalWorld[i].normalized()),
+                       cb.m_hitFractions[i] * maxDistance, c});
+    }
+    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.collider->serial_ < b.collider->serial_;
+    });
+    return out;
+}
+
+// [SECTION] colliders -------------------------------------------------------------------------------------
+
+int PhysicsWorld::layerOf(Collider& c) {
+    int layer = c.gameObject().layer();
+    if (layer >= 0 && layer < kLayerCount) return layer;
+    if (!c.layerWarned_) {
+        c.layerWarned_ = true;
+        log::warning("object '" + c.gameObject().name() + "' is on layer " + std::to_string(layer) +
+                     ", which does not exist; its collider counts as on layer 0");
+    }
+    return kDefaultLayer;
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.world_) return;
+    c.world_ = this;
+    c.worldIndex_ = colliders_.size();
+    colliders_.push_back(&c);
+    c.object_ = std::make_unique<btCollisionObject>();
+    c.object_->setUserPointer(&c);
+    c.object_->setUserIndex(bridge::kColliderTag);
+    c.settled_ = false;
+    c.teleportStamp_ = 0;
+    c.moveStamp_ = ++changes_;
+    rebuildShape(c);
+    bodyMembershipChanged(c);
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (c.world_ != this) return;
+    if (Rigidbody* rb = c.simulatedBy_) {
+        c.simulatedBy_ = nullptr;
+        tearDownBody(*rb);
+        rb->dirty_ = true;
+    }
+    extractObject(c);
+    c.object_.reset();
+    c.shape_.reset();
+    std::size_t i = c.worldIndex_;
+    colliders_[i] = colliders_.back();
+    colliders_[i]->worldIndex_ = i;
+    colliders_.pop_back();
+    hot_.erase(std::remove(hot_.begin(), hot_.end(), &c), hot_.end());
+    c.world_ = nullptr;
+}
+
+void PhysicsWorld::insertObject(Collider& c) {
+    btCollisionObject& o = *c.object_;
+    const bool controller = dynamic_cast<CharacterController*>(&c) != nullptr;
+    const bool trigger = c.isTrigger_ && !controller;
+    int flags = controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o.setCollisionFlags(flags);
+    o.setCollisionShape(c.shape_.get());
+    Transform& t = c.transform();
+    Vec3 origin = c.worldCenter();
+    Quat rotation = c.followsRotation() ? t.rotation() : Quat::identity();
+    o.setWorldTransform(btTransform(bt(rotation), bt(origin)));
+    c.syncedOrigin_ = origin;
+    c.syncedRotation_ = rotation;
+    c.syncedTrigger_ = c.isTrigger_;
+    c.syncedLayer_ = layerOf(c);
+    impl_->world.addCollisionObject(&o, bridge::layerGroup(c.syncedLayer_),
+                                    trigger ? bridge::kTriggerFilterMask : bridge::kSolidFilterMask);
+    // Colliders never sleep-walk through Bullet's own updates: the world updates them when they move.
+    o.forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::extractObject(Collider& c) {
+    if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
+    impl_->world.removeCollisionObject(c.object_.get());
+    impl_->triggers.removeObject(c.object_.get());
+}
+
+void PhysicsWorld::refilter(Collider& c) {
+    if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
+    extractObject(c);
+    insertObject(c);
+}
+
+bool PhysicsWorld::rebuildShape(Collider& c) {
+    if (Rigidbody* rb = c.simulatedBy_) {
+        // The body's compound holds this shape.
+        tearDownBody(*rb);
+        rb->dirty_ = true;
+    }
+    extractObject(c);
+    c.shape_.reset();
+    Vec3 s = c.transform().lossyScale();
+    s = {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+    c.syncedScale_ = s;
+    c.syncedParams_ = c.shapeParams();
+    c.shape_ = c.makeShape(s);
+    if (!c.shape_) return false;
+    insertObject(c);
+    return true;
+}
+
+void PhysicsWorld::syncCollider(Collider& c, bool teleport) {
+    if (c.world_ != this) return;
+    Transform& t = c.transform();
+    Vec3 s = t.lossyScale();
+    s = {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+    if (s != c.syncedScale_ || c.shapeParams() != c.syncedParams_) {
+        // A new shape is not a move (a collider set up after it joined), but overlaps are tested again.
+        rebuildShape(c);
+        bodyMembershipChanged(c);
+        c.moveStamp_ = ++changes_;
+        return;
+    }
+    if (!c.object_->getBroadphaseHandle()) return; // no shape
+    if (c.isTrigger_ != c.syncedTrigger_) {
+        refilter(c);
+        bodyMembershipChanged(c);
+    }
+    int layer = layerOf(c);
+    if (layer != c.syncedLayer_) {
+        c.syncedLayer_ = layer;
+        c.object_->getBroadphaseHandle()->m_collisionFilterGroup = bridge::layerGroup(layer);
+    }
+    Vec3 origin = c.worldCenter();
+    Quat rotation = c.followsRotation() ? t.rotation() : Quat::identity();
+    if (origin == c.syncedOrigin_ && rotation == c.syncedRotation_) return;
+    c.syncedOrigin_ = origin;
+    c.syncedRotation_ = rotation;
+    c.object_->setWorldTransform(btTransform(bt(rotation), bt(origin)));
+    impl_->world.updateSingleAabb(c.object_.get());
+    c.moveStamp_ = ++changes_;
+    // Placing a collider before the world has stepped with it is setting it up, not moving it.
+    if (c.settled_) c.movedEver_ = true;
+    if (teleport) c.teleportStamp_ = step_;
+}
+
+// [SECTION] rigid bodies ----------------------------------------------------------------------------------
+
+void PhysicsWorld::addRigidbody(Rigidbody& rb) {
+    if (rb.world_) return;
+    rb.world_ = this;
+    rb.worldIndex_ = rigidbodies_.size();
+    rigidbodies_.push_back(&rb);
+    rb.dirty_ = true;
+}
+
+void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
+    if (rb.world_ != this) return;
+    tearDownBody(rb);
+    std::size_t i = rb.worldIndex_;
+    rigidbodies_[i] = rigidbodies_.back();
+    rigidbodies_[i]->worldIndex_ = i;
+    rigidbodies_.pop_back();
+    rb.world_ = nullptr;
+}
+
+void PhysicsWorld::bodyMembershipChanged(Collider& c) {
+    Rigidbody* rb = c.gameObject().getComponentInParent<Rigidbody>();
+    if (rb && rb->world_ == this) rb->dirty_ = true;
+}
+
+namespace {
+/// The colliders a body simulates: those on its object and below it, down to objects with a body of their
+/// own. Triggers, character controllers and meshes stay out.
+void gatherMembers(GameObject& obj, const Rigidbody& rb, PhysicsWorld& world, std::vector<Collider*>& out,
+                   bool& sawMesh) {
+    if (obj.getComponent<Rigidbody>() && obj.getComponent<Rigidbody>() != &rb) return;
+    for (const auto& comp : obj.components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (!c || c->world() != &world || c->isTrigger() || dynamic_cast<CharacterController*>(c)) continue;
+        if (dynamic_cast<MeshCollider*>(c)) {
+            sawMesh = true;
+            continue;
+        }
+        out.push_back(c);
+    }
+    for (Transform* child : obj.transform().children())
+        gatherMembers(child->gameObject(), rb, world, out, sawMesh);
+}
+} // namespace
+
+void PhysicsWorld::buildBody(Rigidbody& rb) {
+    std::vector<Collider*> members;
+    bool sawMesh = false;
+    gatherMembers(rb.gameObject(), rb, *this, members, sawMesh);
+    if (sawMesh)
+        log::warning("rigid body of '" + rb.gameObject().name() +
+                     "': mesh colliders are static level geometry and are not simulated");
+    Transform& t = rb.transform();
+    const btTransform pose(bt(t.rotation()), bt(t.position()));
+    const btTransform toLocal = pose.inverse();
+    rb.compound_ = std::make_unique<btCompoundShape>(members.size() > 8);
+    for (Collider* c : members) {
+        if (!c->shape_ || !c->object_->getBroadphaseHandle()) continue;
+        rb.compound_->addChildShape(toLocal * c->object_->getWorldTransform(), c->shape_.get());
+        rb.members_.push_back(c);
+    }
+    const float mass = std::max(rb.mass_, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (rb.compound_->getNumChildShapes() > 0) rb.compound_->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rb.compound_.get(), inertia);
+    info.m_startWorldTransform = pose;
+    rb.body_ = std::make_unique<btRigidBody>(info);
+    rb.body_->setUserPointer(&rb);
+    rb.body_->setUserIndex(bridge::kBodyTag);
+    if (!rb.useGravity_) rb.body_->setFlags(rb.body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    // Members follow the body from now on; their pairs with other bodies are dropped (the body collides).
+    for (Collider* c : rb.members_) {
+        c->simulatedBy_ = &rb;
+        refilter(*c);
+    }
+    impl_->world.addRigidBody(rb.body_.get(), 0, -1);
+    if (!rb.useGravity_) rb.body_->setGravity(btVector3(0, 0, 0));
+    rb.body_->setLinearVelocity(bt(rb.velocity_));
+    rb.body_->setAngularVelocity(bt(rb.angularVelocity_));
+    rb.body_->activate(true);
+    rb.writtenPosition_ = t.position();
+    rb.writtenRotation_ = t.rotation();
+    rb.appliedKinematic_ = false;
+    rb.appliedGravity_ = rb.useGravity_;
+    rb.appliedMass_ = rb.mass_;
+}
+
+void PhysicsWorld::tearDownBody(Rigidbody& rb) {
+    if (!rb.body_) return;
+    rb.velocity_ = toVec3(rb.body_->getLinearVelocity());
+    rb.angularVelocity_ = toVec3(rb.body_->getAngularVelocity());
+    impl_->world.removeRigidBody(rb.body_.get());
+    rb.body_.reset();
+    rb.compound_.reset();
+    std::vector<Collider*> members;
+    members.swap(rb.members_);
+    for (Collider* c : members) {
+        if (c->simulatedBy_ != &rb) continue;
+        c->simulatedBy_ = nullptr;
+        refilter(*c);
+    }
+}
+
+void PhysicsWorld::syncRigidbody(Rigidbody& rb) {
+    const bool dynamic = !rb.isKinematic_;
+    if (rb.body_ && (!dynamic || rb.dirty_ || rb.mass_ != rb.appliedMass_)) tearDownBody(rb);
+    rb.dirty_ = false;
+    rb.appliedKinematic_ = rb.isKinematic_;
+    if (!dynamic) return;
+    if (!rb.body_) {
+        buildBody(rb);
+        return;
+    }
+    if (rb.useGravity_ != rb.appliedGravity_) {
+        rb.appliedGravity_ = rb.useGravity_;
+        int flags = rb.body_->getFlags();
+        rb.body_->setFlags(rb.useGravity_ ? flags & ~BT_DISABLE_WORLD_GRAVITY
+                                          : flags | BT_DISABLE_WORLD_GRAVITY);
+        rb.body_->setGravity(rb.useGravity_ ? bt(gravity_) : btVector3(0, 0, 0));
+        rb.body_->activate(true);
+    }
+    // A behaviour placed the object somewhere else: the body goes there.
+    Transform& t = rb.transform();
+    Vec3 p = t.position();
+    Quat q = t.rotation();
+    if (p != rb.writtenPosition_ || q != rb.writtenRotation_) {
+        rb.body_->setWorldTransform(btTransform(bt(q), bt(p)));
+        impl_->world.updateSingleAabb(rb.body_.get());
+        rb.body_->activate(true);
+        rb.writtenPosition_ = p;
+        rb.writtenRotation_ = q;
+    }
+}
+
+void PhysicsWorld::writeBack() {
+    for (Rigidbody* rb : rigidbodies_) {
+        if (!rb->body_ || !rb->body_->isActive()) continue;
+        const btTransform& pose = rb->body_->getWorldTransform();
+        Vec3 p = toVec3(pose.getOrigin());
+        Quat q = toQuat(pose.getRotation());
+        if (p == rb->writtenPosition_ && q == rb->writtenRotation_) continue;
+        Transform& t = rb->transform();
+        t.setPosition(p);
+        t.setRotation(q);
+        // Read back what the transform holds, so that the next sync sees no teleport.
+        rb->writtenPosition_ = t.position();
+        rb->writtenRotation_ = t.rotation();
+        for (Collider* c : rb->members_)
+            syncCollider(*c, false);
+    }
+}
+
+// [SECTION] triggers --------------------------------------------------------------------------------------
+
+namespace {
+struct TouchTest final : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 1e-3f) touching = true;
+        return 0;
+    }
+};
+
+bool boxesOverlap(const btCollisionObject* a, const btCollisionObject* b) {
+    const btBroadphaseProxy* pa = a->getBroadphaseHandle();
+    const btBroadphaseProxy* pb = b->getBroadphaseHandle();
+    return pa && pb && TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
+}
+
+bool related(const Collider& a, const Collider& b) {
+    const Transform& ta = a.transform();
+    const Transform& tb = b.transform();
+    return &ta == &tb || ta.isChildOf(tb) || tb.isChildOf(ta);
+}
+} // namespace
+
+void PhysicsWorld::forgetPairsOf(const Collider& c) {
+    if (c.object_) impl_->triggers.removeObject(c.object_.get());
+}
+
+void PhysicsWorld::detectTriggers() {
+    struct Enter {
+        Ref<Collider> first;
+        Ref<Collider> second;
+        std::uint64_t s1, s2;
+    };
+    std::vector<Enter> enters;
+    for (TriggerPair& p : impl_->triggers.pairs) {
+        const bool overlap = boxesOverlap(p.a, p.b);
+        if (p.touching) {
+            // Leaving is judged by the boxes, so that a pair at the edge of touching does not flicker.
+            if (!overlap) p.touching = false;
+            continue;
+        }
+        if (!overlap) continue;
+        Collider* a = colliderOf(p.a);
+        Collider* b = colliderOf(p.b);
+        // Two colliders that stand still never report each other (a trigger resting on the ground): one of
+        // them must have moved, or be a character controller or part of a simulated body.
+        auto mover = [](const Collider& c) {
+            return c.movedEver_ || c.simulatedBy_ || dynamic_cast<const CharacterController*>(&c);
+        };
+        if (!mover(*a) && !mover(*b)) continue;
+        if (p.checkedAt && a->moveStamp_ <= p.checkedAt && b->moveStamp_ <= p.checkedAt) continue;
+        p.checkedAt = changes_;
+        if (related(*a, *b)) continue;
+        TouchTest test;
+        impl_->world.contactPairTest(p.a, p.b, test);
+        if (!test.touching) continue;
+        p.touching = true;
+        // The trigger's object hears first; between two triggers, the older collider.
+        bool aFirst = a->isTrigger_ != b->isTrigger_ ? a->isTrigger_ : a->serial_ < b->serial_;
+        Collider* first = aFirst ? a : b;
+        Collider* second = aFirst ? b : a;
+        enters.push_back({first, second, first->serial_, second->serial_});
+    }
+    if (enters.empty()) return;
+    std::sort(enters.begin(), enters.end(),
+              [](const Enter& x, const Enter& y) { return x.s1 != y.s1 ? x.s1 < y.s1 : x.s2 < y.s2; });
+
+    auto tell = [this](const Ref<Collider>& self, const Ref<Collider>& other) {
+        Collider* s = self.get();
+        if (!s || !other || s->world_ != this || other->world_ != this) return;
+        GameObject& obj = s->gameObject();
+        std::vector<Ref<Component>> comps;
+        comps.reserve(obj.components().size());
+        for (const auto& comp : obj.components())
+            comps.emplace_back(comp.get());
+        for (const Ref<Component>& comp : comps) {
+            Component* c = comp.get();
+            Collider* o = other.get();
+            // A call before this one may have switched either side off.
+            if (!c || !o || !obj.activeInHierarchy() || o->world_ != this) return;
+            c->onTriggerEnter(*o);
+        }
+    };
+    for (const Enter& e : enters) {
+        tell(e.first, e.second);
+        tell(e.second, e.first);
+    }
+}
+
+// [SECTION] registration ----------------------------------------------------------------------------------
+
+void registerPhysicsTypes() {
+    auto& r = TypeRegistry::global();
+    r.add<Collider>();
+    r.add<BoxCollider>();
+    r.add<SphereCollider>();
+    r.add<CapsuleCollider>();
+    r.add<MeshCollider>();
+    r.add<CharacterController>();
+    r.add<Rigidbody>();
+}
+
+} // namespace qs
