@@ -7,6 +7,7 @@
 #include "core/Runtime.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
+#include "net/Reachability.h"
 #include "platform/Folders.h"
 #include "scenario/Scenario.h"
 #include "ui/UiTypes.h"
@@ -98,9 +99,12 @@ int main(int argc, char** argv) {
     std::string appData = applicationData(options);
     qs::folders::setApplicationDataPath(appData);
     qs::data::Prefabs::shared().setFolder(appData + "/prefabs");
-    if (options.online)
-        qs::log::warning(
-            "quiverstone: --network is accepted, but this build has no network reachability to fix");
+    // Fixed by --network, else the platform's answer; scenarios switch it with `network`.
+    auto setNetwork = [](bool online) {
+        qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
+                                                : qs::net::Reachability::NotReachable);
+    };
+    if (options.online) setNetwork(*options.online);
 
     qs::ui::registerTypes();
     qs::Runtime runtime;
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
     if (!options.script.empty()) {
         qs::ScenarioOptions run;
         run.runtime = &runtime;
+        run.setNetwork = setNetwork;
         qs::ScenarioResult result = qs::runScenarioFile(options.script, run);
         if (!result.ok) {
             std::fprintf(stderr, "scenario failed: %s\n", result.message.c_str());
