@@ -1,6 +1,7 @@
 #include "ads/AdDisplay.h"
 
 #include "core/Log.h"
+#include "net/Reachability.h"
 
 namespace qs::kit {
 
@@ -21,6 +22,10 @@ void AdDisplay::attachToCurrentRuntime() {
     // Never keep the runtime's address: a test may destroy it and build the next one in the same place.
     // Adding is idempotent, so asking each time is safe.
     if (Runtime* runtime = Runtime::currentOrNull()) runtime->addSystem(this);
+}
+
+bool AdDisplay::networkReachable() const {
+    return net::internetReachable();
 }
 
 void AdDisplay::input(float unscaledDt) {

@@ -47,11 +47,8 @@ public:
     /// Seconds the stand-ins' clock has run (unscaled frame time while attached).
     double clock() const { return clock_; }
 
-    // The network the SDKs load over
-    // ----------------------------------------------------------------------------------
-    /// Where the stand-ins ask whether the device is online; without one they are always online.
-    void setNetworkCheck(std::function<bool()> check) { networkCheck_ = std::move(check); }
-    bool networkReachable() const { return !networkCheck_ || networkCheck_(); }
+    /// The network the SDKs load over: the platform's reachability.
+    bool networkReachable() const;
 
     // The screen
     // ------------------------------------------------------------------------------------------------------
@@ -73,7 +70,7 @@ public:
     static constexpr std::size_t kMaxShownRecords = 1000;
 
     /// Forgets the ad on screen (without its closed event), the record, the clock and the tickers, and puts
-    /// the auto-close time back to its default (a test, a new run). The network check stays.
+    /// the auto-close time back to its default (a test, a new run).
     void reset();
 
     // For the SDK stand-ins
@@ -93,7 +90,6 @@ private:
     std::optional<ShownAd> onScreen_;
     std::function<void()> onClosed_;
     std::deque<ShownAd> shown_;
-    std::function<bool()> networkCheck_;
     std::vector<std::function<bool()>> tickers_;
 };
 

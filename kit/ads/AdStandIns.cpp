@@ -3,6 +3,11 @@
 #include "ads/AdDisplay.h"
 #include "ads/InterstitialAd.h"
 #include "ads/VideoAdNetwork.h"
+#include "core/Log.h"
+#include "platform/Settings.h"
+
+#include <charconv>
+#include <cmath>
 
 namespace qs::kit {
 
@@ -40,6 +45,24 @@ std::string lastShownAd() {
 std::string adOnScreen() {
     const auto& on = AdDisplay::get().onScreen();
     return on ? on->text() : "none";
+}
+
+void applyAdSettings(const Settings& settings) {
+    for (auto [key, sdk] : {std::pair{"admob-fill", "admob"}, std::pair{"video-ad-fill", "video"}}) {
+        if (!Settings::definition(key)) continue;
+        std::string error;
+        if (!setAdFill(sdk, settings.getString(key), "", error))
+            log::warning(std::string(key) + ": " + error);
+    }
+    if (Settings::definition("ad-close-seconds")) {
+        std::string text = settings.getString("ad-close-seconds");
+        double seconds = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds))
+            log::warning("ad-close-seconds: expected a number of seconds, not \"" + text + "\"");
+        else
+            AdDisplay::get().setAutoCloseSeconds(seconds);
+    }
 }
 
 void resetAdStandIns() {

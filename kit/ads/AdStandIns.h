@@ -3,6 +3,10 @@
 // shown.
 
 #include <optional>
+
+namespace qs {
+class Settings;
+}
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,10 @@ bool setAdFill(std::string_view sdk, std::string_view fill, std::string_view pla
 std::string lastShownAd();
 /// "AdMob:<ad unit>", "video:<placement>" or "none".
 std::string adOnScreen();
+/// The settings of the stand-ins, for those of these keys the settings know: `admob-fill` and `video-ad-fill`
+/// (always, never or seconds) and `ad-close-seconds` (how long a headless ad stays up; negative: until
+/// closed). A bad value is logged and leaves the stand-in as it was.
+void applyAdSettings(const Settings& settings);
 /// Every stand-in back to its start: defaults, nothing loaded, initialised, on screen or recorded.
 void resetAdStandIns();
 

@@ -6,6 +6,7 @@
 #include "ads/VideoAdNetwork.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "net/Reachability.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,14 @@ protected:
     void SetUp() override {
         log::setQuiet(true);
         resetAdStandIns();
-        AdDisplay::get().setNetworkCheck([this] { return online; });
+        setOnline(true);
     }
     void TearDown() override {
-        AdDisplay::get().setNetworkCheck(nullptr);
+        net::clearReachabilityOverride();
         resetAdStandIns();
+    }
+    void setOnline(bool on) {
+        net::setReachabilityOverride(on ? net::Reachability::LocalNetwork : net::Reachability::NotReachable);
     }
     /// Runs frames of 0.1 s.
     void frames(int n) {
@@ -45,7 +49,6 @@ protected:
     }
 
     Runtime runtime;
-    bool online = true;
     std::vector<std::string> events;
 };
 
@@ -88,19 +91,19 @@ TEST_F(AdStandIns, InterstitialLoadsAsItsFillSays) {
         resetAdStandIns();
         events.clear();
         MobileAds::setFill(c.fill);
-        online = c.online;
+        setOnline(c.online);
         auto ad = watched();
         ad->loadAd(AdRequest::Builder().build());
         EXPECT_TRUE(events.empty()) << "a load reports on a later frame";
         frames(c.framesBefore);
         EXPECT_TRUE(events.empty());
-        if (c.dropsDuringLoad) online = false;
+        if (c.dropsDuringLoad) setOnline(false);
         frames(2);
         EXPECT_EQ(events, std::vector<std::string>{c.outcome});
         EXPECT_EQ(ad->isLoaded(), c.outcome == "loaded");
         frames(30);
         EXPECT_EQ(events.size(), 1u) << "each load reports once";
-        online = true;
+        setOnline(true);
     }
 }
 
@@ -187,10 +190,10 @@ TEST_F(AdStandIns, InterstitialWithoutAdUnitFailsToLoad) {
 
 TEST_F(AdStandIns, VideoNetworkInitialisesOnceWithNetworkAndGameId) {
     VideoAdNetwork& net = VideoAdNetwork::get();
-    online = false;
+    setOnline(false);
     net.initialize("1234567", true);
     EXPECT_FALSE(net.isInitialized());
-    online = true;
+    setOnline(true);
     net.initialize("", false);
     EXPECT_FALSE(net.isInitialized());
     net.initialize("1234567", true);
