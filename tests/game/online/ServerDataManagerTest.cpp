@@ -55,8 +55,8 @@ protected:
     }
 
     /// A live-ops server on a free loopback port, and the install-server setting pointing at it.
-    /// The live-ops server on free loopback ports, and the install-server setting pointing at its upload port.
-    /// A `maxUploadBytes` small enough makes it refuse the upload with an error status.
+    /// The live-ops server on free loopback ports, and the install-server setting pointing at its upload
+    /// port. A `maxUploadBytes` small enough makes it refuse the upload with an error status.
     void startServer(std::size_t maxUploadBytes = 16 * 1024) {
         qs::test::LiveOpsServerOptions options;
         options.databasePath = database();
