@@ -169,6 +169,11 @@ void LiveOpsServer::addRoutes(httplib::Server& server) {
                 std::to_string(res.status));
     });
     server.set_payload_max_length(config_.maxUploadBytes);
+    // Headers and a streamed body go out in separate writes; without this, Nagle's algorithm holds the body
+    // back for a delayed acknowledgement (about 40 ms) on every reused connection.
+    server.set_tcp_nodelay(true);
+    // The game's client reuses its connections; httplib's default closes one after five requests.
+    server.set_keep_alive_max_count(100);
 }
 
 int LiveOpsServer::bind(const std::string& host, int port) {
