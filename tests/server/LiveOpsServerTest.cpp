@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -211,10 +212,11 @@ TEST(LiveOpsServer, LogsOneLinePerRequestAndStopsCleanlyOnSigterm) {
     std::vector<std::string> requests;
     for (std::string line; std::getline(log, line);)
         if (line.rfind("liveops: ", 0) == 0) requests.push_back(line);
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0], "liveops: 127.0.0.1 GET /appdata 200");
-    EXPECT_EQ(requests[1], "liveops: 127.0.0.1 GET /no/such/file 404");
-    EXPECT_EQ(requests[2], "liveops: 127.0.0.1 POST /game/adddetails 400");
+    // Each line is written once its answer is sent, by the worker that served it: the order may vary.
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"liveops: 127.0.0.1 GET /appdata 200",
+                                                  "liveops: 127.0.0.1 GET /no/such/file 404",
+                                                  "liveops: 127.0.0.1 POST /game/adddetails 400"}));
 }
 
 TEST(LiveOpsServer, RefusesToStartWithoutItsContentFolder) {
