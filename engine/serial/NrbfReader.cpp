@@ -2,18 +2,53 @@
 
 #include "serial/NrbfRecords.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace qs::nrbf {
 
 namespace {
 
+/// Values by the stream's ids. Writers number objects upwards, so those go in a sorted list; any other order
+/// falls back to a hash map.
+template <class T>
+class IdTable {
+public:
+    bool contains(std::int32_t id) const { return find(id) != nullptr; }
+    const T* find(std::int32_t id) const {
+        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id,
+                                   [](const auto& entry, std::int32_t key) { return entry.first < key; });
+        if (it != sorted_.end() && it->first == id) return &it->second;
+        if (other_.empty()) return nullptr;
+        auto found = other_.find(id);
+        return found == other_.end() ? nullptr : &found->second;
+    }
+    void reserve(std::size_t n) { sorted_.reserve(n); }
+    /// False if `id` is already there.
+    bool add(std::int32_t id, T value) {
+        if (contains(id)) return false;
+        if (sorted_.empty() || id > sorted_.back().first)
+            sorted_.emplace_back(id, std::move(value));
+        else
+            other_.emplace(id, std::move(value));
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::int32_t, T>> sorted_;
+    std::unordered_map<std::int32_t, T> other_;
+};
+
 // While reading, object values hold the stream's object id (as 32 bits); `resolve` turns them into indexes,
 // or into strings where the id names a string record.
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, const ReadLimits& limits)
-        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), limits_(limits) {}
+    Reader(std::span<const std::uint8_t> bytes, const ReadLimits& limits, KnownLayouts known)
+        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), limits_(limits),
+          known_(known) {}
 
     bool run() {
         std::uint8_t type = 0;
@@ -24,6 +59,10 @@ public:
         if (!int32(rootId) || !int32(headerId) || !int32(major) || !int32(minor)) return false;
         if (major != 1 || minor != 0)
             return fail("version " + std::to_string(major) + "." + std::to_string(minor) + " is not 1.0");
+        // Every object takes at least ten bytes; a small guess saves the first few regrowths.
+        std::size_t guess = std::min<std::size_t>(remaining() / 10, 16);
+        graph_.objects.reserve(guess);
+        objectIds_.reserve(guess);
 
         for (;;) {
             if (!byte(type)) return false;
@@ -72,18 +111,37 @@ private:
         out = *p_++;
         return true;
     }
-    bool raw(std::uint64_t& out, int size) {
-        if (!need(static_cast<std::size_t>(size))) return false;
-        out = 0;
-        for (int i = 0; i < size; ++i)
-            out |= static_cast<std::uint64_t>(p_[i]) << (8 * i);
-        p_ += size;
+    /// A little-endian unsigned integer of T's size, copied in one load.
+    template <class T>
+    bool fixed(T& out) {
+        if (!need(sizeof(T))) return false;
+        T v;
+        std::memcpy(&v, p_, sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) {
+            T swapped = 0;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                swapped = static_cast<T>((swapped << 8) | ((v >> (8 * i)) & 0xff));
+            v = swapped;
+        }
+        p_ += sizeof(T);
+        out = v;
+        return true;
+    }
+    /// As `fixed`, widened to 64 bits: signed kinds sign-extended, the others zero-extended.
+    template <class T>
+    bool widened(std::uint64_t& out) {
+        std::make_unsigned_t<T> v = 0;
+        if (!fixed(v)) return false;
+        if constexpr (std::is_signed_v<T>)
+            out = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<T>(v)));
+        else
+            out = v;
         return true;
     }
     bool int32(std::int32_t& out) {
-        std::uint64_t v = 0;
-        if (!raw(v, 4)) return false;
-        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        std::uint32_t v = 0;
+        if (!fixed(v)) return false;
+        out = static_cast<std::int32_t>(v);
         return true;
     }
     /// A count that must be zero or more and, as each item takes at least `minBytes`, fit in the input left.
@@ -124,33 +182,43 @@ private:
     }
 
     bool primitive(PrimitiveType type, Value& out) {
-        out = Value::ofPrimitive(type, 0);
-        std::uint64_t v = 0;
+        // Set in place: most values are plain numbers, and building a whole Value each time costs.
+        out.kind = Value::Kind::Primitive;
+        out.primitive = type;
+        out.bits = 0;
+        out.text.clear();
         switch (type) {
-        case PrimitiveType::Boolean:
-            if (!raw(v, 1)) return false;
-            out.bits = v != 0;
+        case PrimitiveType::Boolean: {
+            std::uint8_t b = 0;
+            if (!fixed(b)) return false;
+            out.bits = b != 0;
             return true;
+        }
         case PrimitiveType::Char:
             return utf8(out.bits);
         case PrimitiveType::Decimal:
             return string(out.text);
+        case PrimitiveType::Byte:
+            return widened<std::uint8_t>(out.bits);
         case PrimitiveType::SByte:
+            return widened<std::int8_t>(out.bits);
         case PrimitiveType::Int16:
+            return widened<std::int16_t>(out.bits);
+        case PrimitiveType::UInt16:
+            return widened<std::uint16_t>(out.bits);
         case PrimitiveType::Int32:
+            return widened<std::int32_t>(out.bits);
+        case PrimitiveType::UInt32:
+        case PrimitiveType::Single:
+            return widened<std::uint32_t>(out.bits);
         case PrimitiveType::Int64:
+        case PrimitiveType::UInt64:
+        case PrimitiveType::Double:
         case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime: {
-            int size = primitiveSize(type);
-            if (!raw(v, size)) return false;
-            if (size < 8 && (v >> (8 * size - 1)) & 1) v |= ~std::uint64_t{0} << (8 * size); // sign-extend
-            out.bits = v;
-            return true;
-        }
+        case PrimitiveType::DateTime:
+            return fixed(out.bits);
         default:
-            if (!isValuePrimitive(type) || primitiveSize(type) == 0)
-                return fail("primitive type " + std::to_string(static_cast<int>(type)) + " is not a value");
-            return raw(out.bits, primitiveSize(type));
+            return fail("primitive type " + std::to_string(static_cast<int>(type)) + " is not a value");
         }
     }
     /// A .NET char: one UTF-16 unit, sent as one to three bytes of UTF-8.
@@ -205,17 +273,16 @@ private:
         }
     }
     bool libraryName(std::int32_t id, std::string& out) {
-        auto it = libraries_.find(id);
-        if (it == libraries_.end())
-            return fail("library " + std::to_string(id) + " is not defined before its use");
-        out = it->second;
+        const std::string* name = libraries_.find(id);
+        if (!name) return fail("library " + std::to_string(id) + " is not defined before its use");
+        out = *name;
         return true;
     }
     bool readLibrary() {
         std::int32_t id = 0;
         std::string name;
         if (!int32(id) || !string(name)) return false;
-        if (!libraries_.emplace(id, std::move(name)).second)
+        if (!libraries_.add(id, std::move(name)))
             return fail("library " + std::to_string(id) + " is defined twice");
         return true;
     }
@@ -243,7 +310,7 @@ private:
     /// Claims an object id; strings and other objects share one id space.
     bool claim(std::int32_t id) {
         if (++objectCount_ > limits_.maxObjects) return fail("more objects than the limit allows");
-        if (objectIds_.count(id) || strings_.count(id))
+        if (objectIds_.contains(id) || strings_.contains(id))
             return fail("object " + std::to_string(id) + " is defined twice");
         return true;
     }
@@ -251,7 +318,7 @@ private:
     ObjectIndex addObject(std::int32_t id, Object object) {
         auto index = static_cast<ObjectIndex>(graph_.objects.size());
         graph_.objects.push_back(std::move(object));
-        objectIds_.emplace(id, index);
+        objectIds_.add(id, index);
         return index;
     }
     static Value pending(std::int32_t id) { return Value::ref(static_cast<std::uint32_t>(id)); }
@@ -290,7 +357,7 @@ private:
         std::string text;
         if (!int32(id) || !claim(id) || !string(text)) return false;
         out = Value::string(text);
-        strings_.emplace(id, std::move(text));
+        strings_.add(id, std::move(text));
         return true;
     }
 
@@ -301,16 +368,19 @@ private:
         if (record == RecordType::ClassWithId) {
             std::int32_t metadataId = 0;
             if (!int32(metadataId)) return false;
-            auto it = layouts_.find(metadataId);
-            if (it == layouts_.end())
+            const std::shared_ptr<const ClassLayout>* known = layouts_.find(metadataId);
+            if (!known)
                 return fail("class metadata " + std::to_string(metadataId) +
                             " is not defined before its use");
-            layout = it->second;
+            layout = *known;
         } else {
-            auto made = std::make_shared<ClassLayout>();
-            if (!readLayout(record, *made)) return false;
-            layout = std::move(made);
-            layouts_.emplace(id, layout);
+            layout = knownLayout(record);
+            if (!layout) {
+                auto made = std::make_shared<ClassLayout>();
+                if (!readLayout(record, *made)) return false;
+                layout = std::move(made);
+            }
+            layouts_.add(id, layout);
         }
         std::size_t n = layout->memberNames.size();
         if (!spendElements(n)) return false;
@@ -327,6 +397,79 @@ private:
         std::get<ClassObject>(graph_.objects[index]).values = std::move(values);
         out = pending(id);
         return true;
+    }
+
+    /// A known layout that the class record here describes exactly, read past; else nullptr, with nothing
+    /// read. Matching compares the bytes in place, so a known class costs no allocation.
+    std::shared_ptr<const ClassLayout> knownLayout(RecordType record) {
+        if (record != RecordType::ClassWithMembersAndTypes &&
+            record != RecordType::SystemClassWithMembersAndTypes)
+            return nullptr;
+        const std::uint8_t* start = p_;
+        for (const std::shared_ptr<const ClassLayout>& known : known_) {
+            p_ = start;
+            if (known && matches(*known, record == RecordType::ClassWithMembersAndTypes)) return known;
+        }
+        p_ = start;
+        return nullptr;
+    }
+    // The matching reads never fail: a mismatch or a damaged record falls back to the full reading, which
+    // reports the damage.
+    bool peekString(std::string_view expected) {
+        std::uint32_t length = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (p_ == end_) return false;
+            std::uint8_t b = *p_++;
+            length |= static_cast<std::uint32_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) {
+                if (length != expected.size() || remaining() < length) return false;
+                if (std::memcmp(p_, expected.data(), length) != 0) return false;
+                p_ += length;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool peekByte(std::uint8_t expected) {
+        if (p_ == end_ || *p_ != expected) return false;
+        ++p_;
+        return true;
+    }
+    bool peekLibrary(const std::string& expected) {
+        if (remaining() < 4) return false;
+        std::int32_t id = 0;
+        int32(id);
+        const std::string* name = libraries_.find(id);
+        return name && *name == expected;
+    }
+    bool matches(const ClassLayout& known, bool withLibrary) {
+        std::size_t n = known.memberNames.size();
+        if (withLibrary == known.library.empty() || known.memberTypes.size() != n) return false;
+        if (!peekString(known.name) || remaining() < 4) return false;
+        std::int32_t members = 0;
+        int32(members);
+        if (members < 0 || static_cast<std::size_t>(members) != n) return false;
+        for (const std::string& name : known.memberNames)
+            if (!peekString(name)) return false;
+        for (const MemberType& t : known.memberTypes)
+            if (!peekByte(static_cast<std::uint8_t>(t.kind))) return false;
+        for (const MemberType& t : known.memberTypes) {
+            switch (t.kind) {
+            case BinaryType::Primitive:
+            case BinaryType::PrimitiveArray:
+                if (!peekByte(static_cast<std::uint8_t>(t.primitive))) return false;
+                break;
+            case BinaryType::SystemClass:
+                if (!peekString(t.className)) return false;
+                break;
+            case BinaryType::Class:
+                if (!peekString(t.className) || !peekLibrary(t.library)) return false;
+                break;
+            default:
+                break;
+            }
+        }
+        return !withLibrary || peekLibrary(known.library);
     }
 
     bool readLayout(RecordType record, ClassLayout& layout) {
@@ -471,13 +614,13 @@ private:
     /// Turns a pending id into the object's index, or into the string it names.
     bool resolve(Value& v) {
         auto id = static_cast<std::int32_t>(static_cast<std::uint32_t>(v.bits));
-        if (auto it = objectIds_.find(id); it != objectIds_.end()) {
-            v = Value::ref(it->second);
+        if (const ObjectIndex* index = objectIds_.find(id)) {
+            v.bits = *index;
             return true;
         }
-        if (auto it = strings_.find(id); it != strings_.end()) {
-            if (!spendText(it->second.size())) return false;
-            v = Value::string(it->second);
+        if (const std::string* text = strings_.find(id)) {
+            if (!spendText(text->size())) return false;
+            v = Value::string(*text);
             return true;
         }
         return false;
@@ -487,12 +630,13 @@ private:
     const std::uint8_t* p_;
     const std::uint8_t* end_;
     ReadLimits limits_;
+    KnownLayouts known_;
     std::string error_;
     Graph graph_;
-    std::unordered_map<std::int32_t, ObjectIndex> objectIds_;
-    std::unordered_map<std::int32_t, std::string> strings_;
-    std::unordered_map<std::int32_t, std::string> libraries_;
-    std::unordered_map<std::int32_t, std::shared_ptr<const ClassLayout>> layouts_;
+    IdTable<ObjectIndex> objectIds_;
+    IdTable<std::string> strings_;
+    IdTable<std::string> libraries_;
+    IdTable<std::shared_ptr<const ClassLayout>> layouts_;
     std::size_t objectCount_ = 0;
     std::size_t elements_ = 0;
     std::size_t text_ = 0;
@@ -501,8 +645,8 @@ private:
 
 } // namespace
 
-ReadResult read(std::span<const std::uint8_t> bytes, const ReadLimits& limits) {
-    Reader reader(bytes, limits);
+ReadResult read(std::span<const std::uint8_t> bytes, const ReadLimits& limits, KnownLayouts known) {
+    Reader reader(bytes, limits, known);
     ReadResult result;
     if (reader.run())
         result.graph = reader.take();

@@ -32,8 +32,13 @@ struct ReadResult {
     explicit operator bool() const { return graph.has_value(); }
 };
 
+/// Layouts the caller expects. A class record that describes one of them exactly (name, library, members and
+/// their types) gets that layout, shared, instead of a new one: reading is then cheaper, and the caller can
+/// tell its own classes by pointer. Records that differ in any way are read as usual.
+using KnownLayouts = std::span<const std::shared_ptr<const ClassLayout>>;
+
 /// Reads one serialised graph: the header, records up to the end record (bytes after it are ignored), with
 /// every reference resolved. Strings referred to by id become string values.
-ReadResult read(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {});
+ReadResult read(std::span<const std::uint8_t> bytes, const ReadLimits& limits = {}, KnownLayouts known = {});
 
 } // namespace qs::nrbf

@@ -2,6 +2,7 @@
 
 #include "serial/NrbfRecords.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,12 +10,27 @@ namespace qs::nrbf {
 
 namespace {
 
+/// Where a value sits, described only when something is wrong with it.
+struct Where {
+    const ClassLayout* layout = nullptr; ///< null: an array element
+    std::size_t member = 0;
+    std::string text() const {
+        return layout ? "member " + layout->memberNames[member] + " of " + layout->name : "an array element";
+    }
+};
+
 class Writer {
 public:
-    Writer(const Graph& graph, std::vector<std::uint8_t>& out) : graph_(graph), out_(out) {}
+    Writer(const Graph& graph, std::vector<std::uint8_t>& out)
+        : graph_(graph), out_(out), used_(out.size()) {}
+    /// Cuts the output to what was written.
+    void finish() { out_.resize(used_); }
 
     bool run() {
         ids_.assign(graph_.objects.size(), 0);
+        queue_.reserve(graph_.objects.size());
+        layouts_.reserve(8);
+        libraries_.reserve(4);
         std::int32_t rootId = 1;
         const Value& root = graph_.root;
         if (root.isObject()) {
@@ -59,11 +75,19 @@ private:
     bool known(const Value& v) const { return v.object() < graph_.objects.size() && v.bits <= 0xffffffffu; }
 
     // Output ----------------------------------------------------------------------------------------------
-    void byte(std::uint8_t b) { out_.push_back(b); }
-    void byte(RecordType t) { out_.push_back(static_cast<std::uint8_t>(t)); }
+    // The output grows in large steps and is cut to size at the end, so each write is a check and a copy.
+    std::uint8_t* room(std::size_t n) {
+        if (n > out_.size() - used_) out_.resize(std::max(out_.size() * 2, used_ + n + 512));
+        std::uint8_t* at = out_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void byte(std::uint8_t b) { *room(1) = b; }
+    void byte(RecordType t) { byte(static_cast<std::uint8_t>(t)); }
     void raw(std::uint64_t v, int size) {
+        std::uint8_t* at = room(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i)
-            out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            at[i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
     void int32(std::int32_t v) { raw(static_cast<std::uint32_t>(v), 4); }
     bool string(std::string_view s) {
@@ -74,13 +98,12 @@ private:
             n >>= 7;
             byte(n ? static_cast<std::uint8_t>(b | 0x80) : b);
         } while (n);
-        out_.insert(out_.end(), s.begin(), s.end());
+        if (!s.empty()) std::memcpy(room(s.size()), s.data(), s.size());
         return true;
     }
 
-    bool primitive(const Value& v, PrimitiveType type, std::string_view where) {
-        if (!v.isPrimitive(type))
-            return fail(std::string(where) + " is not a " + std::string(primitiveName(type)));
+    bool primitive(const Value& v, PrimitiveType type, const Where& where) {
+        if (!v.isPrimitive(type)) return fail(where.text() + " is not a " + std::string(primitiveName(type)));
         switch (type) {
         case PrimitiveType::Boolean:
             byte(v.bits ? 1 : 0);
@@ -93,14 +116,13 @@ private:
             break;
         }
         int size = primitiveSize(type);
-        if (size == 0) return fail(std::string(where) + " has a type that cannot be written");
+        if (size == 0) return fail(where.text() + " has a type that cannot be written");
         raw(v.bits, size);
         return true;
     }
-    bool utf8(std::uint64_t c, std::string_view where) {
+    bool utf8(std::uint64_t c, const Where& where) {
         // A .NET char is one UTF-16 unit, so it is at most three bytes and never a surrogate.
-        if (c >= 0xd800 && (c < 0xe000 || c > 0xffff))
-            return fail(std::string(where) + " is not a single char");
+        if (c >= 0xd800 && (c < 0xe000 || c > 0xffff)) return fail(where.text() + " is not a single char");
         if (c < 0x80) {
             byte(static_cast<std::uint8_t>(c));
         } else if (c < 0x800) {
@@ -157,7 +179,7 @@ private:
     // Values ------------------------------------------------------------------------------------------------
     /// A value that stands as a record of its own: null, a string, a reference, or a typed primitive where
     /// the declared type is Object.
-    bool record(const Value& v, BinaryType declared, std::string_view where) {
+    bool record(const Value& v, BinaryType declared, const Where& where) {
         switch (v.kind) {
         case Value::Kind::Null:
             byte(RecordType::ObjectNull);
@@ -167,19 +189,19 @@ private:
             int32(nextId_++);
             return string(v.text);
         case Value::Kind::Object:
-            if (!known(v)) return fail(std::string(where) + " refers to no object of the graph");
+            if (!known(v)) return fail(where.text() + " refers to no object of the graph");
             byte(RecordType::MemberReference);
             int32(idFor(v.object()));
             return true;
         case Value::Kind::Primitive:
             if (declared != BinaryType::Object)
-                return fail(std::string(where) + " holds a primitive but is not declared as Object");
-            if (!isValuePrimitive(v.primitive)) return fail(std::string(where) + " holds no primitive");
+                return fail(where.text() + " holds a primitive but is not declared as Object");
+            if (!isValuePrimitive(v.primitive)) return fail(where.text() + " holds no primitive");
             byte(RecordType::MemberPrimitiveTyped);
             byte(static_cast<std::uint8_t>(v.primitive));
             return primitive(v, v.primitive, where);
         }
-        return fail(std::string(where) + " has an unknown kind");
+        return fail(where.text() + " has an unknown kind");
     }
 
     bool writeClass(std::int32_t id, const ClassObject& c) {
@@ -219,14 +241,12 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             const MemberType& t = layout.memberTypes[i];
             const Value& v = c.values[i];
-            bool ok = t.kind == BinaryType::Primitive ? primitive(v, t.primitive, memberName(layout, i))
-                                                      : record(v, t.kind, memberName(layout, i));
+            Where where{&layout, i};
+            bool ok =
+                t.kind == BinaryType::Primitive ? primitive(v, t.primitive, where) : record(v, t.kind, where);
             if (!ok) return false;
         }
         return true;
-    }
-    static std::string memberName(const ClassLayout& layout, std::size_t i) {
-        return "member " + layout.memberNames[i] + " of " + layout.name;
     }
 
     bool writeArray(std::int32_t id, const ArrayObject& a) {
@@ -240,7 +260,7 @@ private:
             int32(length);
             byte(static_cast<std::uint8_t>(t.primitive));
             for (const Value& v : a.items)
-                if (!primitive(v, t.primitive, "an array element")) return false;
+                if (!primitive(v, t.primitive, Where{})) return false;
             return true;
         }
         if (t.kind == BinaryType::String || t.kind == BinaryType::Object) {
@@ -275,7 +295,7 @@ private:
                 i += nulls;
                 continue;
             }
-            if (!record(a.items[i], t.kind, "an array element")) return false;
+            if (!record(a.items[i], t.kind, Where{})) return false;
             ++i;
         }
         return true;
@@ -283,6 +303,7 @@ private:
 
     const Graph& graph_;
     std::vector<std::uint8_t>& out_;
+    std::size_t used_;
     std::string error_;
     std::vector<std::int32_t> ids_;
     std::vector<ObjectIndex> queue_;
@@ -296,7 +317,10 @@ private:
 bool write(const Graph& graph, std::vector<std::uint8_t>& out, std::string* outError) {
     std::size_t before = out.size();
     Writer writer(graph, out);
-    if (writer.run()) return true;
+    if (writer.run()) {
+        writer.finish();
+        return true;
+    }
     out.resize(before);
     if (outError) *outError = writer.error();
     return false;

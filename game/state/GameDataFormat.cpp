@@ -85,16 +85,42 @@ bool isClass(const ClassObject* object, std::string_view name) {
     return object && object->layout && plainClassName(object->layout->name) == name;
 }
 
+/// Where each of `fields` sits in a layout (-1: missing). Writers may order members as they like, so members
+/// are found by name; the positions are worked out once per layout, as every car shares one.
+template <class T, std::size_t N>
+struct Positions {
+    const ClassLayout* layout = nullptr;
+    std::array<int, N> at{};
+
+    void update(const ClassLayout& l, const std::array<IntField<T>, N>& fields, const ClassLayout& ours) {
+        if (layout == &l) return;
+        layout = &l;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (&l == &ours) {
+                at[i] = static_cast<int>(i);
+                continue;
+            }
+            bool inPlace = i < l.memberNames.size() && l.memberNames[i] == fields[i].first;
+            at[i] = inPlace ? static_cast<int>(i) : l.find(fields[i].first);
+        }
+    }
+};
+
 /// Reads the Int32 members named in `fields` into `out`.
 template <class T, std::size_t N>
-bool readInts(const ClassObject& object, const std::array<IntField<T>, N>& fields, T& out, std::string& why) {
-    for (const auto& [name, member] : fields) {
-        const Value* v = object.member(name);
+bool readInts(const ClassObject& object, const std::array<IntField<T>, N>& fields, const ClassLayout& ours,
+              Positions<T, N>& positions, T& out, std::string& why) {
+    positions.update(*object.layout, fields, ours);
+    for (std::size_t i = 0; i < N; ++i) {
+        int at = positions.at[i];
+        const Value* v = at >= 0 && static_cast<std::size_t>(at) < object.values.size()
+                             ? &object.values[static_cast<std::size_t>(at)]
+                             : nullptr;
         if (!v || !v->isPrimitive(PrimitiveType::Int32)) {
-            why = object.layout->name + " has no Int32 member " + name;
+            why = object.layout->name + " has no Int32 member " + fields[i].first;
             return false;
         }
-        out.*member = static_cast<std::int32_t>(v->asInt64());
+        out.*fields[i].second = static_cast<std::int32_t>(v->asInt64());
     }
     return true;
 }
@@ -147,7 +173,10 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
     limits.maxElements = 4096;
     limits.maxTextBytes = 64 * 1024;
     limits.maxDepth = 8;
-    ReadResult result = read(bytes, limits);
+    const Layouts& l = layouts();
+    // The game's own files name exactly these layouts, which the reader then shares instead of rebuilding.
+    const std::shared_ptr<const ClassLayout> known[] = {l.game, l.car};
+    ReadResult result = read(bytes, limits, known);
     if (!result) {
         outWhy = result.error;
         return nullptr;
@@ -161,7 +190,8 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
         return nullptr;
     }
     auto data = std::make_unique<GameData>();
-    if (!readInts(*root, gameInts, *data, outWhy)) return nullptr;
+    Positions<GameData, gameInts.size()> gamePositions;
+    if (!readInts(*root, gameInts, *l.game, gamePositions, *data, outWhy)) return nullptr;
 
     const Value* carsValue = root->member(carDataMember);
     const ArrayObject* cars = carsValue ? graph.arrayAt(*carsValue) : nullptr;
@@ -175,6 +205,7 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
                  std::to_string(GameData::carCount);
         return nullptr;
     }
+    Positions<CarData, carInts.size()> carPositions;
     for (std::size_t i = 0; i < cars->items.size(); ++i) {
         const ClassObject* car = graph.classAt(cars->items[i]);
         if (!isClass(car, "CarData")) {
@@ -182,7 +213,7 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
             return nullptr;
         }
         CarData& entry = data->carData[i];
-        if (!readInts(*car, carInts, entry, outWhy)) return nullptr;
+        if (!readInts(*car, carInts, *l.car, carPositions, entry, outWhy)) return nullptr;
         const Value* unlocked = car->member(unlockedMember);
         if (!unlocked || !unlocked->isPrimitive(PrimitiveType::Boolean)) {
             outWhy = car->layout->name + " has no Boolean member unlocked";
