@@ -19,7 +19,8 @@ trap stop_server EXIT
 
 # It says "listening on ..." once per port (configuration and install servers); give it five seconds.
 for _ in $(seq 50); do
-  [ "$(grep -c '^listening on ' "$log" 2>/dev/null || true)" -ge 2 ] && break
+  listening=$(grep -c '^listening on ' "$log" 2>/dev/null) || listening=0
+  [ "$listening" -ge 2 ] && break
   kill -0 "$server" 2>/dev/null || break
   sleep 0.1
 done
