@@ -18,6 +18,13 @@
 #include <filesystem>
 #include <fstream>
 
+// The system's libraries under the window keep a few allocations until exit (D-Bus through SDL, Mesa's
+// driver, which is unloaded before the leak check and so cannot be named in a suppression). Leaks of our
+// own code are checked by the other client test binaries, which open no window.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace qs {
 namespace {
 
