@@ -40,6 +40,15 @@ TEST_F(FirstScene, CarriesTheLongLivedObjectsForEveryLaterScreen) {
     ASSERT_TRUE(SingltonClass::Instance);
     EXPECT_EQ(Datamanager::isads(), 0) << "the first scene turns ads off";
 
+    auto progress = [] {
+        const qs::TypeInfo& type = qs::TypeRegistry::global().of<SingltonClass>();
+        void* self = nullptr;
+        const qs::FieldInfo* data = type.findField("data", SingltonClass::Instance.get(), self);
+        return data ? data->toJson(self, nullptr) : qs::Json();
+    };
+    const qs::Json before = progress();
+    ASSERT_TRUE(before.is_object());
+
     // The configuration client allows ads; only the rewarded placement has an ad.
     run("ad-fill admob never\n"
         "ad-fill video never\n"
@@ -58,7 +67,9 @@ TEST_F(FirstScene, CarriesTheLongLivedObjectsForEveryLaterScreen) {
         "expect-log Interstitial ad not ready at the moment! Please try again later!\n"
         "close-ad\n"
         "expect-ad-on-screen none\n"
-        "expect-ads-shown 1\n"
+        "expect-ads-shown 1\n");
+    EXPECT_EQ(progress(), before) << "a watched rewarded video grants nothing";
+    run(
         // The failed AdMob load is not retried: the next ShowAd falls through and requests a fresh one.
         "ad-fill admob always\n"
         "ad-fill video never Rewarded_Android\n"
