@@ -1,0 +1,55 @@
+#pragma once
+// The result screen: applies a mission's outcome to the progress record, saves it, and shows the complete or
+// failed panel. Its static fields carry the outcome across the scene load to it.
+
+#include "core/Behaviour.h"
+#include "core/GameObject.h"
+#include "ui/Text.h"
+
+class GameOver : public qs::Behaviour {
+public:
+    /// A mission was completed.
+    static inline bool leveldone = false;
+    /// A mission was failed.
+    static inline bool levelfail = false;
+    /// The failure was a civilian kill.
+    static inline bool innocent = false;
+    /// The mission's score at completion by kills; paid out as cash.
+    static inline int Score = 0;
+    /// Longest scoring shot of that mission.
+    static inline float BestDistance = 0;
+    /// Level score, added to the total score by both outcomes: the score of a mission completed by kills, 0
+    /// for any other outcome. It carries one result, like the flags.
+    static inline int Levelscore = 0;
+    /// Reward shown on the failed panel.
+    static inline int LevelReward = 0;
+
+    qs::Ref<qs::GameObject> LevelcompleteDialouge;
+    qs::Ref<qs::GameObject> LevelfailedDialouge;
+    qs::Ref<qs::Text> levelfailedtxt;
+    qs::Ref<qs::Text> LevelscoreText;
+    qs::Ref<qs::Text> LevelRewardText;
+    qs::Ref<qs::Text> DistanceText;
+    qs::Ref<qs::Text> TotalscoreText;
+    qs::Ref<qs::Text> TotalBalance;
+    qs::Ref<qs::Text> diamondrewardText;
+    qs::Ref<qs::GameObject> nextbutton;
+    qs::Ref<qs::GameObject> Loading;
+    /// Diamonds a completed mission pays.
+    int diamondreward = 0;
+
+    void start() override;
+
+    void mainmenu();
+    void Restart();
+    void NextLevel();
+
+    /// A float as the platform's general format writes it: up to 7 significant digits.
+    static std::string generalFormat(float value);
+
+    static void describe(qs::TypeBuilder<GameOver>& t);
+
+private:
+    void completion(int n);
+    void failure();
+};

@@ -1,0 +1,31 @@
+#include "mission/Hit_Body.h"
+
+#include "mission/DamageManager.h"
+
+#include "shooting/Bullet.h"
+
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
+
+#include "core/GameObject.h"
+
+void Hit_Body::start() {
+    if (!damageManage) damageManage = transform().root().gameObject().getComponentInChildren<DamageManager>();
+}
+
+void Hit_Body::OnHit(const qs::RaycastHit& hit, qs::kit::Bullet& bullet) {
+    const float d = qs::distance(bullet.origin(), hit.point);
+    if (DamageManager* dm = damageManage.get()) {
+        const int damage = static_cast<int>(DamageMult * static_cast<float>(bullet.Damage));
+        dm->ApplyDamage(damage, bullet.forward() * static_cast<float>(bullet.HitForce), &gameObject(), d,
+                        Suffix);
+    }
+    playHitSound(hit.point);
+    HitReceiver::OnHit(hit, bullet);
+}
+
+void Hit_Body::describe(qs::TypeBuilder<Hit_Body>& t) {
+    t.base<qs::kit::HitReceiver>()
+        .field("DamageMult", &Hit_Body::DamageMult)
+        .field("damageManage", &Hit_Body::damageManage);
+}

@@ -1,0 +1,69 @@
+#include "mission/MissionCommands.h"
+
+#include "shooting/Bullet.h"
+#include "shooting/FireControl.h"
+#include "shooting/PlayerInput.h"
+
+#include "physics/Collider.h"
+#include "scenario/ScenarioCommands.h"
+
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+
+#include <cstdlib>
+
+namespace {
+
+/// The point to aim at on an object: the centre of its collider, else its position.
+qs::Vec3 aimPoint(qs::GameObject& obj) {
+    if (auto* c = obj.getComponent<qs::Collider>(); c && c->inWorld()) return c->bounds().center;
+    return obj.transform().position();
+}
+
+bool aim(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    qs::GameObject* obj = ctx.object(words[0]);
+    if (!obj) return false;
+    if (!rest.empty()) {
+        qs::Transform* part = obj->transform().find(rest);
+        if (!part) return ctx.fail("'" + words[0] + "' has no part '" + std::string(rest) + "'");
+        obj = &part->gameObject();
+    }
+    if (!ctx.runtime().findObjectOfType<qs::kit::FireControl>())
+        return ctx.fail("there is no fire control to aim with");
+    qs::kit::PlayerInput::get().aimAt(aimPoint(*obj));
+    return true;
+}
+
+bool fire(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
+    qs::kit::PlayerInput::get().tap("Fire1");
+    ctx.stepFrames(1);
+    return true;
+}
+
+bool waitLanded(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view rest) {
+    double limit = 10;
+    if (!rest.empty()) {
+        char* end = nullptr;
+        std::string text(rest);
+        limit = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || limit <= 0)
+            return ctx.fail("expected a number of seconds");
+    }
+    const double until = ctx.runtime().time().realtimeSinceStartup + limit;
+    while (qs::kit::Bullet::inFlight() > 0) {
+        if (ctx.runtime().time().realtimeSinceStartup >= until)
+            return ctx.fail(std::to_string(qs::kit::Bullet::inFlight()) +
+                            " bullet(s) still in flight after " + std::string(rest.empty() ? "10" : rest) +
+                            " s");
+        ctx.stepFrames(1);
+    }
+    return true;
+}
+
+} // namespace
+
+void registerMissionCommands() {
+    qs::addScenarioCommand("aim", {1, "aim OBJECT-PATH [PART-PATH]", aim, true});
+    qs::addScenarioCommand("fire", {0, "fire", fire, false});
+    qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
+}

@@ -1,0 +1,21 @@
+// Registers the mission's types so that scene files can name them.
+
+#include "mission/DamageManager.h"
+#include "mission/EventManager.h"
+#include "mission/GameOver.h"
+#include "mission/GamePlay.h"
+#include "mission/Hit_Body.h"
+#include "mission/MissionTextTyping.h"
+#include "mission/ScoreManager.h"
+
+void registerMissionTypes() {
+    auto& r = qs::TypeRegistry::global();
+    r.add<Levels>();
+    r.add<GamePlay>();
+    r.add<EventManager>();
+    r.add<ScoreManager>();
+    r.add<DamageManager>();
+    r.add<Hit_Body>();
+    r.add<MissionTextTyping>();
+    r.add<GameOver>();
+}

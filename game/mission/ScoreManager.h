@@ -1,0 +1,37 @@
+#pragma once
+// The mission's score keeper: points by distance bracket and body part, the running score and the longest
+// scoring shot.
+
+#include "core/Behaviour.h"
+
+#include <string>
+
+class ScoreManager : public qs::Behaviour {
+public:
+    /// The mission's score keeper; set when created.
+    static inline qs::Ref<ScoreManager> instance;
+
+    int Score = 0;
+    float BestDistance = 0;
+    float lastestDistance = 0;
+    int scorePlus = 0;
+    std::string hitType;
+    /// A score notice is current; cleared 3 s after the latest scoring shot.
+    bool showdistance = false;
+    /// Game time of the latest scoring shot.
+    float timeTemp = 0;
+
+    void awake() override { instance = this; }
+    void start() override;
+    void update() override;
+
+    /// Adds the points of one scoring shot: (whole tens of the distance + 1) × base × distance bracket.
+    void AddScore(int score, float distance, int suffix);
+
+    /// The hit type text of a body-part code, or nullptr outside 0 to 4.
+    static const char* hitTypeText(int suffix);
+    /// The distance bracket: 10 above 150, 5 above 100, 2 above 50, else 1 (bounds belong to the lower one).
+    static int distanceBracket(float distance);
+
+    static void describe(qs::TypeBuilder<ScoreManager>& t);
+};

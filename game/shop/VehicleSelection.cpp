@@ -1,0 +1,5 @@
+#include "shop/VehicleSelection.h"
+
+void registerShopTypes() {
+    qs::TypeRegistry::global().add<VehicleSelection>();
+}

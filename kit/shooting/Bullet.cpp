@@ -1,0 +1,79 @@
+#include "shooting/Bullet.h"
+
+#include "shooting/HitReceiver.h"
+
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
+
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+
+namespace qs::kit {
+
+void Bullet::launch(Vec3 origin, Vec3 velocity) {
+    origin_ = origin;
+    velocity_ = velocity;
+    if (!launched_) ++inFlight_;
+    launched_ = true;
+    transform().setPosition(origin);
+    if (velocity.sqrLength() > 0) transform().setRotation(Quat::lookRotation(velocity));
+}
+
+Vec3 Bullet::forward() const {
+    return velocity_.sqrLength() > 0 ? velocity_.normalized() : transform().forward();
+}
+
+void Bullet::update() {
+    if (!launched_ || landed_) return;
+    advance(gameObject().runtime().time().deltaTime);
+}
+
+bool Bullet::advance(float dt) {
+    if (!launched_ || landed_ || dt <= 0) return false;
+    Runtime& rt = gameObject().runtime();
+    age_ += dt;
+    const Vec3 from = transform().position();
+    const Vec3 gravityStep{0, -gravity * dt, 0};
+    const Vec3 to = from + velocity_ * dt + gravityStep * (0.5f * dt);
+    const Vec3 seg = to - from;
+    const float length = seg.length();
+    RaycastHit hit;
+    PhysicsWorld* world = PhysicsWorld::of(rt);
+    if (length > 0 && world && world->raycast(from, seg, hit, length, layerMask, QueryTriggers::Ignore)) {
+        transform().setPosition(hit.point);
+        strike(hit);
+        return true;
+    }
+    velocity_ += gravityStep;
+    transform().setPosition(to);
+    if (velocity_.sqrLength() > 0) transform().setRotation(Quat::lookRotation(velocity_));
+    if (age_ >= lifeTime) {
+        landed_ = true;
+        rt.destroy(&gameObject());
+    }
+    return false;
+}
+
+void Bullet::strike(const RaycastHit& hit) {
+    landed_ = true;
+    GameObject& struck = hit.collider->gameObject();
+    // Receivers may remove objects; they go at the end of the frame, so the list stays valid.
+    for (HitReceiver* receiver : struck.getComponents<HitReceiver>())
+        if (receiver->enabled()) receiver->OnHit(hit, *this);
+    gameObject().runtime().destroy(&gameObject());
+}
+
+void Bullet::onDestroy() {
+    if (launched_) --inFlight_;
+    launched_ = false;
+}
+
+void Bullet::describe(TypeBuilder<Bullet>& t) {
+    t.field("Damage", &Bullet::Damage)
+        .field("HitForce", &Bullet::HitForce)
+        .field("gravity", &Bullet::gravity)
+        .field("lifeTime", &Bullet::lifeTime)
+        .field("layerMask", &Bullet::layerMask);
+}
+
+} // namespace qs::kit

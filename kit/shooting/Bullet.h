@@ -1,0 +1,54 @@
+#pragma once
+// A bullet in flight: it falls under gravity and is swept by a raycast each frame, so it never passes through
+// a thin collider. It calls the hit receivers of the collider it strikes, then goes.
+
+#include "core/Behaviour.h"
+#include "core/Math.h"
+#include "physics/Layers.h"
+
+namespace qs {
+struct RaycastHit;
+}
+
+namespace qs::kit {
+
+class Bullet : public Behaviour {
+public:
+    int Damage = 40;
+    int HitForce = 100;
+    float gravity = 9.81f;
+    /// Seconds before an unlanded bullet goes.
+    float lifeTime = 4;
+    /// Layers it can strike.
+    LayerMask layerMask = kDefaultRaycastLayers;
+
+    /// Starts the flight from `origin` with `velocity`.
+    void launch(Vec3 origin, Vec3 velocity);
+    /// Where it was fired from.
+    Vec3 origin() const { return origin_; }
+    Vec3 velocity() const { return velocity_; }
+    /// Its flight direction.
+    Vec3 forward() const;
+    bool landed() const { return landed_; }
+
+    void update() override;
+    /// Moves the bullet by `dt` seconds of flight; true if it struck something.
+    bool advance(float dt);
+
+    /// Bullets fired and not yet gone, for the bullet camera and for waits.
+    static int inFlight() { return inFlight_; }
+
+    static void describe(TypeBuilder<Bullet>& t);
+    void onDestroy() override;
+
+private:
+    void strike(const RaycastHit& hit);
+    Vec3 origin_{};
+    Vec3 velocity_{};
+    float age_ = 0;
+    bool launched_ = false;
+    bool landed_ = false;
+    static inline int inFlight_ = 0;
+};
+
+} // namespace qs::kit

@@ -1,0 +1,77 @@
+#include "shooting/FireControl.h"
+
+#include "shooting/Gun.h"
+#include "shooting/PlayerInput.h"
+#include "shooting/ShootingRules.h"
+
+#include "core/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qs::kit {
+
+Transform& FireControl::pivot() {
+    return aimPivot ? *aimPivot : transform();
+}
+
+void FireControl::start() {
+    Vec3 e = pivot().eulerAngles();
+    yaw_ = e.y;
+    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+}
+
+Gun* FireControl::currentGun() {
+    if (!gun) gun = gameObject().getComponentInChildren<Gun>();
+    return gun.get();
+}
+
+void FireControl::aimAt(Vec3 point) {
+    Gun* g = currentGun();
+    Transform& p = pivot();
+    // Two passes: the muzzle moves a little when the pivot turns.
+    for (int pass = 0; pass < 2; ++pass) {
+        Vec3 from = !g ? p.position() : g->muzzle ? g->muzzle->position() : g->transform().position();
+        float speed = g ? std::max(g->muzzleSpeed, 1.0f) : 800.0f;
+        float t = distance(from, point) / speed;
+        Vec3 lifted = point + Vec3::up() * (0.5f * gravity * t * t);
+        Quat look = Quat::lookRotation(lifted - from);
+        p.setRotation(look);
+    }
+    Vec3 e = p.eulerAngles();
+    yaw_ = e.y;
+    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+}
+
+void FireControl::update() {
+    PlayerInput& in = PlayerInput::get();
+    if (auto target = in.takeAimTarget()) aimAt(*target);
+    Vec3 d = in.takeAimDelta();
+    if (d.x != 0 || d.y != 0) {
+        yaw_ += d.y;
+        pitch_ = std::clamp(pitch_ + d.x, -80.0f, 80.0f);
+        pivot().setRotation(Quat::euler({pitch_, yaw_, 0}));
+    }
+    Gun* g = currentGun();
+    if (!g) return;
+    ShootingRules& rules = ShootingRules::current();
+    if (in.isHeld("Fire1")) {
+        rules.triggerPulled();
+        if (rules.mayShoot()) {
+            g->Shoot();
+            rules.afterShot(*g);
+        }
+    }
+    if (in.wasPressed("Reload")) g->Reload();
+    if (in.wasPressed("Zoom")) g->Zoom();
+    if (Camera* cam = camera.get()) cam->fieldOfView = g->fieldOfView();
+}
+
+void FireControl::describe(TypeBuilder<FireControl>& t) {
+    t.field("gun", &FireControl::gun)
+        .field("aimPivot", &FireControl::aimPivot)
+        .field("camera", &FireControl::camera)
+        .field("gravity", &FireControl::gravity);
+}
+
+} // namespace qs::kit

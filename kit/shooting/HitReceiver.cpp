@@ -1,0 +1,46 @@
+#include "shooting/HitReceiver.h"
+
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
+
+namespace qs::kit {
+
+namespace {
+constexpr std::size_t kMaxFeedback = 64;
+}
+
+HitFeedbackQueue& HitFeedbackQueue::get() {
+    static HitFeedbackQueue q;
+    return q;
+}
+
+void HitFeedbackQueue::push(HitFeedback f) {
+    if (items_.size() >= kMaxFeedback) items_.pop_front();
+    items_.push_back(std::move(f));
+}
+
+std::deque<HitFeedback> HitFeedbackQueue::take() {
+    std::deque<HitFeedback> out;
+    out.swap(items_);
+    return out;
+}
+
+void HitReceiver::OnHit(const RaycastHit& hit, Bullet&) {
+    showHitEffects(hit);
+}
+
+void HitReceiver::playHitSound(Vec3 point) {
+    HitFeedbackQueue::get().push({HitFeedback::Kind::Sound, point, {}, hitSound});
+}
+
+void HitReceiver::showHitEffects(const RaycastHit& hit) {
+    HitFeedbackQueue::get().push({HitFeedback::Kind::Effect, hit.point, hit.normal, hitEffect});
+}
+
+void HitReceiver::describe(TypeBuilder<HitReceiver>& t) {
+    t.field("Suffix", &HitReceiver::Suffix)
+        .field("hitEffect", &HitReceiver::hitEffect)
+        .field("hitSound", &HitReceiver::hitSound);
+}
+
+} // namespace qs::kit

@@ -1,0 +1,26 @@
+#include "shooting/ShootingRules.h"
+
+#include "core/GameObject.h"
+
+namespace qs::kit {
+
+namespace {
+ShootingRules g_defaults;
+Ref<Component> g_owner;
+ShootingRules* g_rules = nullptr;
+} // namespace
+
+bool ShootingRules::followBullet(const GameObject& character) {
+    return character.tag() == "Enemy";
+}
+
+ShootingRules& ShootingRules::current() {
+    return g_owner && g_rules ? *g_rules : g_defaults;
+}
+
+void ShootingRules::install(const Component& owner, ShootingRules& rules) {
+    g_owner = Ref<Component>(const_cast<Component*>(&owner));
+    g_rules = &rules;
+}
+
+} // namespace qs::kit

@@ -1,0 +1,214 @@
+// The shooting kit on real physics: bullets that drop and never tunnel, the gun's magazine and reload, the
+// fire control under the game's rules, the bullet camera and enemy soldiers.
+
+#include "shooting/Bullet.h"
+#include "shooting/BulletCamera.h"
+#include "shooting/FireControl.h"
+#include "shooting/Gun.h"
+#include "shooting/HitReceiver.h"
+#include "shooting/PlayerInput.h"
+#include "shooting/ShootingRules.h"
+
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
+
+#include "core/Runtime.h"
+
+#include <gtest/gtest.h>
+
+using namespace qs;
+using namespace qs::kit;
+
+namespace {
+
+class CountingReceiver : public HitReceiver {
+public:
+    int hits = 0;
+    Vec3 lastPoint{};
+    float lastDistance = 0;
+    void OnHit(const RaycastHit& hit, Bullet& bullet) override {
+        ++hits;
+        lastPoint = hit.point;
+        lastDistance = distance(bullet.origin(), hit.point);
+        HitReceiver::OnHit(hit, bullet);
+    }
+};
+
+struct TestRules : ShootingRules {
+    int pulls = 0, afterShots = 0;
+    bool shoot = true, locked = false, engage = true;
+    void triggerPulled() override { ++pulls; }
+    bool mayShoot() override { return shoot; }
+    void afterShot(Gun&) override { ++afterShots; }
+    bool timeScaleLocked() override { return locked; }
+    bool soldiersEngage() override { return engage; }
+};
+
+struct ShootingTest : ::testing::Test {
+    Runtime rt;
+    PhysicsWorld world{rt};
+    GameObject* bulletTemplate = nullptr;
+
+    void SetUp() override {
+        PlayerInput::get().reset();
+        rt.addSystem(&PlayerInput::get());
+        bulletTemplate = rt.createObject("Bullet");
+        bulletTemplate->addComponent<Bullet>()->Damage = 40;
+        bulletTemplate->setActive(false);
+    }
+    void TearDown() override { rt.removeSystem(&PlayerInput::get()); }
+
+    CountingReceiver* wall(Vec3 at, Vec3 size, const std::string& tag = "Untagged") {
+        GameObject* w = rt.createObject("Wall");
+        w->setTag(tag);
+        w->transform().setPosition(at);
+        w->addComponent<BoxCollider>()->setSize(size);
+        return w->addComponent<CountingReceiver>();
+    }
+    Gun* gun(Vec3 at, float speed = 900) {
+        GameObject* g = rt.createObject("Gun");
+        g->transform().setPosition(at);
+        Gun* gun = g->addComponent<Gun>();
+        gun->bullet = bulletTemplate;
+        gun->muzzleSpeed = speed;
+        gun->fireInterval = 0.5f;
+        return gun;
+    }
+    void frames(int n, float dt = 1.0f / 30) {
+        for (int i = 0; i < n; ++i)
+            rt.step(dt);
+    }
+};
+
+TEST_F(ShootingTest, FastBulletStrikesAThinWallWithoutPassingThrough) {
+    CountingReceiver* target = wall({0, 1, 100}, {4, 4, 0.01f});
+    Gun* g = gun({0, 1, 0});
+    ASSERT_NE(g->Shoot(), nullptr);
+    EXPECT_EQ(Bullet::inFlight(), 1);
+    frames(10); // 30 m per frame at 900 m/s
+    EXPECT_EQ(target->hits, 1);
+    EXPECT_NEAR(target->lastPoint.z, 100, 0.02f);
+    EXPECT_NEAR(target->lastDistance, 100, 0.05f);
+    EXPECT_EQ(Bullet::inFlight(), 0);
+}
+
+TEST_F(ShootingTest, BulletsDropUnderGravityAndAimingAllowsForIt) {
+    // A small plate at muzzle height 300 m away: a flat shot falls below it, an aimed one hits it.
+    CountingReceiver* plate = wall({0, 1, 300}, {0.3f, 0.3f, 0.05f});
+    CountingReceiver* below = wall({0, 0, 300.2f}, {4, 1.6f, 0.05f});
+    GameObject* rig = rt.createObject("Rig");
+    Gun* g = gun({0, 1, 0}, 600);
+    g->gameObject().transform().setParent(&rig->transform());
+    auto* fc = rig->addComponent<FireControl>();
+    frames(1);
+    g->Shoot();
+    frames(40);
+    EXPECT_EQ(plate->hits, 0);
+    EXPECT_EQ(below->hits, 1);
+    EXPECT_LT(below->lastPoint.y, 0.85f); // about 1.2 m of drop over 0.5 s
+
+    rt.step(1.0f); // past the fire interval
+    fc->aimAt({0, 1, 300});
+    ASSERT_NE(g->Shoot(), nullptr);
+    frames(40);
+    EXPECT_EQ(plate->hits, 1);
+}
+
+TEST_F(ShootingTest, MagazineFireIntervalAndReload) {
+    Gun* g = gun({0, 1, 0});
+    g->magazineCapacity = 2;
+    g->ammoInMagazine = 2;
+    g->spareAmmo = 3;
+    g->reloadTime = 1;
+    frames(1);
+    EXPECT_NE(g->Shoot(), nullptr);
+    EXPECT_EQ(g->Shoot(), nullptr); // within the fire interval
+    frames(16);
+    EXPECT_NE(g->Shoot(), nullptr);
+    EXPECT_EQ(g->ammoInMagazine, 0);
+    EXPECT_TRUE(g->reloading()); // an empty magazine reloads by itself
+    frames(16);
+    EXPECT_EQ(g->Shoot(), nullptr);
+    frames(16);
+    EXPECT_FALSE(g->reloading());
+    EXPECT_EQ(g->ammoInMagazine, 2);
+    EXPECT_EQ(g->spareAmmo, 1);
+}
+
+TEST_F(ShootingTest, FireControlFollowsTheRulesEveryFrameTheTriggerIsHeld) {
+    TestRules rules;
+    GameObject* rig = rt.createObject("Rig");
+    ShootingRules::install(*rig->addComponent<FireControl>(), rules);
+    Gun* g = gun({0, 1, 0});
+    g->gameObject().transform().setParent(&rig->transform());
+    rules.shoot = false;
+    PlayerInput::get().setHeld("Fire1", true);
+    frames(3);
+    EXPECT_EQ(rules.pulls, 3);
+    EXPECT_EQ(rules.afterShots, 0);
+    EXPECT_EQ(g->ammoInMagazine, 5);
+    rules.shoot = true;
+    frames(1);
+    EXPECT_EQ(rules.afterShots, 1);
+    EXPECT_EQ(g->ammoInMagazine, 4);
+    PlayerInput::get().setHeld("Fire1", false);
+    frames(30);
+    EXPECT_EQ(rules.pulls, 4);
+    PlayerInput::get().tap("Fire1"); // one frame only
+    frames(3);
+    EXPECT_EQ(rules.pulls, 5);
+    EXPECT_EQ(g->ammoInMagazine, 3);
+}
+
+TEST_F(ShootingTest, BulletCameraSlowsTimeForAFollowedShotAndLeavesItWhenLocked) {
+    TestRules rules;
+    GameObject* camObject = rt.createObject("BulletCam");
+    ShootingRules::install(*camObject->addComponent<BulletCamera>(), rules);
+    GameObject* view = rt.createObject("View");
+    camObject->getComponent<BulletCamera>()->view = &view->transform();
+    wall({0, 1, 60}, {2, 2, 0.2f}, "Enemy");
+    wall({10, 1, 60}, {2, 2, 0.2f}); // nobody
+    Gun* g = gun({0, 1, 0}, 300);
+    frames(1);
+
+    g->Shoot();
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 0.2f);
+    frames(2);
+    EXPECT_GT(view->transform().position().z, 0.5f); // rides behind the bullet
+    frames(60);
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 1.0f); // landed, blended back
+    EXPECT_NEAR(view->transform().position().z, 0, 1e-4f);
+
+    g->gameObject().transform().setPosition({10, 1, 0}); // toward the untagged wall
+    frames(20);
+    g->Shoot();
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 1.0f);
+    frames(30);
+
+    g->gameObject().transform().setPosition({0, 1, 0});
+    rules.locked = true; // a pause: the time scale is left alone
+    rt.setTimeScale(0.7f);
+    g->Shoot();
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 0.7f);
+}
+
+TEST_F(ShootingTest, EnemySoldiersEngageOnlyWhenTheRulesSaySo) {
+    TestRules rules;
+    rules.engage = false;
+    GameObject* player = rt.createObject("Player");
+    player->transform().setPosition({0, 0, 50});
+    GameObject* soldierObject = rt.createObject("Soldier");
+    auto* soldier = soldierObject->addComponent<EnemySoldier>();
+    ShootingRules::install(*soldier, rules);
+    soldier->target = &player->transform();
+    soldierObject->transform().setRotation(Quat::euler({0, 90, 0}));
+    frames(5);
+    EXPECT_FALSE(soldier->engaged());
+    EXPECT_NEAR(angleBetween(soldierObject->transform().forward(), Vec3{1, 0, 0}), 0, 0.1f);
+    rules.engage = true;
+    frames(30);
+    EXPECT_TRUE(soldier->engaged());
+    EXPECT_LT(angleBetween(soldierObject->transform().forward(), Vec3{0, 0, 1}), 1.0f);
+}
+
+} // namespace
