@@ -23,7 +23,7 @@ namespace qs::render {
 struct Client::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    SceneRenderer scene;
+    std::unique_ptr<SceneRenderer> scene = std::make_unique<SceneRenderer>();
     bool imgui = false;
     bool sdlVideo = false;
     bool audioOpened = false;
@@ -45,8 +45,7 @@ Client::~Client() {
         ImGui::DestroyContext();
     }
     // The scene renderer's buffers belong to the context: free them while it is current.
-    impl_->scene.~SceneRenderer();
-    new (&impl_->scene) SceneRenderer();
+    impl_->scene->reset();
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -88,8 +87,8 @@ bool Client::open(const ClientOptions& options) {
     SDL_GL_SetSwapInterval(options.vsync && !options.fixedStep ? 1 : 0);
 
     std::string err;
-    impl_->scene.setMeshFolder(options.appDataDir + "/meshes");
-    if (!impl_->scene.init(err)) {
+    impl_->scene->setMeshFolder(options.appDataDir + "/meshes");
+    if (!impl_->scene->init(err)) {
         log::error("client: shaders do not build: " + err);
         return false;
     }
@@ -163,14 +162,14 @@ void Client::render() {
     if (!open_) return;
     SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
     stats_ = {};
-    stats_.scene = impl_->scene.draw(runtime_, width_, height_);
+    stats_.scene = impl_->scene->draw(runtime_, width_, height_);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     ui_->draw(runtime_, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), hud(),
-              impl_->scene.lastView(), touchUi_);
+              impl_->scene->lastView(), touchUi_);
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
     for (int i = 0; data && i < data->CmdListsCount; ++i)
@@ -198,7 +197,7 @@ void Client::handleEvent(const void* raw) {
     if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
     bool uiMouse = !aiming_ && ui_->wantsPointer();
     bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard;
-    float fov = impl_->scene.lastView().fieldOfView;
+    float fov = impl_->scene->lastView().fieldOfView;
 
     switch (e.type) {
     case SDL_QUIT:
