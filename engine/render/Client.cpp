@@ -45,7 +45,7 @@ Client::~Client() {
         ImGui::DestroyContext();
     }
     // The scene renderer's buffers belong to the context: free them while it is current.
-    impl_->scene->reset();
+    impl_->scene.reset();
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
