@@ -27,6 +27,29 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The system that polls the clients of one runtime. The runtime keeps a plain pointer to it and says nothing
+// when it goes, so a pump is never freed or unregistered: once its clients are gone it polls nothing. That
+// lets a client and its runtime end in either order.
+class Pump : public System {
+public:
+    std::vector<HttpClient*> clients;
+    void input(float) override {
+        for (HttpClient* c : std::vector<HttpClient*>(clients))
+            if (std::find(clients.begin(), clients.end(), c) != clients.end()) c->poll();
+    }
+};
+
+Pump& pumpFor(Runtime& runtime) {
+    // Never destroyed (not even at exit), so that a runtime outliving static destruction still points at a
+    // live pump.
+    static auto* pumps = new std::unordered_map<Runtime*, std::unique_ptr<Pump>>;
+    std::unique_ptr<Pump>& pump = (*pumps)[&runtime];
+    if (!pump) pump = std::make_unique<Pump>();
+    // A runtime made later at the same address does not know the pump yet; adding twice is harmless.
+    runtime.addSystem(pump.get());
+    return *pump;
+}
+
 CURLM* multi(void* p) {
     return static_cast<CURLM*>(p);
 }
@@ -117,8 +140,9 @@ HttpClientOptions HttpClientOptions::fromSettings(const Settings& settings) {
 }
 
 HttpClient::HttpClient(Runtime& runtime, HttpClientOptions options) : HttpClient(std::move(options)) {
-    runtime_ = &runtime;
-    runtime.addSystem(this);
+    Pump& pump = pumpFor(runtime);
+    pump.clients.push_back(this);
+    pump_ = &pump;
 }
 
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {
@@ -135,7 +159,8 @@ HttpClient::~HttpClient() {
     for (Request* r : open)
         r->finishWithNetworkError("the HTTP client was shut down");
     if (multi_) curl_multi_cleanup(multi(multi_));
-    if (runtime_) runtime_->removeSystem(this);
+    // The runtime may be gone already: only the pump, which is never freed, is touched.
+    if (pump_) std::erase(static_cast<Pump*>(pump_)->clients, this);
     std::erase(liveClients(), this);
 }
 

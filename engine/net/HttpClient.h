@@ -34,15 +34,15 @@ struct HttpClientOptions {
     static HttpClientOptions fromSettings(const Settings& settings);
 };
 
-class HttpClient : public System {
+class HttpClient {
 public:
     /// A client polled by `runtime` once a frame; it becomes the current client.
     explicit HttpClient(Runtime& runtime, HttpClientOptions options = {});
     /// A client that the caller polls (tools, benchmarks); it becomes the current client.
     explicit HttpClient(HttpClientOptions options = {});
-    /// Requests still in flight are done with a network error; no callback runs. Destroy the client before
-    /// its runtime.
-    ~HttpClient() override;
+    /// Requests still in flight are done with a network error; no callback runs. The client and its runtime
+    /// may go in either order.
+    ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
@@ -63,8 +63,6 @@ public:
     const HttpClientOptions& options() const { return options_; }
     void setMaxBodyBytes(std::size_t bytes) { options_.maxBodyBytes = bytes; }
 
-    void input(float /*unscaledDt*/) override { poll(); }
-
 private:
     friend class Request;
     struct Transfer {
@@ -80,7 +78,7 @@ private:
     void keepAlive(Request& request);
     void complete(Request& request, int curlCode);
 
-    Runtime* runtime_ = nullptr;
+    System* pump_ = nullptr; // the system of the runtime that polls this client
     HttpClientOptions options_;
     void* multi_ = nullptr;
     std::unordered_map<Request*, Transfer> transfers_;

@@ -303,6 +303,29 @@ TEST_F(HttpClientTest, SwitchedOffNetworkFailsNewRequests) {
     EXPECT_FALSE(online->failed());
 }
 
+TEST_F(HttpClientTest, AClientAndItsRuntimeMayEndInEitherOrder) {
+    for (int round = 0; round < 3; ++round) {
+        auto rt = std::make_unique<Runtime>();
+        auto http = std::make_unique<HttpClient>(*rt);
+        auto r = http->get(server_->url("/hello.txt"));
+        ASSERT_TRUE(stepUntil(*rt, *http, [&] { return r->isDone(); }));
+        EXPECT_FALSE(r->failed()) << r->error();
+        if (round % 2 == 0) {
+            rt.reset(); // the runtime first; the client lives on, polled by hand
+            auto again = http->get(server_->url("/hello.txt"));
+            for (int i = 0; i < 2000 && !again->isDone(); ++i) {
+                http->waitForActivity(10);
+                http->poll();
+            }
+            EXPECT_FALSE(again->failed()) << again->error();
+            http.reset();
+        } else {
+            http.reset();
+            rt->step(1.0f / 60.0f); // polls nothing, touches nothing freed
+        }
+    }
+}
+
 TEST(HttpClientWithoutServer, NoClientMeansAnImmediateNetworkError) {
     ASSERT_EQ(HttpClient::current(), nullptr);
     LogCapture log;
