@@ -200,8 +200,9 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.maxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING,
-                     ""); // every coding curl knows; the size cap counts decoded bytes
+    // Every coding curl knows; the size cap counts the decoded bytes, so a small compressed answer cannot
+    // unpack into a huge one.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorBuffer_);
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RequestCallbacks::onBody);
