@@ -50,7 +50,9 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask) ||
             !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
             return false;
-        // Colliders below the controller's own object (a character's body parts) do not block it.
+        // Colliders below the controller's own object (a character's body parts) do not block it. Only
+        // controllers with children pay for the look (it touches the candidate's memory).
+        if (owner->childCount() == 0) return true;
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == bridge::kColliderTag)
             return !static_cast<const Collider*>(o->getUserPointer())->transform().isChildOf(*owner);
@@ -208,8 +210,14 @@ CollisionFlags CharacterController::move(Vec3 displacement) {
         t.setPosition(t.position() + displacement);
         return flags_ = CollisionFlags::None;
     }
-    // The transform may have been moved since the last step; start from where it is.
-    world_->syncCollider(*this);
+    // The transform may have been moved since the last step: start from where it is. The check is inlined
+    // here because it runs for every character every frame.
+    const Vec3 base = t.position();
+    const Vec3 lossy = t.lossyScale();
+    const Vec3 absScale{std::fabs(lossy.x), std::fabs(lossy.y), std::fabs(lossy.z)};
+    if (base + scale(lossy, center()) != syncedOrigin_ || absScale != syncedScale_ ||
+        CharacterController::shapeParams() != syncedParams_ || gameObject().layer() != syncedLayer_)
+        world_->syncCollider(*this);
     if (!object_->getBroadphaseHandle()) {
         t.setPosition(t.position() + displacement);
         return flags_ = CollisionFlags::None;
@@ -242,7 +250,7 @@ CollisionFlags CharacterController::move(Vec3 displacement) {
     }
 
     t.setPosition(t.position() + (pos - start));
-    const Vec3 origin = worldCenter();
+    const Vec3 origin = t.position() + scale(lossy, center());
     object_->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(origin)));
     world_->bulletWorld().updateSingleAabb(object_.get());
     syncedOrigin_ = origin;

@@ -262,7 +262,8 @@ bool finite(Vec3 v) {
 bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
     float len2 = direction.sqrLength();
     if (!(len2 > 1e-12f) || !finite(origin) || !finite(direction) || !(maxDistance > 0)) return false;
-    direction = direction / std::sqrt(len2);
+    // Unit directions are used as given, so that a ray is exactly the one the caller built.
+    if (std::fabs(len2 - 1) > 1e-6f) direction = direction / std::sqrt(len2);
     if (!(maxDistance < kMaxRayLength)) maxDistance = kMaxRayLength;
     return true;
 }
@@ -384,6 +385,9 @@ void PhysicsWorld::insertObject(Collider& c) {
                                     trigger ? bridge::kTriggerFilterMask : bridge::kSolidFilterMask);
     // Colliders never sleep-walk through Bullet's own updates: the world updates them when they move.
     o.forceActivationState(ISLAND_SLEEPING);
+    // Adding leaves the bare box in the broadphase; the update pads it as every later update does, so that
+    // rays grazing an edge are not culled before the exact test.
+    impl_->world.updateSingleAabb(&o);
 }
 
 void PhysicsWorld::extractObject(Collider& c) {

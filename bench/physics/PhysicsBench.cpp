@@ -1,0 +1,250 @@
+// Our physics layer against the same work done directly on Bullet, in the same run: raycasts among static
+// colliders, and character-controller moves. Each benchmark alternates batches of our calls and raw
+// Bullet calls on identical scenes and reports both costs and their ratio as counters.
+
+#include "core/GameObject.h"
+#include "core/Log.h"
+#include "core/Runtime.h"
+#include "physics/CharacterController.h"
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kHalfArea = 100; // scenes fill a 200 × 200 square
+
+btVector3 bt(qs::Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+
+/// A plain Bullet world, set up the way a program using Bullet directly would.
+struct RawWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    std::vector<float> groundVertices;
+    std::vector<int> groundIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> groundData;
+
+    ~RawWorld() {
+        for (auto& o : objects)
+            world.removeCollisionObject(o.get());
+    }
+    btCollisionObject* add(std::unique_ptr<btCollisionShape> shape, qs::Vec3 at, int flags) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shape.get());
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(at)));
+        o->setCollisionFlags(flags);
+        world.addCollisionObject(o.get());
+        shapes.push_back(std::move(shape));
+        objects.push_back(std::move(o));
+        return objects.back().get();
+    }
+    void addGround() {
+        groundVertices = {-kHalfArea, 0, -kHalfArea, kHalfArea,  0, -kHalfArea,
+                          kHalfArea,  0, kHalfArea,  -kHalfArea, 0, kHalfArea};
+        groundIndices = {0, 1, 2, 0, 2, 3};
+        groundData = std::make_unique<btTriangleIndexVertexArray>(2, groundIndices.data(), 3 * sizeof(int), 4,
+                                                                  groundVertices.data(), 3 * sizeof(float));
+        add(std::make_unique<btBvhTriangleMeshShape>(groundData.get(), true), {0, 0, 0},
+            btCollisionObject::CF_STATIC_OBJECT);
+    }
+};
+
+qs::MeshCollider* addGround(qs::Runtime& rt) {
+    auto* m = rt.createObject("ground")->addComponent<qs::MeshCollider>();
+    m->setMesh({{-kHalfArea, 0, -kHalfArea},
+                {kHalfArea, 0, -kHalfArea},
+                {kHalfArea, 0, kHalfArea},
+                {-kHalfArea, 0, kHalfArea}},
+               {0, 1, 2, 0, 2, 3});
+    return m;
+}
+
+/// Runs `ours` and `raw` in alternating batches for as long as the benchmark wants, and reports the cost of
+/// one call of each (`unit` calls per batch) and our cost as a ratio to raw Bullet.
+/// `between` runs after each pair of batches, outside the measured time.
+template <class Ours, class Raw, class Between>
+void compare(benchmark::State& state, int callsPerBatch, Ours&& ours, Raw&& raw, const char* unit,
+             Between&& between) {
+    double oursSeconds = 0, rawSeconds = 0;
+    std::int64_t batches = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ours();
+        auto t1 = Clock::now();
+        raw();
+        auto t2 = Clock::now();
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++batches;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        between();
+    }
+    const double calls = static_cast<double>(batches) * callsPerBatch;
+    state.counters[std::string("ours_us_per_") + unit] = oursSeconds / calls * 1e6;
+    state.counters[std::string("raw_us_per_") + unit] = rawSeconds / calls * 1e6;
+    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+}
+
+// [SECTION] raycasts ---------------------------------------------------------------------------------------
+
+struct Ray {
+    qs::Vec3 origin, direction;
+};
+
+void BM_Raycast(benchmark::State& state) {
+    qs::log::setQuiet(true);
+    const int count = static_cast<int>(state.range(0));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> across(-kHalfArea, kHalfArea), size(0.5f, 4), unit(-1, 1);
+
+    qs::Runtime rt;
+    qs::PhysicsWorld world(rt);
+    RawWorld raw;
+    addGround(rt);
+    raw.addGround();
+    for (int i = 0; i < count; ++i) {
+        qs::Vec3 at{across(rng), 2, across(rng)};
+        qs::Vec3 s{size(rng), size(rng), size(rng)};
+        qs::GameObject* obj = rt.createObject("crate");
+        obj->transform().setPosition(at);
+        obj->addComponent<qs::BoxCollider>()->setSize(s);
+        raw.add(std::make_unique<btBoxShape>(bt(s * 0.5f)), at, btCollisionObject::CF_STATIC_OBJECT);
+    }
+    rt.step(1.0f / 60);
+    raw.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+
+    std::vector<Ray> rays(256);
+    for (Ray& r : rays)
+        r = {{across(rng), 1, across(rng)}, qs::Vec3{unit(rng), unit(rng) * 0.3f, unit(rng)}.normalized()};
+    const float length = 100;
+    int hitsOurs = 0, hitsRaw = 0;
+    compare(
+        state, static_cast<int>(rays.size()),
+        [&] {
+            qs::RaycastHit hit;
+            for (const Ray& r : rays)
+                hitsOurs += world.raycast(r.origin, r.direction, hit, length);
+        },
+        [&] {
+            for (const Ray& r : rays) {
+                btVector3 from = bt(r.origin), to = bt(r.origin + r.direction * length);
+                btCollisionWorld::ClosestRayResultCallback cb(from, to);
+                raw.world.rayTest(from, to, cb);
+                hitsRaw += cb.hasHit();
+            }
+        },
+        "ray", [] {});
+    if (hitsOurs != hitsRaw) state.SkipWithError("our raycasts and Bullet's disagree");
+}
+BENCHMARK(BM_Raycast)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// [SECTION] character moves --------------------------------------------------------------------------------
+
+/// The sweep callback of a hand-written mover on Bullet: skips the mover itself in needsCollision.
+struct RawSweep final : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* self;
+    RawSweep(const btVector3& from, const btVector3& to, const btCollisionObject* s)
+        : ClosestConvexResultCallback(from, to), self(s) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != self && ClosestConvexResultCallback::needsCollision(proxy);
+    }
+    // Like ours, ignores what the capsule moves away from or along (the ground under a walking capsule).
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+/// The same two sweeps our controller makes when nothing is in its way: along the ground, then down.
+void rawMove(btCollisionWorld& world, btCollisionObject* self, const btConvexShape* shape, btVector3 disp) {
+    btVector3 pos = self->getWorldTransform().getOrigin();
+    const btQuaternion upright = btQuaternion::getIdentity();
+    for (btVector3 part : {btVector3(disp.x(), 0, disp.z()), btVector3(0, disp.y(), 0)}) {
+        btVector3 to = pos + part;
+        RawSweep cb(pos, to, self);
+        world.convexSweepTest(shape, btTransform(upright, pos), btTransform(upright, to), cb, 0);
+        pos = cb.hasHit() ? pos.lerp(to, cb.m_closestHitFraction) + cb.m_hitNormalWorld * 0.01f : to;
+    }
+    self->getWorldTransform().setOrigin(pos);
+    world.updateSingleAabb(self);
+}
+
+void BM_CharacterMoves(benchmark::State& state) {
+    qs::log::setQuiet(true);
+    const int count = static_cast<int>(state.range(0));
+    qs::Runtime rt;
+    qs::PhysicsWorld world(rt);
+    RawWorld raw;
+    addGround(rt);
+    raw.addGround();
+    std::vector<qs::CharacterController*> ours;
+    std::vector<btCollisionObject*> theirs;
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    rt.beginBatch(); // as a scene load builds them: fields set before the controllers join the world
+    for (int i = 0; i < count; ++i) {
+        qs::Vec3 feet{(i % side - side / 2) * 3.0f, 0.01f, (i / side - side / 2) * 3.0f};
+        qs::GameObject* obj = rt.createObject("walker");
+        obj->transform().setPosition(feet);
+        auto* cc = obj->addComponent<qs::CharacterController>();
+        cc->setCenter({0, 1, 0});
+        ours.push_back(cc);
+        theirs.push_back(raw.add(std::make_unique<btCapsuleShape>(0.5f, 1.0f), feet + qs::Vec3{0, 1, 0},
+                                 btCollisionObject::CF_KINEMATIC_OBJECT));
+    }
+    rt.endBatch();
+    rt.step(1.0f / 60);
+    raw.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+
+    // Each walks a small circle, pushed down as a falling character is; one batch is one frame.
+    int frame = 0;
+    auto displacement = [&](int i) {
+        float a = (frame + i * 7) * 0.05f;
+        return qs::Vec3{std::cos(a) * 0.05f, -0.05f, std::sin(a) * 0.05f};
+    };
+    compare(
+        state, count,
+        [&] {
+            for (int i = 0; i < count; ++i)
+                ours[i]->move(displacement(i));
+        },
+        [&] {
+            for (int i = 0; i < count; ++i)
+                rawMove(raw.world, theirs[i], static_cast<btConvexShape*>(theirs[i]->getCollisionShape()),
+                        bt(displacement(i)));
+        },
+        "move",
+        [&] {
+            // The rest of the frame: both broadphases catch up, as a world step would do.
+            ++frame;
+            raw.broadphase.calculateOverlappingPairs(&raw.dispatcher);
+            rt.step(1.0f / 60);
+        });
+    // Both crowds walked the same way: report how far apart they ended up.
+    float drift = 0;
+    for (int i = 0; i < count; ++i)
+        drift = std::max(
+            drift, (bt(ours[i]->bounds().center) - theirs[i]->getWorldTransform().getOrigin()).length());
+    state.counters["max_drift"] = drift;
+}
+BENCHMARK(BM_CharacterMoves)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
