@@ -74,7 +74,8 @@ struct MemberType {
 /// Where an object sits in its graph's object list.
 using ObjectIndex = std::uint32_t;
 
-/// A member's or an array element's value: null, a primitive, a string, or an object of the graph.
+/// A member's or an array element's value: null, a primitive, a string, or an object of the graph. Values are
+/// small and plain; the text of strings and Decimals lives in the graph (`Graph::text`).
 struct Value {
     enum class Kind : std::uint8_t { Null, Primitive, String, Object };
 
@@ -82,33 +83,29 @@ struct Value {
     PrimitiveType primitive = PrimitiveType::Null;
     /// Primitives: integers (two's complement), booleans (0 or 1), chars (the code point), TimeSpan and
     /// DateTime (their 64-bit word), Single and Double (their bit pattern). Objects: the object's index.
+    /// Strings and Decimals: the index of their text in the graph.
     std::uint64_t bits = 0;
-    /// Strings, and the text of a Decimal.
-    std::string text;
 
     static Value null() { return {}; }
-    static Value boolean(bool b) { return {Kind::Primitive, PrimitiveType::Boolean, b ? 1u : 0u, {}}; }
+    static Value boolean(bool b) { return {Kind::Primitive, PrimitiveType::Boolean, b ? 1u : 0u}; }
     static Value int32(std::int32_t v) {
-        return {Kind::Primitive,
-                PrimitiveType::Int32,
-                static_cast<std::uint64_t>(static_cast<std::int64_t>(v)),
-                {}};
+        return {Kind::Primitive, PrimitiveType::Int32,
+                static_cast<std::uint64_t>(static_cast<std::int64_t>(v))};
     }
     static Value int64(std::int64_t v) {
-        return {Kind::Primitive, PrimitiveType::Int64, static_cast<std::uint64_t>(v), {}};
+        return {Kind::Primitive, PrimitiveType::Int64, static_cast<std::uint64_t>(v)};
     }
     static Value float64(double v);
     static Value float32(float v);
-    /// A primitive of any kind from its 64-bit word (see `bits`); Decimal takes `text` instead.
-    static Value ofPrimitive(PrimitiveType type, std::uint64_t bits, std::string text = {}) {
-        return {Kind::Primitive, type, bits, std::move(text)};
-    }
-    static Value string(std::string s) { return {Kind::String, PrimitiveType::Null, 0, std::move(s)}; }
-    static Value ref(ObjectIndex index) { return {Kind::Object, PrimitiveType::Null, index, {}}; }
+    /// A primitive of any kind but Decimal from its 64-bit word (see `bits`); Decimals come from
+    /// `Graph::decimal`.
+    static Value ofPrimitive(PrimitiveType type, std::uint64_t bits) { return {Kind::Primitive, type, bits}; }
+    static Value ref(ObjectIndex index) { return {Kind::Object, PrimitiveType::Null, index}; }
 
     bool isNull() const { return kind == Kind::Null; }
     bool isPrimitive(PrimitiveType type) const { return kind == Kind::Primitive && primitive == type; }
     bool isObject() const { return kind == Kind::Object; }
+    bool isString() const { return kind == Kind::String; }
     ObjectIndex object() const { return static_cast<ObjectIndex>(bits); }
     /// The value as a signed integer (meaningful for the integer kinds).
     std::int64_t asInt64() const { return static_cast<std::int64_t>(bits); }
@@ -149,11 +146,28 @@ using Object = std::variant<ClassObject, ArrayObject>;
 struct Graph {
     Value root;
     std::vector<Object> objects;
+    /// The text of string and Decimal values; a string shared by several members is kept once.
+    std::vector<std::string> texts;
 
     /// Adds an object and returns a value that refers to it.
     Value add(Object object) {
         objects.push_back(std::move(object));
         return Value::ref(static_cast<ObjectIndex>(objects.size() - 1));
+    }
+    /// A string value with this text.
+    Value string(std::string text) {
+        texts.push_back(std::move(text));
+        return {Value::Kind::String, PrimitiveType::Null, texts.size() - 1};
+    }
+    /// A Decimal value written as `digits` ("-12.50").
+    Value decimal(std::string digits) {
+        texts.push_back(std::move(digits));
+        return {Value::Kind::Primitive, PrimitiveType::Decimal, texts.size() - 1};
+    }
+    /// The text of a string or Decimal value; empty for other values.
+    std::string_view text(const Value& v) const {
+        bool hasText = v.isString() || v.isPrimitive(PrimitiveType::Decimal);
+        return hasText && v.bits < texts.size() ? std::string_view(texts[v.bits]) : std::string_view();
     }
     /// The class object `v` refers to, or nullptr if it refers to no class object.
     const ClassObject* classAt(const Value& v) const;

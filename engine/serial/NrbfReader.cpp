@@ -95,7 +95,12 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool fail(std::string why) {
+    // Failures are rare and kept out of line, so that the reading paths stay short.
+    [[gnu::cold, gnu::noinline]] bool fail(const char* why) { return fail(std::string(why)); }
+    [[gnu::cold, gnu::noinline]] bool badPrimitive(PrimitiveType type) {
+        return fail("primitive type " + std::to_string(static_cast<int>(type)) + " is not a value");
+    }
+    [[gnu::cold, gnu::noinline]] bool fail(std::string why) {
         if (error_.empty()) error_ = "at byte " + std::to_string(p_ - begin_) + ": " + std::move(why);
         return false;
     }
@@ -153,6 +158,12 @@ private:
         return true;
     }
     /// LengthPrefixedString: a length in 7-bit groups (at most five bytes, at most 2^31 - 1), then UTF-8.
+    bool decimal(Value& out) {
+        std::string digits;
+        if (!string(digits)) return false;
+        out.bits = graph_.decimal(std::move(digits)).bits;
+        return true;
+    }
     bool string(std::string& out) {
         std::uint32_t length = 0;
         for (int shift = 0;; shift += 7) {
@@ -186,7 +197,6 @@ private:
         out.kind = Value::Kind::Primitive;
         out.primitive = type;
         out.bits = 0;
-        out.text.clear();
         switch (type) {
         case PrimitiveType::Boolean: {
             std::uint8_t b = 0;
@@ -197,7 +207,7 @@ private:
         case PrimitiveType::Char:
             return utf8(out.bits);
         case PrimitiveType::Decimal:
-            return string(out.text);
+            return decimal(out);
         case PrimitiveType::Byte:
             return widened<std::uint8_t>(out.bits);
         case PrimitiveType::SByte:
@@ -218,7 +228,7 @@ private:
         case PrimitiveType::DateTime:
             return fixed(out.bits);
         default:
-            return fail("primitive type " + std::to_string(static_cast<int>(type)) + " is not a value");
+            return badPrimitive(type);
         }
     }
     /// A .NET char: one UTF-16 unit, sent as one to three bytes of UTF-8.
@@ -356,8 +366,8 @@ private:
         std::int32_t id = 0;
         std::string text;
         if (!int32(id) || !claim(id) || !string(text)) return false;
-        out = Value::string(text);
-        strings_.add(id, std::move(text));
+        out = graph_.string(std::move(text));
+        strings_.add(id, out.bits);
         return true;
     }
 
@@ -388,7 +398,12 @@ private:
         std::vector<Value> values(n);
         for (std::size_t i = 0; i < n; ++i) {
             const MemberType& t = layout->memberTypes[i];
-            if (t.kind == BinaryType::Primitive) {
+            if (t.kind == BinaryType::Primitive && t.primitive == PrimitiveType::Int32 && remaining() >= 4) {
+                // Most members of most records are Int32: read in place.
+                std::uint32_t v = 0;
+                fixed(v);
+                values[i] = Value::int32(static_cast<std::int32_t>(v));
+            } else if (t.kind == BinaryType::Primitive) {
                 if (!primitive(t.primitive, values[i])) return false;
             } else if (!valueRecord(values[i], nullptr)) {
                 return false;
@@ -618,9 +633,9 @@ private:
             v.bits = *index;
             return true;
         }
-        if (const std::string* text = strings_.find(id)) {
-            if (!spendText(text->size())) return false;
-            v = Value::string(*text);
+        if (const std::uint64_t* text = strings_.find(id)) {
+            v.kind = Value::Kind::String;
+            v.bits = *text;
             return true;
         }
         return false;
@@ -634,7 +649,7 @@ private:
     std::string error_;
     Graph graph_;
     IdTable<ObjectIndex> objectIds_;
-    IdTable<std::string> strings_;
+    IdTable<std::uint64_t> strings_; // the index of each string record's text
     IdTable<std::string> libraries_;
     IdTable<std::shared_ptr<const ClassLayout>> layouts_;
     std::size_t objectCount_ = 0;

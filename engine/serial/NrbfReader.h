@@ -19,7 +19,7 @@ struct ReadLimits {
     /// Members of class layouts, members of objects and array elements over the whole graph (runs of nulls
     /// count in full).
     std::size_t maxElements = 1u << 18;
-    /// Bytes of string text in the graph, each reference to a shared string counted again.
+    /// Bytes of text: strings, Decimals, and the names in class records.
     std::size_t maxTextBytes = 16u << 20;
     /// Objects written inside the records of other objects, nested.
     int maxDepth = 64;

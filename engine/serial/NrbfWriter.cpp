@@ -51,7 +51,7 @@ public:
         if (root.kind == Value::Kind::String) {
             byte(RecordType::BinaryObjectString);
             int32(rootId);
-            if (!string(root.text)) return false;
+            if (!text(root, Where{})) return false;
         }
         for (std::size_t next = 0; next < queue_.size(); ++next) {
             ObjectIndex index = queue_[next];
@@ -102,6 +102,11 @@ private:
         return true;
     }
 
+    /// The text a string or Decimal value names in the graph.
+    bool text(const Value& v, const Where& where) {
+        if (v.bits >= graph_.texts.size()) return fail(where.text() + " names no text of the graph");
+        return string(graph_.texts[v.bits]);
+    }
     bool primitive(const Value& v, PrimitiveType type, const Where& where) {
         if (!v.isPrimitive(type)) return fail(where.text() + " is not a " + std::string(primitiveName(type)));
         switch (type) {
@@ -111,7 +116,7 @@ private:
         case PrimitiveType::Char:
             return utf8(v.bits, where);
         case PrimitiveType::Decimal:
-            return string(v.text);
+            return text(v, where);
         default:
             break;
         }
@@ -187,7 +192,7 @@ private:
         case Value::Kind::String:
             byte(RecordType::BinaryObjectString);
             int32(nextId_++);
-            return string(v.text);
+            return text(v, where);
         case Value::Kind::Object:
             if (!known(v)) return fail(where.text() + " refers to no object of the graph");
             byte(RecordType::MemberReference);

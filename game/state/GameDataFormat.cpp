@@ -81,8 +81,16 @@ const Layouts& layouts() {
     return made;
 }
 
-bool isClass(const ClassObject* object, std::string_view name) {
-    return object && object->layout && plainClassName(object->layout->name) == name;
+bool isClass(const ClassObject* object, const ClassLayout& ours, std::string_view name) {
+    if (!object || !object->layout) return false;
+    return object->layout.get() == &ours || plainClassName(object->layout->name) == name;
+}
+
+/// A member by name, at its known place when the object has our own layout.
+const Value* memberOf(const ClassObject& object, const ClassLayout& ours, std::size_t place,
+                      const char* name) {
+    if (object.layout.get() == &ours && place < object.values.size()) return &object.values[place];
+    return object.member(name);
 }
 
 /// Where each of `fields` sits in a layout (-1: missing). Writers may order members as they like, so members
@@ -184,7 +192,7 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
     const Graph& graph = *result.graph;
 
     const ClassObject* root = graph.classAt(graph.root);
-    if (!isClass(root, "GameData")) {
+    if (!isClass(root, *l.game, "GameData")) {
         outWhy = root ? "the file holds a " + root->layout->name + ", not a GameData"
                       : "the file holds no GameData record";
         return nullptr;
@@ -193,7 +201,7 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
     Positions<GameData, gameInts.size()> gamePositions;
     if (!readInts(*root, gameInts, *l.game, gamePositions, *data, outWhy)) return nullptr;
 
-    const Value* carsValue = root->member(carDataMember);
+    const Value* carsValue = memberOf(*root, *l.game, gameInts.size(), carDataMember);
     const ArrayObject* cars = carsValue ? graph.arrayAt(*carsValue) : nullptr;
     if (!cars) {
         outWhy = "GameData has no carData array";
@@ -208,13 +216,13 @@ std::unique_ptr<GameData> readGameData(std::span<const std::uint8_t> bytes, std:
     Positions<CarData, carInts.size()> carPositions;
     for (std::size_t i = 0; i < cars->items.size(); ++i) {
         const ClassObject* car = graph.classAt(cars->items[i]);
-        if (!isClass(car, "CarData")) {
+        if (!isClass(car, *l.car, "CarData")) {
             outWhy = "carData entry " + std::to_string(i) + " is not a CarData";
             return nullptr;
         }
         CarData& entry = data->carData[i];
         if (!readInts(*car, carInts, *l.car, carPositions, entry, outWhy)) return nullptr;
-        const Value* unlocked = car->member(unlockedMember);
+        const Value* unlocked = memberOf(*car, *l.car, carInts.size(), unlockedMember);
         if (!unlocked || !unlocked->isPrimitive(PrimitiveType::Boolean)) {
             outWhy = car->layout->name + " has no Boolean member unlocked";
             return nullptr;

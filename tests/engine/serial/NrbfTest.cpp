@@ -69,10 +69,13 @@ std::string canonical(const Graph& g) {
             out << "null";
             break;
         case Value::Kind::String:
-            out << '"' << v.text << '"';
+            out << '"' << g.text(v) << '"';
             break;
         case Value::Kind::Primitive:
-            out << static_cast<int>(v.primitive) << ':' << v.bits << (v.text.empty() ? "" : "/" + v.text);
+            if (v.isPrimitive(PrimitiveType::Decimal))
+                out << "decimal:" << g.text(v);
+            else
+                out << static_cast<int>(v.primitive) << ':' << v.bits;
             break;
         case Value::Kind::Object:
             if (!seen.count(v.object())) {
@@ -176,20 +179,20 @@ Graph richGraph() {
     Value ver = g.add(ClassObject{version, {Value::int32(4)}});
     Value ints =
         g.add(ArrayObject{MemberType::of(PrimitiveType::Int32), {Value::int32(-1), Value::int32(7)}});
-    std::vector<Value> names{Value::string("a"), Value::null(), Value::string("")};
+    std::vector<Value> names{g.string("a"), Value::null(), g.string("")};
     names.resize(names.size() + 2);   // a run of two nulls
     names.resize(names.size() + 300); // and one longer than a byte can count
-    names.push_back(Value::string("z"));
+    names.push_back(g.string("z"));
     Value nameArray = g.add(ArrayObject{MemberType::string(), names});
     Value things =
-        g.add(ArrayObject{MemberType::object(), {Value::int32(3), Value::string("s"), p1, Value::null()}});
+        g.add(ArrayObject{MemberType::object(), {Value::int32(3), g.string("s"), p1, Value::null()}});
     Value points = g.add(ArrayObject{MemberType::ofClass("Geometry.Point", other), {p1, Value::null(), p2}});
     g.objects[0] = ClassObject{all,
                                {Value::boolean(true),
                                 Value::ofPrimitive(PrimitiveType::Byte, 200),
                                 Value::ofPrimitive(PrimitiveType::Char, 'Q'),
                                 Value::ofPrimitive(PrimitiveType::Char, 0x20ac), // the euro sign
-                                Value::ofPrimitive(PrimitiveType::Decimal, 0, "-12.50"),
+                                g.decimal("-12.50"),
                                 Value::float64(3.5),
                                 Value::ofPrimitive(PrimitiveType::Int16, static_cast<std::uint64_t>(-300)),
                                 Value::int32(INT32_MIN),
@@ -201,9 +204,9 @@ Graph richGraph() {
                                 Value::ofPrimitive(PrimitiveType::UInt16, 65535),
                                 Value::ofPrimitive(PrimitiveType::UInt32, 0xffffffffu),
                                 Value::ofPrimitive(PrimitiveType::UInt64, ~0ull),
-                                Value::string("Zoë"),
-                                Value::string(""),
-                                Value::string(std::string(300, 'x')), // a two-byte length
+                                g.string("Zoë"),
+                                g.string(""),
+                                g.string(std::string(300, 'x')), // a two-byte length
                                 Value::null(),
                                 Value::ofPrimitive(PrimitiveType::Double, 0x4000000000000000ull),
                                 p1,
@@ -239,22 +242,27 @@ TEST(NrbfTest, RichGraphSurvivesARoundTripAndRewritesToTheSameBytes) {
 
 TEST(NrbfTest, AStringRootAndTrailingBytes) {
     Graph g;
-    g.root = Value::string("only me");
+    g.root = g.string("only me");
     std::vector<std::uint8_t> bytes = writeOrFail(g);
     bytes.push_back(0x42); // after the end record: not read
     ReadResult back = readBytes(bytes);
     ASSERT_TRUE(back) << back.error;
-    EXPECT_EQ(back.graph->root, Value::string("only me"));
+    EXPECT_TRUE(back.graph->root.isString());
+    EXPECT_EQ(back.graph->text(back.graph->root), "only me");
 }
 
 TEST(NrbfTest, WriterRefusesValuesThatDoNotFitTheirType) {
     auto l = layout("C", "L", {{"n", MemberType::of(PrimitiveType::Int32)}, {"s", MemberType::string()}});
+    const Value text0{Value::Kind::String, PrimitiveType::Null, 0}; // the graph's first text
     struct Case {
         const char* name;
         std::vector<Value> values;
         const char* error;
     } cases[] = {
-        {"string in an Int32", {Value::string("1"), Value::null()}, "member n of C is not a Int32"},
+        {"string in an Int32", {text0, Value::null()}, "member n of C is not a Int32"},
+        {"string naming no text",
+         {Value::int32(1), {Value::Kind::String, PrimitiveType::Null, 5}},
+         "names no text"},
         {"Int64 in an Int32", {Value::int64(1), Value::null()}, "member n of C is not a Int32"},
         {"primitive in a String", {Value::int32(1), Value::int32(2)}, "not declared as Object"},
         {"dangling reference", {Value::int32(1), Value::ref(9)}, "refers to no object"},
@@ -262,6 +270,7 @@ TEST(NrbfTest, WriterRefusesValuesThatDoNotFitTheirType) {
     };
     for (const Case& c : cases) {
         Graph g;
+        g.texts = {"1"};
         g.root = g.add(ClassObject{l, c.values});
         std::vector<std::uint8_t> out{1, 2, 3};
         std::string error;
@@ -377,8 +386,8 @@ TEST(NrbfTest, ReadsArraysInEveryForm) {
     EXPECT_EQ(shorts->items[2].asInt64(), -32768);
     EXPECT_TRUE(top->items[1].isNull());
     EXPECT_TRUE(top->items[2].isNull());
-    EXPECT_EQ(top->items[3], Value::string("hi"));
-    EXPECT_EQ(top->items[4], Value::string("hi"));
+    EXPECT_EQ(g.text(top->items[3]), "hi");
+    EXPECT_EQ(top->items[4], top->items[3]); // one string, referred to twice
     const ArrayObject* strings = g.arrayAt(top->items[5]);
     ASSERT_NE(strings, nullptr);
     EXPECT_EQ(strings->element.kind, BinaryType::String);
@@ -483,7 +492,7 @@ TEST(NrbfTest, EveryTruncationOfAValidStreamFails) {
     }
 }
 
-TEST(NrbfTest, LimitsBoundObjectsElementsAndSharedText) {
+TEST(NrbfTest, LimitsBoundObjectsElementsAndText) {
     std::vector<std::uint8_t> bytes = writeOrFail(richGraph());
     ReadLimits few;
     few.maxObjects = 5;
@@ -492,11 +501,10 @@ TEST(NrbfTest, LimitsBoundObjectsElementsAndSharedText) {
     small.maxElements = 100;
     EXPECT_NE(readBytes(bytes, small).error.find("more members and elements"), std::string::npos);
 
-    // One long string referred to many times: each reference counts against the text budget.
     Bytes s;
-    s.header(1).u8(16).i32(1).i32(1001).u8(6).i32(2).str(std::string(200, 'x'));
+    s.header(1).u8(17).i32(1).i32(1000);
     for (int i = 0; i < 1000; ++i)
-        s.u8(9).i32(2);
+        s.u8(6).i32(i + 2).str(std::string(200, 'x'));
     s.end();
     ReadLimits text;
     text.maxTextBytes = 100000;

@@ -208,7 +208,7 @@ TEST_F(StateTest, DamagedFilesLeaveTheDefaultsAndAWarningAndTheNextSaveRepairs) 
         {"carData that is the record itself", reworked([](Graph& g) { rootOf(g).values[13] = g.root; })},
         {"balance as an Int64",
          reworked([](Graph& g) { retype(g, 0, MemberType::of(PrimitiveType::Int64), Value::int64(5)); })},
-        {"a string root", reworked([](Graph& g) { g.root = Value::string("GameData"); })},
+        {"a string root", reworked([](Graph& g) { g.root = g.string("GameData"); })},
         {"a file far too large", std::vector<std::uint8_t>(200 * 1024, 0)},
     };
     for (const Case& c : cases) {
