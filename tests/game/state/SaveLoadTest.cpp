@@ -4,6 +4,7 @@
 #include "StateTestSupport.h"
 
 #include "state/GameDataFormat.h"
+#include "state/StateTypes.h"
 
 #include "serial/NrbfReader.h"
 #include "serial/NrbfWriter.h"
@@ -133,6 +134,27 @@ TEST_F(StateTest, MissingFileIsReportedByLoadData) {
     EXPECT_EQ(SaveLoadManager::LoadData(), nullptr);
     EXPECT_TRUE(log.contains("No Data File Saved"));
     EXPECT_EQ(SaveLoadManager::filePath(), qs::folders::persistentDataPath() + "/Saved GameData");
+}
+
+TEST_F(StateTest, TheRecordIsReadableByNameThroughTheTypeRegistry) {
+    registerStateTypes();
+    const qs::TypeInfo* holderType = qs::TypeRegistry::global().find("SingltonClass");
+    ASSERT_NE(holderType, nullptr);
+    SingltonClass* holder = makeHolder();
+    holder->data.carData[2].ZoomupgradeCount = 3;
+    void* self = nullptr;
+    const qs::FieldInfo* data = holderType->findField("data", holderType->self(holder), self);
+    ASSERT_NE(data, nullptr);
+    qs::Json j = data->toJson(self, nullptr);
+    EXPECT_EQ(j["balance"], 100);
+    EXPECT_EQ(j["carData"][2]["ZoomupgradeCount"], 3);
+    EXPECT_EQ(j["carData"][0]["unlocked"], true);
+    EXPECT_EQ(qs::TypeRegistry::global().find("GameData")->fieldNames(),
+              (std::vector<std::string>{"balance", "Diamonds", "TotalScore", "levelsUnlocked", "selectedCar",
+                                        "DamageUpgradeCount", "maxclipsizeupgrade", "maxAmmoPackupgrade",
+                                        "maxZoomupgrade", "maxDamageUpgrade", "maxStabilityUpgrade",
+                                        "maxRangeUpgrade", "maxReloadTimeUpgrade", "carData"}));
+    EXPECT_NE(qs::TypeRegistry::global().find("CarData"), nullptr);
 }
 
 // A valid save taken apart and put together again with one thing wrong.
