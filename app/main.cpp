@@ -1,90 +1,96 @@
-// quiverstone: the game. Headless for now: it runs the first scene's frame loop, or a scenario script with
-// --script (docs/scenarios.md).
+// quiverstone: the game. In a window when a display is there; otherwise (or with --headless) the same game
+// headless: the autoplay bot plays a mission, or a scenario script runs (--script, docs/scenarios.md).
+
+#include "setup/Autoplay.h"
+#include "setup/GameSetup.h"
 
 #include "core/AppLoop.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Runtime.h"
-#include "data/Prefabs.h"
-#include "data/SceneRegistry.h"
 #include "net/Reachability.h"
+#include "platform/Application.h"
 #include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "render/Client.h"
+#include "render/Display.h"
 #include "scenario/Scenario.h"
-#include "ui/UiTypes.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 struct Options {
-    std::uint64_t frames = 600;
+    bool headless = false;
+    std::optional<std::uint64_t> frames;
     std::optional<std::uint64_t> seed;
     std::string script;
-    std::string dataDir;
-    std::string appDataDir;
-    std::optional<bool> online;
+    std::string screenshot;
+    int level = 1;
+    bool idle = false;
 };
 
-bool wholeNumber(const char* text, std::uint64_t& out) {
+bool wholeNumber(const std::string& text, std::uint64_t& out) {
     char* end = nullptr;
-    if (!*text || *text == '-') return false;
-    out = std::strtoull(text, &end, 10);
+    if (text.empty() || text[0] == '-') return false;
+    out = std::strtoull(text.c_str(), &end, 10);
     return *end == '\0';
 }
 
-bool parse(int argc, char** argv, Options& out) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "quiverstone: %s needs a value\n", argv[i]);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--headless") continue;
-        bool known = a == "--frames" || a == "--seed" || a == "--script" || a == "--data-dir" ||
-                     a == "--app-data-dir" || a == "--network";
+/// The options that are not settings (those were taken by the settings already).
+bool parse(const std::vector<std::string>& args, Options& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            out.headless = true;
+            continue;
+        }
+        if (a == "--idle") { // the first scene's frame loop only, no bot
+            out.idle = true;
+            continue;
+        }
+        bool known =
+            a == "--frames" || a == "--seed" || a == "--script" || a == "--screenshot" || a == "--level";
         if (!known) {
-            std::fprintf(stderr, "quiverstone: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "quiverstone: unknown option %s\n", a.c_str());
             return false;
         }
-        const char* v = value();
-        if (!v) return false;
-        if (a == "--frames" || a == "--seed") {
+        if (i + 1 >= args.size()) {
+            std::fprintf(stderr, "quiverstone: %s needs a value\n", a.c_str());
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--frames" || a == "--seed" || a == "--level") {
             std::uint64_t n = 0;
-            if (!wholeNumber(v, n)) {
-                std::fprintf(stderr, "quiverstone: %s needs a whole number, not '%s'\n", argv[i - 1], v);
+            if (!wholeNumber(v, n) || (a == "--level" && (n < 1 || n > 30))) {
+                std::fprintf(stderr, "quiverstone: %s needs a whole number%s, not '%s'\n", a.c_str(),
+                             a == "--level" ? " from 1 to 30" : "", v.c_str());
                 return false;
             }
             if (a == "--frames")
                 out.frames = n;
-            else
+            else if (a == "--seed")
                 out.seed = n;
+            else
+                out.level = static_cast<int>(n);
         } else if (a == "--script") {
             out.script = v;
-        } else if (a == "--data-dir") {
-            out.dataDir = v;
-        } else if (a == "--app-data-dir") {
-            out.appDataDir = v;
-        } else { // --network
-            if (std::string_view(v) != "online" && std::string_view(v) != "offline") {
-                std::fprintf(stderr, "quiverstone: --network takes online or offline, not '%s'\n", v);
-                return false;
-            }
-            out.online = std::string_view(v) == "online";
+        } else {
+            out.screenshot = v;
         }
     }
     return true;
 }
 
-// The installed data folder: the one given, else ./data, else the source tree's data/ of this build.
-std::string applicationData(const Options& options) {
-    if (!options.appDataDir.empty()) return options.appDataDir;
+/// The installed data folder: the one set, else ./data, else the source tree's data/ of this build.
+std::string applicationData() {
+    const std::string& set = qs::Settings::global().getString("app-data-dir");
+    if (!set.empty()) return set;
     if (qs::folders::directoryExists("data/scenes")) return "data";
     return QS_DEFAULT_DATA_DIR;
 }
@@ -92,30 +98,28 @@ std::string applicationData(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> rest;
+    if (!qs::Settings::global().loadFromCommandLine(argc, argv, rest)) return 2;
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    if (!parse(rest, options)) return 2;
     if (options.seed) qs::random::seed(*options.seed);
-    if (!options.dataDir.empty()) qs::folders::setPersistentDataPath(options.dataDir);
-    std::string appData = applicationData(options);
+    const std::string appData = applicationData();
     qs::folders::setApplicationDataPath(appData);
-    qs::data::Prefabs::shared().setFolder(appData + "/prefabs");
-    // Fixed by --network, else the platform's answer; scenarios switch it with `network`.
-    auto setNetwork = [](bool online) {
-        qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
-                                                : qs::net::Reachability::NotReachable);
-    };
-    if (options.online) setNetwork(*options.online);
 
-    qs::ui::registerTypes();
+    game::registerTypes();
+    game::registerScenarioCommands();
     qs::Runtime runtime;
-    qs::data::registerScenes(runtime, appData + "/scenes");
-    if (!runtime.hasScene("termandcondition"))
-        runtime.defineScene("termandcondition", [](qs::Runtime&) { return true; });
+    game::Session session(runtime, qs::Settings::global());
+    game::registerScenes(runtime, appData);
 
     if (!options.script.empty()) {
+        qs::application::setHeadless(true);
         qs::ScenarioOptions run;
         run.runtime = &runtime;
-        run.setNetwork = setNetwork;
+        run.setNetwork = [](bool online) {
+            qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
+                                                    : qs::net::Reachability::NotReachable);
+        };
         qs::ScenarioResult result = qs::runScenarioFile(options.script, run);
         if (!result.ok) {
             std::fprintf(stderr, "scenario failed: %s\n", result.message.c_str());
@@ -126,11 +130,28 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    runtime.loadSceneNow("termandcondition");
-    qs::log::info("quiverstone: no window yet; running the first scene headless for " +
-                  std::to_string(options.frames) + " frames");
-    std::uint64_t frames = qs::runFixedSteps(runtime, 1.0f / 60.0f, {options.frames, 0});
-    qs::log::info("quiverstone: ran " + std::to_string(frames) + " frames, game time " +
-                  std::to_string(runtime.time().time) + " s");
-    return 0;
+    if (!options.headless && qs::render::displayAvailable()) {
+        runtime.loadSceneNow("termandcondition");
+        qs::render::ClientOptions client;
+        client.appDataDir = appData;
+        client.frames = options.frames.value_or(0);
+        client.screenshotPath = options.screenshot;
+        client.fixedStep = !client.screenshotPath.empty();
+        return qs::render::runClient(runtime, client);
+    }
+
+    qs::application::setHeadless(true);
+    if (!options.headless) qs::log::info("quiverstone: no display; playing headless with the autoplay bot");
+    if (options.idle || options.frames) {
+        runtime.loadSceneNow("termandcondition");
+        const std::uint64_t frames = options.frames.value_or(600);
+        qs::log::info("quiverstone: running the first scene headless for " + std::to_string(frames) +
+                      " frames");
+        std::uint64_t ran = qs::runFixedSteps(runtime, 1.0f / 60.0f, {frames, 0});
+        qs::log::info("quiverstone: ran " + std::to_string(ran) + " frames, game time " +
+                      std::to_string(runtime.time().time) + " s");
+        return 0;
+    }
+    game::AutoplayResult result = game::autoplay(runtime, options.level);
+    return result.finished ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 // step of each frame; the shooting kit and the game read it. Headless runs and scenarios may fill it too, so
 // this part of engine/render never touches SDL or OpenGL.
 
+#include "core/Runtime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,5 +67,13 @@ private:
 
 /// The input of this process, filled by the client (or by tests and scenarios).
 InputState& gameInput();
+
+/// Ends each frame's input edges once the frame has read them, so that presses made between frames (a
+/// scenario, the autoplay bot, a test) count in the next frame and only in it. Headless runs add it to their
+/// runtime; the client starts its frames itself.
+class InputFrameEnd final : public System {
+public:
+    void render() override { gameInput().beginFrame(); }
+};
 
 } // namespace qs

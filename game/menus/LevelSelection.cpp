@@ -4,9 +4,13 @@ void LevelSelection::start() {
     instance = this;
 }
 
+void LevelSelection::onDestroy() {
+    if (instance.get() == this) lastLevel_ = CurrentLevel;
+}
+
 int LevelSelection::chosenLevel() {
     LevelSelection* screen = instance.get();
-    return screen ? screen->CurrentLevel : 1;
+    return screen ? screen->CurrentLevel : lastLevel_;
 }
 
 void LevelSelection::describe(qs::TypeBuilder<LevelSelection>& t) {

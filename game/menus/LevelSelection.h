@@ -12,11 +12,22 @@ public:
     int CurrentLevel = 1;
 
     void start() override;
+    /// The screen's scene is going: its choice stays readable for the rest of the run.
+    void onDestroy() override;
 
-    /// The level the mission plays: the one picked last, or level 1 when no level selection ran in this run.
+    /// The level the mission plays: the one picked last (also after the screen's scene is gone), or level 1
+    /// when no level selection ran in this run.
     static int chosenLevel();
 
     static void describe(qs::TypeBuilder<LevelSelection>& t);
+    /// Forgets the choice (tests).
+    static void forget() {
+        instance.reset();
+        lastLevel_ = 1;
+    }
+
+private:
+    static inline int lastLevel_ = 1;
 };
 
 void registerMenusTypes();

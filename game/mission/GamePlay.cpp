@@ -40,8 +40,8 @@ void GamePlay::awake() {
 
     if (level_ > 2) placeEnvironment();
 
-    if (VehicleSelection* shop = VehicleSelection::instance.get()) {
-        const int p = shop->PlayerID;
+    if (std::optional<int> chosen = VehicleSelection::chosenGun()) {
+        const int p = *chosen;
         if (p >= 0 && p <= 4 && static_cast<std::size_t>(p) < gunlist.size()) selectedgun = gunlist[p];
     }
     if (qs::GameObject* gun = selectedgun.get()) {

@@ -10,6 +10,11 @@
 #include "core/GameObject.h"
 
 void Hit_Body::start() {
+    if (damageManage) return;
+    // The character is the nearest object above the body part that holds hit points; only when there is none
+    // is the whole hierarchy searched from its root. (Characters sit under level containers, so the root of
+    // the hierarchy would be the level, and its first hit points another character's.)
+    damageManage = gameObject().getComponentInParent<DamageManager>();
     if (!damageManage) damageManage = transform().root().gameObject().getComponentInChildren<DamageManager>();
 }
 

@@ -2,13 +2,13 @@
 
 #include "shooting/Bullet.h"
 #include "shooting/FireControl.h"
-#include "shooting/PlayerInput.h"
 
 #include "physics/Collider.h"
 #include "scenario/ScenarioCommands.h"
 
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "render/InputState.h"
 
 #include <cstdlib>
 
@@ -28,14 +28,14 @@ bool aim(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::s
         if (!part) return ctx.fail("'" + words[0] + "' has no part '" + std::string(rest) + "'");
         obj = &part->gameObject();
     }
-    if (!ctx.runtime().findObjectOfType<qs::kit::FireControl>())
-        return ctx.fail("there is no fire control to aim with");
-    qs::kit::PlayerInput::get().aimAt(aimPoint(*obj));
+    auto* control = ctx.runtime().findObjectOfType<qs::kit::FireControl>();
+    if (!control) return ctx.fail("there is no fire control to aim with");
+    control->aimAt(aimPoint(*obj));
     return true;
 }
 
 bool fire(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
-    qs::kit::PlayerInput::get().tap("Fire1");
+    qs::gameInput().tap(qs::actions::kFire1);
     ctx.stepFrames(1);
     return true;
 }

@@ -1,10 +1,10 @@
 #include "shooting/FireControl.h"
 
 #include "shooting/Gun.h"
-#include "shooting/PlayerInput.h"
 #include "shooting/ShootingRules.h"
 
 #include "core/GameObject.h"
+#include "render/InputState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,26 +44,26 @@ void FireControl::aimAt(Vec3 point) {
 }
 
 void FireControl::update() {
-    PlayerInput& in = PlayerInput::get();
-    if (auto target = in.takeAimTarget()) aimAt(*target);
-    Vec3 d = in.takeAimDelta();
-    if (d.x != 0 || d.y != 0) {
-        yaw_ += d.y;
-        pitch_ = std::clamp(pitch_ + d.x, -80.0f, 80.0f);
+    const InputState& in = gameInput();
+    if (in.aimYaw != 0 || in.aimPitch != 0) {
+        yaw_ += in.aimYaw;
+        pitch_ = std::clamp(pitch_ - in.aimPitch, -80.0f, 80.0f); // pitch up is a negative turn about X
         pivot().setRotation(Quat::euler({pitch_, yaw_, 0}));
     }
     Gun* g = currentGun();
     if (!g) return;
     ShootingRules& rules = ShootingRules::current();
-    if (in.isHeld("Fire1")) {
+    // A tap (a touch button, a scenario) is down for one frame even though it is already up again.
+    if (in.held(actions::kFire1) || in.pressed(actions::kFire1)) {
         rules.triggerPulled();
         if (rules.mayShoot()) {
             g->Shoot();
             rules.afterShot(*g);
         }
     }
-    if (in.wasPressed("Reload")) g->Reload();
-    if (in.wasPressed("Zoom")) g->Zoom();
+    if (in.pressed(actions::kReload)) g->Reload();
+    if (in.pressed(actions::kZoom) || in.zoomDelta > 0) g->Zoom();
+    if (in.zoomDelta < 0) g->zoomIndex = 0;
     if (Camera* cam = camera.get()) cam->fieldOfView = g->fieldOfView();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The shooting kit's input handler on the player's rig: turns the aim, shoots while "Fire1" is held, reloads,
-// zooms, and keeps the camera's field of view on the gun's zoom level.
+// The shooting kit's input handler on the player's rig: reads the player's input (`qs::gameInput()`), turns
+// the aim, shoots while "Fire1" is held, reloads, zooms, and keeps the camera's field of view on the gun's
+// zoom.
 
 #include "core/Behaviour.h"
 #include "graphics/Graphics.h"

@@ -72,11 +72,12 @@ TEST_F(AppTest, BadOptionsExitWithUsageErrors) {
         int code;
         const char* says;
     };
-    const Case cases[] = {{"--frames many", 2, "--frames needs a whole number, not 'many'"},
-                          {"--network maybe", 2, "--network takes online or offline, not 'maybe'"},
-                          {"--script", 2, "--script needs a value"},
-                          {"--fly", 2, "unknown option --fly"},
-                          {"--script /nonexistent/x.scenario", 1, "cannot read the script"}};
+    const Case cases[] = {
+        {"--frames many", 2, "--frames needs a whole number, not 'many'"},
+        {"--network maybe", 2, "setting network: expected one of auto|online|offline, found \"maybe\""},
+        {"--script", 2, "--script needs a value"},
+        {"--fly", 2, "unknown option --fly"},
+        {"--script /nonexistent/x.scenario", 1, "cannot read the script"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         GameRun r = runGame(common + " " + c.args);

@@ -68,8 +68,8 @@ struct MissionScene {
 struct MissionTest : ::testing::Test {
     qs::Runtime rt;
     void SetUp() override {
-        LevelSelection::instance.reset();
-        VehicleSelection::instance.reset();
+        LevelSelection::forget();
+        VehicleSelection::forget();
         GameOver::leveldone = GameOver::levelfail = GameOver::innocent = false;
         GameOver::Score = 0;
         qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
@@ -110,7 +110,7 @@ TEST_F(MissionTest, SetUpBuildsTheChosenLevelWithTheChosenGun) {
         const char* gunTemplate;
     } cases[] = {{-1, "sceneGun"}, {0, "gun0"}, {4, "gun4"}, {5, "sceneGun"}};
     for (const Case& c : cases) {
-        VehicleSelection::instance.reset();
+        VehicleSelection::forget();
         pick(2, c.gunIndex);
         GamePlay* gp = load();
         ASSERT_NE(gp, nullptr);
@@ -123,6 +123,25 @@ TEST_F(MissionTest, SetUpBuildsTheChosenLevelWithTheChosenGun) {
         EXPECT_TRUE(qs::approxEqual(rt.find("Player")->transform().position(), qs::Vec3{20, 0, 5}));
         EXPECT_TRUE(qs::approxEqual(rt.find("Player")->transform().rotation(), qs::Quat::euler({0, 180, 0})));
     }
+}
+
+TEST_F(MissionTest, TheChoicesOutliveTheirScreensScenes) {
+    rt.defineScene("LevelSelection", [](qs::Runtime& r) {
+        auto* screen = r.createObject("Screen")->addComponent<LevelSelection>();
+        screen->CurrentLevel = 3;
+        r.createObject("Shop")->addComponent<VehicleSelection>()->PlayerID = 4;
+        return true;
+    });
+    ASSERT_TRUE(rt.loadSceneNow("LevelSelection"));
+    rt.step(0.1f);
+    GamePlay* gp = load(); // the screens' scene is gone
+    EXPECT_EQ(gp->levelNumber(), 3);
+    EXPECT_EQ(gp->gun()->name(), "gun4(Clone)");
+    rt.step(0.1f);
+    gp->Restart(); // the same level with the same gun
+    rt.step(0.1f);
+    EXPECT_EQ(GamePlay::instance->levelNumber(), 3);
+    EXPECT_EQ(GamePlay::instance->gun()->name(), "gun4(Clone)");
 }
 
 TEST_F(MissionTest, WithoutLevelSelectionTheMissionPlaysLevelOne) {

@@ -6,13 +6,13 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
-#include "shooting/PlayerInput.h"
 #include "shooting/ShootingRules.h"
 
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
 
 #include "core/Runtime.h"
+#include "render/InputState.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +50,13 @@ struct ShootingTest : ::testing::Test {
     GameObject* bulletTemplate = nullptr;
 
     void SetUp() override {
-        PlayerInput::get().reset();
-        rt.addSystem(&PlayerInput::get());
+        gameInput().clear();
+        rt.addSystem(&inputFrameEnd);
         bulletTemplate = rt.createObject("Bullet");
         bulletTemplate->addComponent<Bullet>()->Damage = 40;
         bulletTemplate->setActive(false);
     }
-    void TearDown() override { rt.removeSystem(&PlayerInput::get()); }
+    InputFrameEnd inputFrameEnd;
 
     CountingReceiver* wall(Vec3 at, Vec3 size, const std::string& tag = "Untagged") {
         GameObject* w = rt.createObject("Wall");
@@ -142,7 +142,7 @@ TEST_F(ShootingTest, FireControlFollowsTheRulesEveryFrameTheTriggerIsHeld) {
     Gun* g = gun({0, 1, 0});
     g->gameObject().transform().setParent(&rig->transform());
     rules.shoot = false;
-    PlayerInput::get().setHeld("Fire1", true);
+    gameInput().setHeld(actions::kFire1, true);
     frames(3);
     EXPECT_EQ(rules.pulls, 3);
     EXPECT_EQ(rules.afterShots, 0);
@@ -151,10 +151,10 @@ TEST_F(ShootingTest, FireControlFollowsTheRulesEveryFrameTheTriggerIsHeld) {
     frames(1);
     EXPECT_EQ(rules.afterShots, 1);
     EXPECT_EQ(g->ammoInMagazine, 4);
-    PlayerInput::get().setHeld("Fire1", false);
+    gameInput().setHeld(actions::kFire1, false);
     frames(30);
     EXPECT_EQ(rules.pulls, 4);
-    PlayerInput::get().tap("Fire1"); // one frame only
+    gameInput().tap(actions::kFire1); // one frame only
     frames(3);
     EXPECT_EQ(rules.pulls, 5);
     EXPECT_EQ(g->ammoInMagazine, 3);

@@ -1,0 +1,65 @@
+#include "setup/GameSetup.h"
+
+#include "ads/AdsScenario.h"
+#include "ads/AdsTypes.h"
+#include "menus/LevelSelection.h"
+#include "mission/GamePlay.h"
+#include "mission/MissionCommands.h"
+#include "online/OnlineTypes.h"
+#include "shop/VehicleSelection.h"
+#include "state/StateTypes.h"
+
+#include "ads/AdStandIns.h"
+#include "shooting/ShootingTypes.h"
+
+#include "core/Runtime.h"
+#include "data/Prefabs.h"
+#include "data/SceneRegistry.h"
+#include "graphics/Graphics.h"
+#include "net/HttpClient.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/Settings.h"
+#include "render/InputState.h"
+#include "ui/UiTypes.h"
+
+namespace game {
+
+void registerTypes() {
+    qs::registerGraphicsTypes();
+    qs::registerPhysicsTypes();
+    qs::ui::registerTypes();
+    qs::kit::registerShootingTypes();
+    registerStateTypes();
+    registerOnlineTypes();
+    registerAdsTypes();
+    registerMenusTypes();
+    registerShopTypes();
+    registerMissionTypes();
+}
+
+void registerScenarioCommands() {
+    registerAdsScenarioCommands();
+    registerMissionCommands();
+}
+
+int registerScenes(qs::Runtime& runtime, const std::string& appData) {
+    qs::data::Prefabs::shared().setFolder(appData + "/prefabs");
+    return qs::data::registerScenes(runtime, appData + "/scenes");
+}
+
+Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
+    : runtime_(runtime), physics_(std::make_unique<qs::PhysicsWorld>(runtime)),
+      http_(qs::net::startNetworking(runtime, settings)),
+      inputFrameEnd_(std::make_unique<qs::InputFrameEnd>()) {
+    qs::kit::applyAdSettings(settings);
+    qs::gameInput().clear();
+    runtime.addSystem(inputFrameEnd_.get());
+}
+
+Session::~Session() {
+    runtime_.removeSystem(inputFrameEnd_.get());
+    http_.reset();
+    physics_.reset();
+}
+
+} // namespace game

@@ -1,0 +1,22 @@
+#include "shooting/ShootingTypes.h"
+
+#include "shooting/Bullet.h"
+#include "shooting/BulletCamera.h"
+#include "shooting/FireControl.h"
+#include "shooting/Gun.h"
+#include "shooting/HitReceiver.h"
+
+namespace qs::kit {
+
+void registerShootingTypes() {
+    auto& r = TypeRegistry::global();
+    r.add<Gun>();
+    r.add<Bullet>();
+    r.add<HitReceiver>();
+    r.add<FireControl>();
+    r.add<BulletCamera>();
+    r.add<FollowCamera>();
+    r.add<EnemySoldier>();
+}
+
+} // namespace qs::kit
