@@ -1,0 +1,101 @@
+// The result screen on its real scene: unlocking, the payout, the last level, and the flags.
+
+#include "menus/LevelSelection.h"
+#include "mission/GameOver.h"
+#include "setup/GameSetup.h"
+#include "state/SaveLoadManager.h"
+#include "state/SingltonClass.h"
+
+#include "core/Runtime.h"
+#include "platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    const char* name;
+    int level;
+    int unlockedBefore;
+    bool done, fail, innocent;
+    int score;
+    int unlockedAfter, balance, diamonds, totalScore;
+    bool completePanel, failedPanel, nextButton;
+    const char* why;
+};
+
+TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
+    const Outcome cases[] = {
+        {"highest level unlocks the next", 3, 3, true, false, false, 200, 4, 300, 6, 200, true, false, true,
+         ""},
+        {"a lower level unlocks nothing", 2, 4, true, false, false, 200, 4, 300, 6, 200, true, false, true,
+         ""},
+        {"the payout example", 1, 1, true, false, false, 2350, 2, 2450, 6, 2350, true, false, true, ""},
+        {"level 30 completed hides next", 30, 30, true, false, false, 10, 31, 110, 6, 10, true, false, false,
+         ""},
+        {"level 30 failed hides next", 30, 30, false, true, false, 0, 30, 100, 1, 0, false, true, false,
+         "Target Escaped"},
+        {"level 29 keeps next", 29, 29, false, true, true, 0, 29, 100, 1, 0, false, true, true,
+         "You killed Innocent Person"},
+        // Both outcomes add the level score, so with both flags it counts twice.
+        {"both flags: completion, then failure", 1, 1, true, true, true, 50, 2, 150, 6, 100, true, true, true,
+         "You killed Innocent Person"},
+        {"neither flag changes nothing", 1, 1, false, false, false, 999, 1, 100, 1, 0, false, false, true,
+         ""},
+    };
+    game::registerTypes();
+    const auto temp = std::filesystem::temp_directory_path() / ("qs-result-" + std::to_string(::getpid()));
+    int index = 0;
+    for (const Outcome& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = temp / std::to_string(index++);
+        std::filesystem::create_directories(folder);
+        qs::folders::setPersistentDataPath(folder.string());
+        SingltonClass::Instance.reset();
+        LevelSelection::forget();
+        qs::Runtime rt;
+        game::registerScenes(rt, std::string(QS_SOURCE_DIR) + "/data");
+        qs::GameObject* keep = rt.createObject("Keep");
+        rt.dontDestroyOnLoad(keep);
+        GameData& record = keep->addComponent<SingltonClass>()->data;
+        record.levelsUnlocked = c.unlockedBefore;
+        keep->addComponent<LevelSelection>()->CurrentLevel = c.level;
+        rt.step(0.02f);
+        GameOver::leveldone = c.done;
+        GameOver::levelfail = c.fail;
+        GameOver::innocent = c.innocent;
+        GameOver::Score = c.score;
+        GameOver::Levelscore = c.done ? c.score : 0;
+        ASSERT_TRUE(rt.loadSceneNow("GameOver"));
+        rt.step(0.02f);
+
+        EXPECT_EQ(record.levelsUnlocked, c.unlockedAfter);
+        EXPECT_EQ(record.balance, c.balance);
+        EXPECT_EQ(record.Diamonds, c.diamonds);
+        EXPECT_EQ(record.TotalScore, c.totalScore);
+        EXPECT_EQ(rt.findByPath("Canvas/LevelComplete") != nullptr, c.completePanel);
+        EXPECT_EQ(rt.findByPath("Canvas/LevelFailed") != nullptr, c.failedPanel);
+        EXPECT_EQ(rt.findByPath("Canvas/Next") != nullptr, c.nextButton);
+        EXPECT_FALSE(GameOver::leveldone || GameOver::levelfail || GameOver::innocent);
+        if (c.failedPanel) {
+            EXPECT_EQ(rt.findByPath("Canvas/LevelFailed/Why")->getComponent<qs::Text>()->text, c.why);
+        }
+        if (c.completePanel) {
+            EXPECT_EQ(rt.findByPath("Canvas/Balance")->getComponent<qs::Text>()->text,
+                      "$" + std::to_string(c.balance));
+        }
+        auto saved = SaveLoadManager::LoadData();
+        ASSERT_TRUE(saved);
+        if (c.done || c.fail) {
+            EXPECT_EQ(saved->balance, c.balance);
+            EXPECT_EQ(saved->levelsUnlocked, c.unlockedAfter);
+            EXPECT_EQ(saved->TotalScore, c.totalScore);
+        }
+    }
+    std::filesystem::remove_all(temp);
+}
+
+} // namespace
