@@ -190,6 +190,7 @@ def scene():
             }},
             {"type": "EventManager"},
             {"type": "ScoreManager"},
+            {"type": "MissionHud"},
         ],
     }
     player = {

@@ -94,13 +94,33 @@ std::optional<std::string> readTextFile(const std::string& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+namespace {
+/// Removes temporary files an earlier write left behind when the process was killed in the middle of it
+/// (".<name>.XXXXXX" beside the file), so that they cannot pile up.
+void removeStaleTemporaries(const fs::path& folder, const std::string& fileName) {
+    const std::string prefix = "." + fileName + ".";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) fs::remove(it->path(), ec);
+    }
+}
+} // namespace
+
 bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     fs::path target(path);
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    removeStaleTemporaries(folder, target.filename().string());
     int fd = ::mkstemp(name.data());
+    if (fd < 0 && errno == ENOENT && createFolder(folder.string())) {
+        // The folder went away while the game ran (removed by hand): make it again rather than lose the save.
+        std::copy(tmpl.begin(), tmpl.end(), name.begin());
+        fd = ::mkstemp(name.data());
+    }
     if (fd >= 0) ::fchmod(fd, 0644); // mkstemp makes 0600; a save is an ordinary user file
     if (fd < 0) {
         log::error("cannot write " + path + ": " + std::strerror(errno));

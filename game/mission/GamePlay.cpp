@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "render/InputState.h"
 
 #include <filesystem>
 
@@ -108,6 +109,8 @@ void GamePlay::start() {
 
 void GamePlay::update() {
     if (qs::GameObject* panel = internetconnectionerror.get()) panel->setActive(!mission::networkReachable());
+    // The pause key does what the pause button does.
+    if (qs::gameInput().pressed(qs::actions::kPause) && !IsPause) PauseButtonClick();
 }
 
 bool GamePlay::mayShoot() {

@@ -5,6 +5,7 @@
 #include "mission/GameOver.h"
 #include "mission/GamePlay.h"
 #include "mission/Hit_Body.h"
+#include "mission/MissionHud.h"
 #include "mission/MissionTextTyping.h"
 #include "mission/ScoreManager.h"
 
@@ -18,4 +19,5 @@ void registerMissionTypes() {
     r.add<Hit_Body>();
     r.add<MissionTextTyping>();
     r.add<GameOver>();
+    r.add<MissionHud>();
 }

@@ -15,6 +15,7 @@
 #include "physics/Collider.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "render/Hud.h"
 #include "scenario/Scenario.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +95,14 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
         "fire\n"
         "wait-landed\n"
         "seconds 1.5\n"
-        "expect Mission GamePlay EnemyCount 1\n"
-        "aim Level1/Target2 Head\n"
+        "expect Mission GamePlay EnemyCount 1\n");
+    // The HUD shows the kill, the ammunition and the score notice.
+    EXPECT_TRUE(qs::hud().visible);
+    EXPECT_EQ(qs::hud().targetsKilled, 1);
+    EXPECT_EQ(qs::hud().targetsNeeded, 2);
+    EXPECT_EQ(qs::hud().magazine, 6); // gun 2 holds 7
+    EXPECT_NE(qs::hud().notice.find("Head shot  +"), std::string::npos);
+    run("aim Level1/Target2 Head\n"
         "fire\n"
         "wait-landed\n"
         "expect Mission GamePlay EnemyCount 2\n"
@@ -104,6 +111,7 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
         "expect-scene GameOver\n"
         "expect-visible Canvas/LevelComplete true\n"
         "expect-visible Canvas/LevelFailed false\n");
+    EXPECT_FALSE(qs::hud().visible);
     const int score = GameOver::Score;
     EXPECT_GT(score, 0);
     const GameData& live = SingltonClass::Instance->data;

@@ -1,0 +1,15 @@
+#pragma once
+// Fills the HUD the client draws over a mission: crosshair, the gun's magazine and spare ammunition, the
+// target count, and the score notice while the score keeper shows one (hit type and points).
+
+#include "core/Behaviour.h"
+
+class MissionHud : public qs::Behaviour {
+public:
+    void lateUpdate() override;
+    void onDisable() override;
+    static void describe(qs::TypeBuilder<MissionHud>&) {}
+
+private:
+    float shownNotice_ = -1;
+};
