@@ -15,6 +15,7 @@
 #include "render/Client.h"
 #include "render/Display.h"
 #include "scenario/Scenario.h"
+#include "ui/Button.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@ struct Options {
     std::string screenshot;
     int level = 1;
     bool idle = false;
+    /// Client: the scene to open after the first one, the local clock, buttons clicked in its first frame.
+    std::string scene;
+    std::optional<std::pair<int, int>> clock;
+    std::vector<std::string> presses;
 };
 
 bool wholeNumber(const std::string& text, std::uint64_t& out) {
@@ -54,8 +59,8 @@ bool parse(const std::vector<std::string>& args, Options& out) {
             out.idle = true;
             continue;
         }
-        bool known =
-            a == "--frames" || a == "--seed" || a == "--script" || a == "--screenshot" || a == "--level";
+        bool known = a == "--frames" || a == "--seed" || a == "--script" || a == "--screenshot" ||
+                     a == "--level" || a == "--scene" || a == "--clock" || a == "--press";
         if (!known) {
             std::fprintf(stderr, "quiverstone: unknown option %s\n", a.c_str());
             return false;
@@ -80,6 +85,18 @@ bool parse(const std::vector<std::string>& args, Options& out) {
                 out.level = static_cast<int>(n);
         } else if (a == "--script") {
             out.script = v;
+        } else if (a == "--scene") {
+            out.scene = v;
+        } else if (a == "--press") {
+            out.presses.push_back(v);
+        } else if (a == "--clock") {
+            int h = -1, m = -1;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 23 || m < 0 || m > 59) {
+                std::fprintf(stderr, "quiverstone: --clock needs HH:MM, not '%s'\n", v.c_str());
+                return false;
+            }
+            out.clock = std::make_pair(h, m);
         } else {
             out.screenshot = v;
         }
@@ -130,8 +147,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (options.clock) {
+        runtime.localClock().hour = options.clock->first;
+        runtime.localClock().minute = options.clock->second;
+    }
     if (!options.headless && qs::render::displayAvailable()) {
         runtime.loadSceneNow("termandcondition");
+        if (!options.scene.empty() && !runtime.loadSceneNow(options.scene)) return 1;
+        for (const std::string& path : options.presses) {
+            runtime.post([&runtime, path] {
+                qs::GameObject* obj = runtime.findByPath(path);
+                auto* button = obj ? obj->getComponent<qs::Button>() : nullptr;
+                if (!button || !button->click()) qs::log::error("quiverstone: cannot press " + path);
+            });
+        }
         qs::render::ClientOptions client;
         client.appDataDir = appData;
         client.frames = options.frames.value_or(0);
