@@ -31,9 +31,11 @@ void perItem(benchmark::State& state, std::int64_t items) {
 void BM_FrameWithEmptyBehaviours(benchmark::State& state) {
     qs::Runtime rt;
     const auto n = state.range(0);
-    for (std::int64_t i = 0; i < n; ++i) rt.createObject("b")->addComponent<Empty>();
+    for (std::int64_t i = 0; i < n; ++i)
+        rt.createObject("b")->addComponent<Empty>();
     rt.step(1.0f / 60); // runs the start calls
-    for (auto _ : state) rt.step(1.0f / 60);
+    for (auto _ : state)
+        rt.step(1.0f / 60);
     perItem(state, n);
 }
 BENCHMARK(BM_FrameWithEmptyBehaviours)->Arg(1000)->Arg(10000);
@@ -45,14 +47,16 @@ void BM_FrameWithPendingDelayedCalls(benchmark::State& state) {
     for (std::int64_t i = 0; i < n; ++i)
         rt.createObject("p")->addComponent<Pinger>()->invoke("ping", 1e12); // never due within the run
     rt.step(1.0f / 60);
-    for (auto _ : state) rt.step(1.0f / 60);
+    for (auto _ : state)
+        rt.step(1.0f / 60);
     perItem(state, n);
 }
 BENCHMARK(BM_FrameWithPendingDelayedCalls)->Arg(1000);
 
 void BM_EmptyFrame(benchmark::State& state) {
     qs::Runtime rt;
-    for (auto _ : state) rt.step(1.0f / 60);
+    for (auto _ : state)
+        rt.step(1.0f / 60);
 }
 BENCHMARK(BM_EmptyFrame);
 

@@ -67,7 +67,8 @@ void Runtime::step(float unscaledDt) {
     if (!posted_.empty()) {
         std::vector<std::function<void()>> now;
         now.swap(posted_);
-        for (auto& fn : now) fn();
+        for (auto& fn : now)
+            fn();
     }
     runUpdates();
     runLateUpdates();
