@@ -57,6 +57,13 @@ std::vector<SettingDef> makeDefinitions() {
          "The application's own identifier, as the platform reports it (store links)."},
         {"video-ad-game-id", T::Text, "1234567", "",
          "The video ad network's game identifier (seven decimal digits)."},
+        {"admob-fill", T::Text, "1", "",
+         "Fill of the AdMob interstitial stand-in: always, never, or the seconds a load takes to fill."},
+        {"video-ad-fill", T::Text, "1", "",
+         "Fill of the video ad network stand-in's placements: always, never, or seconds after initialising."},
+        {"ad-close-seconds", T::Text, "3", "",
+         "How long a stand-in ad stays on screen in a headless run before it closes itself; negative: until "
+         "closed."},
         {"http-max-body-bytes", T::Integer, "67108864", "",
          "Largest response body the HTTP client keeps, in bytes; a larger answer fails as a network error."},
     };
