@@ -87,6 +87,7 @@ def gun_templates():
                     "ammoInMagazine": g["magazine"], "spareAmmo": g["spare"], "reloadTime": 1.5,
                     "zoomLevels": g["zoom"], "muzzleSpeed": g["speed"]}},
                 {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303030"}},
+                {"type": "AudioSource", "fields": {"playOnAwake": False}},
             ],
             "transform": {"position": [0.2, -0.15, 0.4], "scale": [0.06, 0.08, 0.9]},
             "children": [{"name": "Muzzle", "transform": {"position": [0, 0, 0.6]}}],
@@ -191,6 +192,8 @@ def scene():
             {"type": "EventManager"},
             {"type": "ScoreManager"},
             {"type": "MissionHud"},
+            {"type": "HitSounds"},
+            {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.8}},
         ],
     }
     player = {

@@ -12,6 +12,8 @@
 #include "ads/AdStandIns.h"
 #include "shooting/ShootingTypes.h"
 
+#include "audio/AudioClip.h"
+#include "audio/AudioSource.h"
 #include "core/Runtime.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
@@ -26,6 +28,7 @@ namespace game {
 
 void registerTypes() {
     qs::registerGraphicsTypes();
+    qs::audio::registerTypes();
     qs::registerPhysicsTypes();
     qs::ui::registerTypes();
     qs::kit::registerShootingTypes();
@@ -44,6 +47,7 @@ void registerScenarioCommands() {
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {
     qs::data::Prefabs::shared().setFolder(appData + "/prefabs");
+    qs::audio::setSoundFolder(appData + "/sounds");
     return qs::data::registerScenes(runtime, appData + "/scenes");
 }
 

@@ -3,6 +3,7 @@
 #include "shooting/Bullet.h"
 #include "shooting/BulletCamera.h"
 
+#include "audio/AudioSource.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 
@@ -34,6 +35,8 @@ GameObject* Gun::Shoot() {
     }
     --ammoInMagazine;
     lastShot_ = rt.time().time;
+    if (auto* audio = gameObject().getComponent<AudioSource>(); audio && !shotSound.empty())
+        audio->playOneShot(shotSound);
     if (ammoInMagazine == 0 && spareAmmo > 0) Reload();
     return shot;
 }
@@ -80,6 +83,7 @@ void Gun::describe(TypeBuilder<Gun>& t) {
         .field("zoomLevels", &Gun::zoomLevels)
         .field("zoomIndex", &Gun::zoomIndex)
         .field("muzzleSpeed", &Gun::muzzleSpeed)
+        .field("shotSound", &Gun::shotSound)
         .operation("Reload", &Gun::Reload)
         .operation("Zoom", &Gun::Zoom);
 }

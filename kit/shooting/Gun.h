@@ -5,6 +5,7 @@
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 
+#include <string>
 #include <vector>
 
 namespace qs::kit {
@@ -30,6 +31,8 @@ public:
     int zoomIndex = 0;
     /// Speed at which bullets leave the muzzle, m/s.
     float muzzleSpeed = 800;
+    /// Clip played by the gun's audio source at each shot.
+    std::string shotSound = "gunshot";
 
     /// Shoots if it can: not reloading, the fire interval passed, a round in the magazine. Returns the bullet
     /// fired, or nullptr. An empty magazine starts a reload.

@@ -1,5 +1,7 @@
 #include "shooting/HitReceiver.h"
 
+#include "audio/AudioSource.h"
+#include "core/GameObject.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
 
@@ -23,6 +25,12 @@ std::deque<HitFeedback> HitFeedbackQueue::take() {
     std::deque<HitFeedback> out;
     out.swap(items_);
     return out;
+}
+
+void HitSounds::lateUpdate() {
+    auto* audio = gameObject().getComponent<AudioSource>();
+    for (const HitFeedback& f : HitFeedbackQueue::get().take())
+        if (f.kind == HitFeedback::Kind::Sound && audio && !f.name.empty()) audio->playOneShot(f.name);
 }
 
 void HitReceiver::OnHit(const RaycastHit& hit, Bullet&) {

@@ -38,6 +38,14 @@ private:
     std::deque<HitFeedback> items_;
 };
 
+/// Plays the hit sounds of the feedback queue through its object's audio source, once a frame. (Hit effects
+/// are taken with them; the client draws none yet.)
+class HitSounds : public Behaviour {
+public:
+    void lateUpdate() override;
+    static void describe(TypeBuilder<HitSounds>&) {}
+};
+
 class HitReceiver : public Behaviour {
 public:
     /// Body-part code: 0 body, 1 head, 2 arm, 3 leg, 4 buttocks.

@@ -13,6 +13,7 @@ void registerShootingTypes() {
     r.add<Gun>();
     r.add<Bullet>();
     r.add<HitReceiver>();
+    r.add<HitSounds>();
     r.add<FireControl>();
     r.add<BulletCamera>();
     r.add<FollowCamera>();
