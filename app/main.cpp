@@ -153,7 +153,12 @@ int main(int argc, char** argv) {
     }
     if (!options.headless && qs::render::displayAvailable()) {
         runtime.loadSceneNow("termandcondition");
-        if (!options.scene.empty() && !runtime.loadSceneNow(options.scene)) return 1;
+        // Until the menus lead there, the window opens on the mission of --level (1 unless given).
+        if (options.scene.empty()) {
+            game::chooseLevel(runtime, options.level);
+            options.scene = "MyScene";
+        }
+        if (!runtime.loadSceneNow(options.scene)) return 1;
         for (const std::string& path : options.presses) {
             runtime.post([&runtime, path] {
                 qs::GameObject* obj = runtime.findByPath(path);

@@ -1,5 +1,7 @@
 #include "setup/Autoplay.h"
 
+#include "setup/GameSetup.h"
+
 #include "menus/LevelSelection.h"
 #include "mission/DamageManager.h"
 #include "mission/GameOver.h"
@@ -86,10 +88,7 @@ AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
     bot.frames(10);
     const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
 
-    // What level selection leaves behind when a level is picked.
-    qs::GameObject* pick = rt.createObject("LevelSelection");
-    rt.dontDestroyOnLoad(pick);
-    pick->addComponent<LevelSelection>()->CurrentLevel = level;
+    chooseLevel(rt, level);
     bot.frames(1);
     rt.loadScene("MyScene");
     bot.frames(2);

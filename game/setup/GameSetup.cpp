@@ -14,6 +14,7 @@
 
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
+#include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
@@ -49,6 +50,13 @@ int registerScenes(qs::Runtime& runtime, const std::string& appData) {
     qs::data::Prefabs::shared().setFolder(appData + "/prefabs");
     qs::audio::setSoundFolder(appData + "/sounds");
     return qs::data::registerScenes(runtime, appData + "/scenes");
+}
+
+void chooseLevel(qs::Runtime& runtime, int level) {
+    qs::GameObject* pick = runtime.createObject("LevelSelection");
+    runtime.dontDestroyOnLoad(pick);
+    pick->addComponent<LevelSelection>()->CurrentLevel = level;
+    LevelSelection::instance = pick->getComponent<LevelSelection>();
 }
 
 Session::Session(qs::Runtime& runtime, const qs::Settings& settings)

@@ -73,7 +73,7 @@ TEST_F(ScreenshotTest, RealScenesByDayAndNight) {
     qs::test::XvfbDisplay display;
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
 
-    Picture first = shoot("first", "");
+    Picture first = shoot("first", "--scene termandcondition");
     ASSERT_GT(first.w, 0);
     EXPECT_GT(first.levels(0, 0, 1, 1), 1) << "the first scene is blank";
 
