@@ -40,6 +40,8 @@ public:
 
     static void describe(TypeBuilder<Bullet>& t);
     void onDestroy() override;
+    /// Also counts bullets removed without their destroy call (a runtime that ends).
+    ~Bullet() override { onDestroy(); }
 
 private:
     void strike(const RaycastHit& hit);

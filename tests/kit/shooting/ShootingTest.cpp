@@ -114,6 +114,21 @@ TEST_F(ShootingTest, BulletsDropUnderGravityAndAimingAllowsForIt) {
     EXPECT_EQ(plate->hits, 1);
 }
 
+TEST(BulletCount, ARuntimeThatEndsWithBulletsInFlightLeavesNoneCounted) {
+    {
+        Runtime rt;
+        PhysicsWorld world(rt);
+        GameObject* tmpl = rt.createObject("Bullet");
+        tmpl->addComponent<Bullet>();
+        tmpl->setActive(false);
+        auto* g = rt.createObject("Gun")->addComponent<Gun>();
+        g->bullet = tmpl;
+        ASSERT_NE(g->Shoot(), nullptr);
+        EXPECT_EQ(Bullet::inFlight(), 1);
+    }
+    EXPECT_EQ(Bullet::inFlight(), 0);
+}
+
 TEST_F(ShootingTest, MagazineFireIntervalAndReload) {
     Gun* g = gun({0, 1, 0});
     g->magazineCapacity = 2;
