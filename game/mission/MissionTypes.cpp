@@ -7,6 +7,7 @@
 #include "mission/Hit_Body.h"
 #include "mission/MissionHud.h"
 #include "mission/MissionTextTyping.h"
+#include "mission/MissionTriggers.h"
 #include "mission/ScoreManager.h"
 
 void registerMissionTypes() {
@@ -20,4 +21,7 @@ void registerMissionTypes() {
     r.add<MissionTextTyping>();
     r.add<GameOver>();
     r.add<MissionHud>();
+    r.add<levelfailed>();
+    r.add<MineController>();
+    r.add<trigger>();
 }

@@ -11,17 +11,6 @@
 
 namespace qs::kit {
 
-namespace {
-
-/// The character a collider belongs to: the nearest object up the hierarchy that carries a tag.
-const GameObject* characterOf(const GameObject& part) {
-    for (const Transform* t = &part.transform(); t; t = t->parent())
-        if (t->gameObject().tag() != "Untagged") return &t->gameObject();
-    return nullptr;
-}
-
-} // namespace
-
 BulletCamera* BulletCamera::active() {
     return Runtime::current().findObjectOfType<BulletCamera>();
 }

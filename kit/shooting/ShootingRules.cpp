@@ -10,6 +10,12 @@ Ref<Component> g_owner;
 ShootingRules* g_rules = nullptr;
 } // namespace
 
+const GameObject* characterOf(const GameObject& part) {
+    for (const Transform* t = &part.transform(); t; t = t->parent())
+        if (t->gameObject().tag() != "Untagged") return &t->gameObject();
+    return nullptr;
+}
+
 bool ShootingRules::followBullet(const GameObject& character) {
     return character.tag() == "Enemy";
 }

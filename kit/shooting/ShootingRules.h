@@ -13,6 +13,10 @@ namespace qs::kit {
 
 class Gun;
 
+/// The character a collider belongs to: the nearest object up its hierarchy that carries a tag (body-part
+/// colliders sit below the tagged character), or nullptr.
+const GameObject* characterOf(const GameObject& part);
+
 class ShootingRules {
 public:
     virtual ~ShootingRules() = default;

@@ -4,6 +4,7 @@
 #include "menus/LevelSelection.h"
 #include "mission/GameOver.h"
 #include "mission/GamePlay.h"
+#include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
 #include "shop/VehicleSelection.h"
 #include "state/SaveLoadManager.h"
@@ -24,16 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-/// Stands in for an escape volume: anything entering it fails the mission as an escaped target.
-class TestEscape : public qs::Behaviour {
-public:
-    void onTriggerEnter(qs::Collider&) override {
-        GameOver::levelfail = true;
-        GameOver::Levelscore = 0;
-        gameObject().runtime().loadScene("GameOver");
-    }
-};
 
 struct RoadTest : ::testing::Test {
     std::filesystem::path temp;
@@ -161,7 +152,7 @@ TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
     auto* volume = escape->addComponent<qs::BoxCollider>();
     volume->setSize({2, 2, 2});
     volume->setIsTrigger(true);
-    escape->addComponent<TestEscape>();
+    escape->addComponent<levelfailed>();
     run("set-position Level1/Target1 [" + std::to_string(escape->transform().position().x) + ", 0.5, " +
         std::to_string(escape->transform().position().z) +
         "]\n"
