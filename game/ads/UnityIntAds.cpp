@@ -24,15 +24,23 @@ void UnityIntAds::start() {
 
 qs::Coroutine UnityIntAds::wait() {
     co_await qs::waitUntil([] { return Datamanager::adsOn(); });
-    // Offline now: the network stays uninitialised for the rest of the run.
-    if (!qs::net::internetReachable()) co_return;
+    ads::initializeVideoNetwork("UnityIntAds", testMode);
+}
+
+namespace ads {
+
+void initializeVideoNetwork(std::string_view manager, bool testMode) {
+    if (!qs::net::internetReachable()) return;
     std::string gameId;
     if (ServerDataManager* holder = ServerDataManager::Instance.get())
         gameId = holder->UnityAppID;
     else
-        qs::log::warning("UnityIntAds: no ServerDataManager, the video ad network has no game id");
+        qs::log::warning(std::string(manager) +
+                         ": no ServerDataManager, the video ad network has no game id");
     qs::kit::VideoAdNetwork::get().initialize(gameId, testMode);
 }
+
+} // namespace ads
 
 void UnityIntAds::ShowInterstitialAd() {
     if (!ads::adsAllowedNow()) return;

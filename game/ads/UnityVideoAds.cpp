@@ -23,14 +23,7 @@ void UnityVideoAds::start() {
 
 qs::Coroutine UnityVideoAds::wait() {
     co_await qs::waitUntil([] { return Datamanager::adsOn(); });
-    if (!qs::net::internetReachable()) co_return;
-    std::string gameId;
-    if (ServerDataManager* holder = ServerDataManager::Instance.get())
-        gameId = holder->UnityAppID;
-    else
-        qs::log::warning("UnityVideoAds: no ServerDataManager, the video ad network has no game id");
-    // The interstitial manager initialises the network with the same id; the second call changes nothing.
-    qs::kit::VideoAdNetwork::get().initialize(gameId, testMode);
+    ads::initializeVideoNetwork("UnityVideoAds", testMode);
 }
 
 void UnityVideoAds::ShowRewardedVideo() {
