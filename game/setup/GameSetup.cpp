@@ -20,6 +20,7 @@
 #include "data/SceneRegistry.h"
 #include "graphics/Graphics.h"
 #include "nav/NavMeshAgent.h"
+#include "nav/NavScenarioCommands.h"
 #include "nav/NavWorld.h"
 #include "net/HttpClient.h"
 #include "physics/PhysicsWorld.h"
@@ -45,6 +46,7 @@ void registerTypes() {
 }
 
 void registerScenarioCommands() {
+    qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
 }
