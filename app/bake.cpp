@@ -107,8 +107,8 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         return false;
     }
     std::size_t bytes = qs::encodeNavMesh(data).size();
-    std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(), bytes,
-                info.geometry.triangles.size() / 3);
+    std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(),
+                bytes, info.geometry.triangles.size() / 3);
     return true;
 }
 

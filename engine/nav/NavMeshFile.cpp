@@ -127,8 +127,9 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
         h.bmin[2] > h.bmax[2])
         return fail("a tile has broken bounds");
-    if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) ||
-        !std::isfinite(h.bvQuantFactor) || (h.bvNodeCount > 0 && !(h.bvQuantFactor > 0)))
+    if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) ||
+        !std::isfinite(h.walkableClimb) || !std::isfinite(h.bvQuantFactor) ||
+        (h.bvNodeCount > 0 && !(h.bvQuantFactor > 0)))
         return fail("a tile has broken agent or bounding-volume values");
 
     // The layout dtNavMesh::addTile assumes, section by section.
@@ -140,11 +141,13 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     const std::size_t dverts = align4(sizeof(float) * 3 * static_cast<std::size_t>(h.detailVertCount));
     const std::size_t dtris = align4(4 * static_cast<std::size_t>(h.detailTriCount));
     const std::size_t bvtree = align4(sizeof(dtBVNode) * static_cast<std::size_t>(h.bvNodeCount));
-    const std::size_t offmesh = align4(sizeof(dtOffMeshConnection) * static_cast<std::size_t>(h.offMeshConCount));
+    const std::size_t offmesh =
+        align4(sizeof(dtOffMeshConnection) * static_cast<std::size_t>(h.offMeshConCount));
     const std::size_t total = header + verts + polys + links + dmeshes + dverts + dtris + bvtree + offmesh;
     if (total != tile.size()) return fail("a tile's size does not match its counts");
     // The bake makes no off-mesh connections; refusing them keeps their indices out of reach.
-    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return fail("a tile has off-mesh connections");
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount)
+        return fail("a tile has off-mesh connections");
     if (h.detailMeshCount != h.polyCount) return fail("a tile's detail meshes do not match its polygons");
 
     // Sections are copied out (the tile's bytes need not be aligned for Detour's structs here).
@@ -154,7 +157,8 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);
     section(v, p);
-    if (!finite(v.data(), static_cast<int>(v.size()))) return fail("a tile has a vertex that is not a number or out of range");
+    if (!finite(v.data(), static_cast<int>(v.size())))
+        return fail("a tile has a vertex that is not a number or out of range");
     p += verts;
     std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
     section(poly, p);
@@ -164,7 +168,8 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     p += dmeshes;
     std::vector<float> dv(static_cast<std::size_t>(h.detailVertCount) * 3);
     section(dv, p);
-    if (!finite(dv.data(), static_cast<int>(dv.size()))) return fail("a tile has a detail vertex that is not a number or out of range");
+    if (!finite(dv.data(), static_cast<int>(dv.size())))
+        return fail("a tile has a detail vertex that is not a number or out of range");
     p += dverts;
     const unsigned char* tris = p;
     p += dtris;
@@ -174,7 +179,8 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const dtPoly& q = poly[i];
         if (q.getType() != DT_POLYTYPE_GROUND) return fail("a tile has a polygon of an unknown type");
-        if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON) return fail("a tile has a polygon of bad size");
+        if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON)
+            return fail("a tile has a polygon of bad size");
         for (int j = 0; j < q.vertCount; ++j) {
             if (q.verts[j] >= h.vertCount) return fail("a polygon names a vertex the tile does not have");
             for (int k = 0; k < j; ++k)
@@ -192,7 +198,8 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
         // walk round in circles for ever.
         if (!convex(q, v.data())) return fail("a polygon is not convex");
         const dtPolyDetail& d = detail[i];
-        if (static_cast<std::uint64_t>(d.vertBase) + d.vertCount > static_cast<std::uint64_t>(h.detailVertCount) ||
+        if (static_cast<std::uint64_t>(d.vertBase) + d.vertCount >
+                static_cast<std::uint64_t>(h.detailVertCount) ||
             static_cast<std::uint64_t>(d.triBase) + d.triCount > static_cast<std::uint64_t>(h.detailTriCount))
             return fail("a detail mesh reaches past the tile's detail data");
         if (d.triCount == 0) return fail("a polygon has no detail triangles");
@@ -202,7 +209,8 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
         for (unsigned t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = tris + 4 * (static_cast<std::size_t>(d.triBase) + t);
             for (int k = 0; k < 3; ++k)
-                if (tri[k] >= q.vertCount + d.vertCount) return fail("a detail triangle names a missing vertex");
+                if (tri[k] >= q.vertCount + d.vertCount)
+                    return fail("a detail triangle names a missing vertex");
             if (tri[3] & 0x15) border = true; // DT_DETAIL_EDGE_BOUNDARY on any of the three edges
         }
         if (!border) return fail("a polygon's detail triangles have no border edge");
@@ -274,7 +282,8 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     const std::uint32_t maxPolys = r.u32();
     r.u32();
     const float header[] = {d.origin.x, d.origin.y, d.origin.z, d.tileWidth, d.tileHeight};
-    if (!finite(header, 5) || !(d.tileWidth > 0) || !(d.tileHeight > 0)) return fail("broken tiling parameters");
+    if (!finite(header, 5) || !(d.tileWidth > 0) || !(d.tileHeight > 0))
+        return fail("broken tiling parameters");
     if (maxTiles < 1 || maxTiles > static_cast<std::uint32_t>(kMaxNavMeshTiles) || maxPolys < 1 ||
         maxPolys > (1u << 22) || tileCount > maxTiles)
         return fail("tile or polygon counts out of range");
@@ -282,7 +291,8 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     d.maxTiles = static_cast<int>(maxTiles);
     d.maxPolys = static_cast<int>(maxPolys);
     // Detour packs salt, tile and polygon into 32-bit references and needs 10 bits of salt.
-    if (bitsFor(d.maxTiles) + bitsFor(d.maxPolys) > 22) return fail("tile and polygon counts too large together");
+    if (bitsFor(d.maxTiles) + bitsFor(d.maxPolys) > 22)
+        return fail("tile and polygon counts too large together");
     d.tiles.reserve(tileCount);
     for (std::uint32_t i = 0; i < tileCount; ++i) {
         const std::uint32_t size = r.u32();
@@ -321,7 +331,8 @@ dtNavMesh* createDetourNavMesh(NavMeshData&& data, std::string& outError) {
         std::vector<unsigned char>().swap(tile);
         if (dtStatusFailed(mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
             dtFree(copy);
-            return outError = "tile " + std::to_string(i) + " is refused by Detour (two tiles at one place)", nullptr;
+            return outError = "tile " + std::to_string(i) + " is refused by Detour (two tiles at one place)",
+                   nullptr;
         }
     }
     return mesh.release();
