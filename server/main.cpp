@@ -10,6 +10,7 @@
 #include "LiveOpsServer.h"
 
 #include "platform/CommandLine.h"
+#include "platform/Folders.h"
 #include "platform/Settings.h"
 
 #include <csignal>
@@ -25,6 +26,7 @@
 namespace {
 
 struct Options {
+    Options() { server.contentDir.clear(); } // empty: found beside the installed data
     std::string settingsFile;
     std::string host = "127.0.0.1";
     int port = -1;       // -1: the port of the config-server setting
@@ -62,7 +64,8 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     std::uint64_t maxUpload = 0;
     cli.addText("--settings", o.settingsFile, "The game's settings file; the ports follow its addresses")
         ->type_name("FILE");
-    cli.addText("--content-dir", o.server.contentDir, "The content folder served")->type_name("DIR");
+    cli.addText("--content-dir", o.server.contentDir,
+                "The content folder served (default: liveops/ of the installed data, else data/liveops)")->type_name("DIR");
     cli.addText("--db", o.server.databasePath, "The SQLite file of install records")->type_name("FILE");
     cli.addText("--host", o.host, "The address to listen on")->type_name("ADDRESS");
     cli.addText("--port", port, "The configuration port (0: any free port)",
@@ -101,12 +104,15 @@ int main(int argc, char** argv) {
     if (auto exit = parse(argc, argv, o)) return *exit;
 
     // The listening ports follow the addresses the game is given, so one settings file serves both.
+    // Without --settings and --content-dir, the installed data (or data/ of the working folder) is used.
+    const std::string appData = qs::folders::findApplicationData("");
     qs::Settings settings;
     if (!o.settingsFile.empty()) {
         settings.loadFile(o.settingsFile);
-    } else if (std::filesystem::exists("data/quiverstone.json")) {
-        settings.loadFile("data/quiverstone.json");
+    } else if (!appData.empty() && std::filesystem::exists(appData + "/quiverstone.json")) {
+        settings.loadFile(appData + "/quiverstone.json");
     }
+    if (o.server.contentDir.empty()) o.server.contentDir = appData.empty() ? "data/liveops" : appData + "/liveops";
     if (o.port == -1) o.port = portOf(settings, "config-server", 8765);
     if (o.uploadPort == -1) o.uploadPort = portOf(settings, "install-server", 8080);
     if (o.server.databasePath.empty()) o.server.databasePath = defaultDatabase();
