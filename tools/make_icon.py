@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the game's icon: a scope reticle over a dusk sky, as a 256 x 256 PNG (deterministic).
 
-    tools/make_icon.py [--out FILE]     (default data/icon.png)
+    tools/make_icon.py [--root DIR]     (writes DIR/data/icon.png; DIR defaults to the repository)
 
 The window uses it as its icon and the installed desktop entry shows it.
 """
@@ -43,12 +43,12 @@ def draw(size=256):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--out", default=os.path.join(root, "data", "icon.png"), help="the PNG to write")
-    args = parser.parse_args()
-    draw().save(args.out, optimize=True)
-    print("wrote " + args.out)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/icon.png under this folder instead of the repository's (default: %(default)s)")
+    out = os.path.join(parser.parse_args().root, "data", "icon.png")
+    draw().save(out, optimize=True)
+    print("wrote " + out)
 
 
 if __name__ == "__main__":

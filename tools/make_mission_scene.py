@@ -5,6 +5,7 @@ The mission scene holds all 30 levels: each level's container of targets and civ
 the player's start, a short help text and the number of target kills that completes it. Run it from the
 repository root after changing the level table below; the output is committed.
 """
+import argparse
 import json
 import math
 import os
@@ -305,7 +306,10 @@ def write(path, data):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     write(os.path.join(root, "data/prefabs/Target.json"), character("Target", "Enemy", 100, 10, "#8B3A3A"))
     write(os.path.join(root, "data/prefabs/Civilian.json"), character("Civilian", "civilian", 100, 10, "#3A6A8B"))
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
