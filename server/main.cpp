@@ -1,8 +1,8 @@
 // quiverstone-server: the live-ops server. See docs/operations.md.
 //
-//   quiverstone-server [--settings FILE] [--content-dir DIR] [--db FILE] [--host ADDRESS]
-//                      [--port N] [--upload-port N|none] [--fail-path PATH]... [--max-upload-bytes N]
-//                      [--quiet]
+//   quiverstone-server [--settings FILE] [--content-dir DIR] [--liveops-settings FILE] [--db FILE]
+//                      [--host ADDRESS] [--port N] [--upload-port N|none] [--fault PATH=FAULT]...
+//                      [--fail-path PATH]... [--max-upload-bytes N] [--quiet]
 //
 // Prints one line "listening on HOST:PORT" per listener on standard output, logs one line per request on
 // standard error, and stops cleanly on SIGTERM or SIGINT.
@@ -33,8 +33,9 @@ struct Options {
 void usage() {
     std::fprintf(
         stderr,
-        "usage: quiverstone-server [--settings FILE] [--content-dir DIR] [--db FILE] [--host ADDRESS]\n"
-        "                          [--port N] [--upload-port N|none] [--fail-path PATH]...\n"
+        "usage: quiverstone-server [--settings FILE] [--content-dir DIR] [--liveops-settings FILE]\n"
+        "                          [--db FILE] [--host ADDRESS] [--port N] [--upload-port N|none]\n"
+        "                          [--fault PATH=slow:SECONDS,status:N,garbage]... [--fail-path PATH]...\n"
         "                          [--max-upload-bytes N] [--quiet]\n");
 }
 
@@ -95,8 +96,19 @@ bool parse(int argc, char** argv, Options& o) {
             } else if (!parsePort(v, o.uploadPort)) {
                 return std::fprintf(stderr, "quiverstone-server: bad port %s\n", v), false;
             }
+        } else if (a == "--liveops-settings") {
+            o.server.settingsFile = v;
+        } else if (a == "--fault") {
+            liveops::Fault fault;
+            std::string error;
+            if (!liveops::parseFault(v, fault, error))
+                return std::fprintf(stderr, "quiverstone-server: --fault: %s\n", error.c_str()), false;
+            o.server.faults.push_back(std::move(fault));
         } else if (a == "--fail-path") {
-            o.server.failPaths.emplace_back(v);
+            liveops::Fault fault;
+            fault.path = v;
+            fault.status = 500;
+            o.server.faults.push_back(std::move(fault));
         } else if (a == "--max-upload-bytes") {
             char* end = nullptr;
             unsigned long long n = std::strtoull(v, &end, 10);
