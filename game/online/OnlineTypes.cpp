@@ -7,6 +7,7 @@
 #include "online/Testadshude.h"
 #include "rewards/TimedRewards.h"
 
+#include "core/StaticFields.h"
 #include "core/TypeRegistry.h"
 
 void registerOnlineTypes() {
@@ -17,4 +18,5 @@ void registerOnlineTypes() {
     registry.add<QurekaManager>();
     registry.add<IntegrationTimedRewards>();
     qs::kit::registerRewardsTypes();
+    qs::StaticFields::global().add("APIManager.endPointUrl", &APIManager::endPointUrl);
 }
