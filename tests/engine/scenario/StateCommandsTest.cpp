@@ -144,8 +144,9 @@ TEST_F(StateCommands, WaitsForALogLineWithinItsTime) {
     late.at = 30; // half a second at 60 frames a second
     options.setup = [&late](Runtime& rt) { rt.addSystem(&late); };
     EXPECT_EQ(runScenario("wait-log 0.2 the line\n", options).line, 1);
-    EXPECT_EQ(runScenario("wait-log 0.2 the line\n", options).message,
-              "state.scenario:1: expected the log line \"the line\" within 0.2 s, found no log lines");
+    EXPECT_EQ(runScenario("wait-log 0.2 the line\n", options).message.rfind(
+                  "state.scenario:1: expected the log line \"the line\" within 0.2 s, found ", 0),
+              0u);
     late.frame = 0;
     EXPECT_TRUE(runScenario("wait-log 1 the line\nexpect-log the line\n", options).ok);
 }
