@@ -55,7 +55,8 @@ RoutesConfig routesConfig(const ServerConfig& c) {
 
 LiveOpsServer::LiveOpsServer(ServerConfig config)
     : config_(std::move(config)), content_(config_.contentDir),
-      routes_(routesConfig(config_), content_, installs_, [this](const std::string& line) { logLine(line); }) {}
+      routes_(routesConfig(config_), content_, installs_,
+              [this](const std::string& line) { logLine(line); }) {}
 
 LiveOpsServer::~LiveOpsServer() {
     stop();

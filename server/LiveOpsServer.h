@@ -1,7 +1,7 @@
 #pragma once
 // The live-ops server's HTTP side, on cpp-httplib: it hands every request to the routes (Routes.h), which
-// decide the answer, and sends that answer (streaming files, waiting out a slow fault). One process may listen
-// on several ports; each serves every route.
+// decide the answer, and sends that answer (streaming files, waiting out a slow fault). One process may
+// listen on several ports; each serves every route.
 
 #include "ContentFolder.h"
 #include "InstallStore.h"

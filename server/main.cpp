@@ -79,8 +79,9 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
                 "content folder)")
         ->type_name("FILE");
     std::vector<std::string> faults, failPaths;
-    app.add_option("--fault", faults, "Make requests of PATH slow, failing or garbled (tests): "
-                                      "slow:SECONDS, status:N, garbage, joined by commas")
+    app.add_option("--fault", faults,
+                   "Make requests of PATH slow, failing or garbled (tests): "
+                   "slow:SECONDS, status:N, garbage, joined by commas")
         ->type_name("PATH=FAULT")
         ->check(CLI::Validator(
             [](std::string& text) {

@@ -19,8 +19,8 @@
 #include "ui/Text.h"
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -163,13 +163,16 @@ bool persistentFile(ScenarioContext& ctx, const std::string& path, std::string& 
     bool bad = path.empty() || path.front() == '/' || path.find('\0') != std::string::npos;
     for (std::size_t start = 0; !bad && start <= path.size();) {
         std::size_t slash = path.find('/', start);
-        std::string segment = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string segment =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         bad = segment == "." || segment == "..";
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    if (bad) return ctx.fail("expected a file of the persistent folder (a relative path without . or ..), found '" +
-                             path + "'");
+    if (bad)
+        return ctx.fail(
+            "expected a file of the persistent folder (a relative path without . or ..), found '" + path +
+            "'");
     out = folders::persistentDataPath() + "/" + path;
     return true;
 }
@@ -512,22 +515,25 @@ void addBuiltinCommands() {
 
     // [SECTION] waits
     // ----------------------------------------------------------------------------------------
-    add("wait-http", 0, "wait-http [SECONDS]", true, [](ScenarioContext& ctx, const Words&, std::string_view rest) {
-        double limit = 30;
-        if (!rest.empty() && !number(ctx, std::string(rest), limit, "seconds")) return false;
-        if (limit <= 0 || limit > 3600) return ctx.fail("expected seconds above 0, found " + std::string(rest));
-        // Real seconds: this waits for the network, whose speed is not the game's.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-        while (net::HttpClient* http = net::HttpClient::current()) {
-            if (http->inFlight() == 0) break;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return ctx.fail(std::to_string(http->inFlight()) + " HTTP request(s) still in flight after " +
-                                std::to_string(limit) + " s");
-            if (ctx.runtime().quitRequested()) return ctx.fail("the game quit while HTTP requests were in flight");
-            pacedFrame(ctx);
-        }
-        return true;
-    });
+    add("wait-http", 0, "wait-http [SECONDS]", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            double limit = 30;
+            if (!rest.empty() && !number(ctx, std::string(rest), limit, "seconds")) return false;
+            if (limit <= 0 || limit > 3600)
+                return ctx.fail("expected seconds above 0, found " + std::string(rest));
+            // Real seconds: this waits for the network, whose speed is not the game's.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            while (net::HttpClient* http = net::HttpClient::current()) {
+                if (http->inFlight() == 0) break;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return ctx.fail(std::to_string(http->inFlight()) +
+                                    " HTTP request(s) still in flight after " + std::to_string(limit) + " s");
+                if (ctx.runtime().quitRequested())
+                    return ctx.fail("the game quit while HTTP requests were in flight");
+                pacedFrame(ctx);
+            }
+            return true;
+        });
     add("wait-log", 1, "wait-log SECONDS TEXT", true,
         [lastLines](ScenarioContext& ctx, const Words& w, std::string_view rest) {
             double limit = 0;
@@ -537,8 +543,8 @@ void addBuiltinCommands() {
             auto frames = static_cast<std::uint64_t>(std::ceil(limit / ctx.frameTime() - 1e-6));
             for (std::uint64_t i = 0; !ctx.log().contains(t); ++i) {
                 if (i >= frames || ctx.runtime().quitRequested())
-                    return ctx.fail("expected the log line " + Json(t).dump() + " within " + w[0] + " s, found " +
-                                    lastLines(ctx));
+                    return ctx.fail("expected the log line " + Json(t).dump() + " within " + w[0] +
+                                    " s, found " + lastLines(ctx));
                 pacedFrame(ctx);
             }
             return true;
@@ -569,11 +575,13 @@ void addBuiltinCommands() {
             return integer(ctx, w[1], n, "a whole number or absent") &&
                    expectValue(ctx, "settings-store key " + w[0], n, store.getInt(w[0]));
         });
-    add("print-store", 1, "print-store KEY", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
-        SettingsStore& store = SettingsStore::global();
-        ctx.print("store " + w[0] + " = " + (store.hasKey(w[0]) ? std::to_string(store.getInt(w[0])) : "absent"));
-        return true;
-    });
+    add("print-store", 1, "print-store KEY", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            SettingsStore& store = SettingsStore::global();
+            ctx.print("store " + w[0] + " = " +
+                      (store.hasKey(w[0]) ? std::to_string(store.getInt(w[0])) : "absent"));
+            return true;
+        });
     add("set-static", 1, "set-static CLASS.FIELD JSON-VALUE", true,
         [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
             Json value;
@@ -598,13 +606,15 @@ void addBuiltinCommands() {
             ctx.print(w[0] + " = " + found.dump());
             return true;
         });
-    add("remove-file", 0, "remove-file PATH", true, [](ScenarioContext& ctx, const Words&, std::string_view rest) {
-        std::string p, full;
-        if (!text(ctx, rest, p) || !persistentFile(ctx, p, full)) return false;
-        if (!folders::fileExists(full)) return ctx.fail("expected the file " + full + " to remove, found none");
-        if (!folders::deleteFile(full)) return ctx.fail("cannot remove " + full);
-        return true;
-    });
+    add("remove-file", 0, "remove-file PATH", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string p, full;
+            if (!text(ctx, rest, p) || !persistentFile(ctx, p, full)) return false;
+            if (!folders::fileExists(full))
+                return ctx.fail("expected the file " + full + " to remove, found none");
+            if (!folders::deleteFile(full)) return ctx.fail("cannot remove " + full);
+            return true;
+        });
 
     // [SECTION] the scene's contents
     // ---------------------------------------------------------------------------------
@@ -612,8 +622,10 @@ void addBuiltinCommands() {
         [](ScenarioContext& ctx, const Words& w, std::string_view) {
             std::size_t found = 0;
             std::int32_t expected = 0;
-            if (!countObjects(ctx, w[0], w[1], found) || !integer(ctx, w[2], expected, "a count")) return false;
-            return expectValue(ctx, "objects with the " + w[0] + " " + w[1], expected, static_cast<long long>(found));
+            if (!countObjects(ctx, w[0], w[1], found) || !integer(ctx, w[2], expected, "a count"))
+                return false;
+            return expectValue(ctx, "objects with the " + w[0] + " " + w[1], expected,
+                               static_cast<long long>(found));
         });
     add("print-count", 2, "print-count component|name VALUE", false,
         [](ScenarioContext& ctx, const Words& w, std::string_view) {
@@ -631,8 +643,8 @@ void addBuiltinCommands() {
         ctx.print("sky material = " + Json(RenderSettings::skybox().name).dump());
         return true;
     });
-    add("place-at-distance", 3, "place-at-distance OBJECT-PATH TARGET-PATH DISTANCE [MEASURED-FROM-PATH]", true,
-        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+    add("place-at-distance", 3, "place-at-distance OBJECT-PATH TARGET-PATH DISTANCE [MEASURED-FROM-PATH]",
+        true, [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
             GameObject* mover = ctx.object(w[0]);
             GameObject* target = mover ? ctx.object(w[1]) : nullptr;
             double d = 0;

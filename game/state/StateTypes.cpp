@@ -1,8 +1,8 @@
 #include "state/StateTypes.h"
 
 #include "state/CarData.h"
-#include "state/Global.h"
 #include "state/GameData.h"
+#include "state/Global.h"
 #include "state/SingltonClass.h"
 
 #include "core/StaticFields.h"

@@ -32,7 +32,8 @@ struct RoutesFixture : ::testing::Test {
         liveops::ContentFolder folder(content.path());
         liveops::RoutesConfig config;
         config.faults = std::move(faults);
-        liveops::Routes routes(config, folder, installs, [this](const std::string& l) { logged.push_back(l); });
+        liveops::Routes routes(config, folder, installs,
+                               [this](const std::string& l) { logged.push_back(l); });
         return routes.handle({"GET", path, "", ""});
     }
 };
@@ -47,8 +48,7 @@ TEST_F(RoutesFixture, AnswersFromTheSettingsFilePerProject) {
     EXPECT_EQ(config.status, 200);
     json answer = json::parse(config.body);
     EXPECT_EQ(answer["status"], 200);
-    EXPECT_EQ(answer["data"],
-              json::parse(R"([{"name": "A", "admob_init": "a-int", "admob_rewarded": "a-vid",
+    EXPECT_EQ(answer["data"], json::parse(R"([{"name": "A", "admob_init": "a-int", "admob_rewarded": "a-vid",
                                "admob_banner": "http://a/", "start_ad": true},
                               {"name": "B", "admob_init": "", "admob_rewarded": "", "admob_banner": "",
                                "start_ad": false}])"));
@@ -58,7 +58,8 @@ TEST_F(RoutesFixture, AnswersFromTheSettingsFilePerProject) {
     EXPECT_EQ(get("/page.html").status, 200);
 
     // A damaged file: both answers fail with a log line, the content is still served.
-    for (const char* damaged : {"{", R"({"projects": [{"ads": true}]})", R"({"projects": [], "faults": [{}]})"}) {
+    for (const char* damaged :
+         {"{", R"({"projects": [{"ads": true}]})", R"({"projects": [], "faults": [{}]})"}) {
         SCOPED_TRACE(damaged);
         content.write("liveops.json", damaged);
         logged.clear();
@@ -98,8 +99,8 @@ TEST_F(RoutesFixture, FaultsMakeAPathSlowFailingOrGarbled) {
         EXPECT_EQ(r.body == liveops::garbageBody(), c.garbage);
         if (c.garbage) EXPECT_TRUE(json::parse(r.body, nullptr, false).is_discarded());
     }
-    for (const char* bad : {"appdata=garbage", "/appdata", "/appdata=", "/a=slow:-1", "/a=slow:x", "/a=slow:601",
-                            "/a=status:99", "/a=status:600", "/a=fast"}) {
+    for (const char* bad : {"appdata=garbage", "/appdata", "/appdata=", "/a=slow:-1", "/a=slow:x",
+                            "/a=slow:601", "/a=status:99", "/a=status:600", "/a=fast"}) {
         liveops::Fault fault;
         std::string error;
         EXPECT_FALSE(liveops::parseFault(bad, fault, error)) << bad;
@@ -109,8 +110,9 @@ TEST_F(RoutesFixture, FaultsMakeAPathSlowFailingOrGarbled) {
 
 TEST(LiveOpsServerFaults, TheProcessTakesFaultsFromItsCommandLine) {
     qs::test::LiveOpsServerOptions options;
-    options.extraArgs = {"--quiet", "--fault", "/appdata=garbage", "--fault", "/game/adshide.json=slow:0.2,status:503",
-                         "--fail-path", "/quiz/"};
+    options.extraArgs = {
+        "--quiet",     "--fault", "/appdata=garbage", "--fault", "/game/adshide.json=slow:0.2,status:503",
+        "--fail-path", "/quiz/"};
     qs::test::LiveOpsServer server(options);
     ASSERT_TRUE(server.running()) << server.error();
     httplib::Client client("127.0.0.1", server.port());

@@ -52,8 +52,9 @@ TEST_F(StateCommands, SettingsStoreKeys) {
                   "store-delete ads\nexpect-store ads absent\n")
                   .first,
               0);
-    EXPECT_EQ(run("store-set isads 1\nexpect-store isads 0\n"),
-              std::make_pair(2, std::string("state.scenario:2: settings-store key isads: expected 0, found 1")));
+    EXPECT_EQ(
+        run("store-set isads 1\nexpect-store isads 0\n"),
+        std::make_pair(2, std::string("state.scenario:2: settings-store key isads: expected 0, found 1")));
     EXPECT_EQ(run("store-set isads one\n").first, 1);
     EXPECT_EQ(run("expect-store isads absent\n").first, 1) << "the store is kept between runs, in the folder";
 }
@@ -77,10 +78,11 @@ TEST_F(StateCommands, StaticFieldsByName) {
         const char* line;
         const char* says;
     };
-    for (const Case& c : {Case{"set-static Test.level \"seven\"", "Test.level: expected an integer"},
-                          Case{"set-static Test.readOnly 1", "Test.readOnly: the static field 'Test.readOnly' is read-only"},
-                          Case{"expect-static Test.nothing 1", "Test.nothing: no static field 'Test.nothing'"},
-                          Case{"expect-static Test.level 8", "Test.level: expected 8, found 7"}}) {
+    for (const Case& c :
+         {Case{"set-static Test.level \"seven\"", "Test.level: expected an integer"},
+          Case{"set-static Test.readOnly 1", "Test.readOnly: the static field 'Test.readOnly' is read-only"},
+          Case{"expect-static Test.nothing 1", "Test.nothing: no static field 'Test.nothing'"},
+          Case{"expect-static Test.level 8", "Test.level: expected 8, found 7"}}) {
         auto [line, message] = run(std::string(c.line) + "\n");
         EXPECT_EQ(line, 1) << c.line;
         EXPECT_EQ(message, std::string("state.scenario:1: ") + c.says);
@@ -96,8 +98,8 @@ TEST_F(StateCommands, RemovesFilesOfThePersistentFolderOnly) {
               0);
     test::TempFolder outside;
     outside.write("keep.txt", "x");
-    for (const std::string& path :
-         std::vector<std::string>{"missing.txt", "../keep.txt", "saves/../../keep.txt", outside.file("keep.txt")}) {
+    for (const std::string& path : std::vector<std::string>{
+             "missing.txt", "../keep.txt", "saves/../../keep.txt", outside.file("keep.txt")}) {
         EXPECT_EQ(run("remove-file " + path + "\n").first, 1) << path;
     }
     EXPECT_TRUE(std::filesystem::exists(outside.file("keep.txt")));
@@ -124,8 +126,9 @@ TEST_F(StateCommands, CountsSkyAndDistances) {
                   "place-at-distance Shooter Target 10\nexpect-position Shooter [0, 0.9600801, 90.0000763]\n",
                   build),
               std::make_pair(0, std::string()));
-    EXPECT_EQ(run("expect-count name Enemy 3\n", build),
-              std::make_pair(1, std::string("state.scenario:1: objects with the name Enemy: expected 3, found 2")));
+    EXPECT_EQ(
+        run("expect-count name Enemy 3\n", build),
+        std::make_pair(1, std::string("state.scenario:1: objects with the name Enemy: expected 3, found 2")));
     EXPECT_EQ(run("expect-sky Day\n", build).second,
               "state.scenario:1: sky material: expected \"Day\", found \"Night\"");
     EXPECT_EQ(run("expect-count colour Enemy 1\n", build).first, 1);
@@ -144,9 +147,10 @@ TEST_F(StateCommands, WaitsForALogLineWithinItsTime) {
     late.at = 30; // half a second at 60 frames a second
     options.setup = [&late](Runtime& rt) { rt.addSystem(&late); };
     EXPECT_EQ(runScenario("wait-log 0.2 the line\n", options).line, 1);
-    EXPECT_EQ(runScenario("wait-log 0.2 the line\n", options).message.rfind(
-                  "state.scenario:1: expected the log line \"the line\" within 0.2 s, found ", 0),
-              0u);
+    EXPECT_EQ(
+        runScenario("wait-log 0.2 the line\n", options)
+            .message.rfind("state.scenario:1: expected the log line \"the line\" within 0.2 s, found ", 0),
+        0u);
     late.frame = 0;
     EXPECT_TRUE(runScenario("wait-log 1 the line\nexpect-log the line\n", options).ok);
 }

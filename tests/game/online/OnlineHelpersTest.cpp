@@ -109,7 +109,8 @@ TEST_F(OnlineHelpers, TheQuizPageOpensOnlyWithAdsOnAndOnline) {
         int isads;
         bool opens;
     };
-    for (const Case& c : {Case{true, 0, false}, Case{false, 1, false}, Case{true, 2, false}, Case{true, 1, true}}) {
+    for (const Case& c :
+         {Case{true, 0, false}, Case{false, 1, false}, Case{true, 2, false}, Case{true, 1, true}}) {
         SCOPED_TRACE("online " + std::to_string(c.online) + ", isads " + std::to_string(c.isads));
         setOnline(c.online);
         Datamanager::isads(c.isads);

@@ -8,7 +8,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    online::ProbeAnswer a = online::readProbeAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
+    online::ProbeAnswer a =
+        online::readProbeAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
     if (a.items.size() > online::kMaxProbeRecords) std::abort();
     if (!a.ok && !a.items.empty()) std::abort();
     return 0;
