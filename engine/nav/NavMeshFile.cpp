@@ -15,6 +15,11 @@ namespace qs {
 
 namespace {
 
+/// Copies the bytes at `p` into `out` (sized already); an empty table copies nothing (its data() may be null).
+template <typename T> void copyInto(std::vector<T>& out, const unsigned char* p) {
+    if (!out.empty()) std::memcpy(out.data(), p, out.size() * sizeof(T));
+}
+
 constexpr char kMagic[8] = {'Q', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr std::size_t kHeaderSize = 56;
 // More than any tile Recast makes from a tile of 128 × 128 cells; bounds the work on hostile counts.
@@ -150,31 +155,27 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
         return fail("a tile has off-mesh connections");
     if (h.detailMeshCount != h.polyCount) return fail("a tile's detail meshes do not match its polygons");
 
-    // Sections are copied out (the tile's bytes need not be aligned for Detour's structs here).
-    auto section = [](auto& out, const unsigned char* from) {
-        if (!out.empty()) std::memcpy(out.data(), from, out.size() * sizeof(out[0]));
-    };
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);
-    section(v, p);
+    copyInto(v, p);
     if (!finite(v.data(), static_cast<int>(v.size())))
         return fail("a tile has a vertex that is not a number or out of range");
     p += verts;
     std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
-    section(poly, p);
+    copyInto(poly, p);
     p += polys + links;
     std::vector<dtPolyDetail> detail(static_cast<std::size_t>(h.detailMeshCount));
-    section(detail, p);
+    copyInto(detail, p);
     p += dmeshes;
     std::vector<float> dv(static_cast<std::size_t>(h.detailVertCount) * 3);
-    section(dv, p);
+    copyInto(dv, p);
     if (!finite(dv.data(), static_cast<int>(dv.size())))
         return fail("a tile has a detail vertex that is not a number or out of range");
     p += dverts;
     const unsigned char* tris = p;
     p += dtris;
     std::vector<dtBVNode> bv(static_cast<std::size_t>(h.bvNodeCount));
-    section(bv, p);
+    copyInto(bv, p);
 
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const dtPoly& q = poly[i];
