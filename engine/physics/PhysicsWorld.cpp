@@ -52,6 +52,12 @@ bool isTriggerObject(const btCollisionObject* o) {
 /// (those follow their body, which collides for them).
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        // Two solid colliders never pair; most pairs the broadphase finds are such (the body parts of one
+        // character), and the proxies tell it without reaching for the objects.
+        if (p0->m_collisionFilterMask == bridge::kSolidFilterMask &&
+            p1->m_collisionFilterMask == bridge::kSolidFilterMask && p0->m_collisionFilterGroup != 0 &&
+            p1->m_collisionFilterGroup != 0)
+            return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         Rigidbody* ra = bodyOf(a);
