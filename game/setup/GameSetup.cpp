@@ -12,6 +12,7 @@
 #include "ads/AdStandIns.h"
 #include "shooting/ShootingTypes.h"
 
+#include "anim/AnimAssets.h"
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
 #include "core/GameObject.h"
@@ -31,6 +32,7 @@ namespace game {
 
 void registerTypes() {
     qs::registerGraphicsTypes();
+    qs::anim::registerTypes();
     qs::audio::registerTypes();
     qs::registerPhysicsTypes();
     qs::registerNavTypes();
@@ -45,6 +47,7 @@ void registerTypes() {
 }
 
 void registerScenarioCommands() {
+    qs::anim::registerScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
 }
