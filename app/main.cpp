@@ -33,6 +33,8 @@ struct Options {
     std::string script;
     std::string screenshot;
     int level = 1;
+    /// --level all: the autoplay bot plays the thirty levels in order.
+    bool allLevels = false;
     bool idle = false;
     /// Client: the scene to open after the first one, the local clock, buttons clicked in its first frame.
     std::string scene;
@@ -70,11 +72,15 @@ bool parse(const std::vector<std::string>& args, Options& out) {
             return false;
         }
         const std::string& v = args[++i];
+        if (a == "--level" && v == "all") {
+            out.allLevels = true;
+            continue;
+        }
         if (a == "--frames" || a == "--seed" || a == "--level") {
             std::uint64_t n = 0;
             if (!wholeNumber(v, n) || (a == "--level" && (n < 1 || n > 30))) {
                 std::fprintf(stderr, "quiverstone: %s needs a whole number%s, not '%s'\n", a.c_str(),
-                             a == "--level" ? " from 1 to 30" : "", v.c_str());
+                             a == "--level" ? " from 1 to 30 or all" : "", v.c_str());
                 return false;
             }
             if (a == "--frames")
@@ -186,6 +192,7 @@ int main(int argc, char** argv) {
                       std::to_string(runtime.time().time) + " s");
         return 0;
     }
+    if (options.allLevels) return game::autoplayAll(runtime) ? 0 : 1;
     game::AutoplayResult result = game::autoplay(runtime, options.level);
     return result.finished ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "mission/ScoreManager.h"
 
 #include "content/UnityDLC.h"
+#include "state/Global.h"
 #include "menus/LevelSelection.h"
 #include "shop/VehicleSelection.h"
 
@@ -35,6 +36,8 @@ const Levels* GamePlay::currentLevel() const {
 
 void GamePlay::awake() {
     instance = this;
+    // A mine that went off in an earlier mission ended that mission only: this one's walkers come again.
+    Global::isGameOver = false;
     qs::kit::ShootingRules::install(*this, *this);
     level_ = LevelSelection::chosenLevel();
     qs::Runtime& rt = gameObject().runtime();
