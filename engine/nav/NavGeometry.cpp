@@ -1,6 +1,7 @@
 #include "nav/NavGeometry.h"
 
 #include "core/GameObject.h"
+#include "core/Runtime.h"
 #include "core/Transform.h"
 #include "nav/NavMeshAgent.h"
 #include "nav/NavMeshModifier.h"
@@ -248,6 +249,29 @@ NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects) {
         }
     }
     return g;
+}
+
+bool hasNavAgents(const std::vector<GameObject*>& objects) {
+    for (const GameObject* obj : objects)
+        if (obj && obj->getComponent<NavMeshAgent>()) return true;
+    return false;
+}
+
+bool gatherSceneGeometry(Runtime& runtime, const std::string& scene, SceneNavInfo& outInfo) {
+    struct Capture final : System {
+        SceneNavInfo* info = nullptr;
+        bool built = false;
+        void sceneBuilt(const std::string&, const std::vector<GameObject*>& objects) override {
+            info->geometry = gatherNavGeometry(objects);
+            info->hasAgents = hasNavAgents(objects);
+            built = true;
+        }
+    } capture;
+    capture.info = &outInfo;
+    runtime.addSystem(&capture);
+    const bool ok = runtime.loadSceneNow(scene) && capture.built;
+    runtime.removeSystem(&capture);
+    return ok;
 }
 
 std::uint64_t hashNavGeometry(const NavGeometry& g, const NavBakeSettings& s) {

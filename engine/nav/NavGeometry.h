@@ -14,16 +14,18 @@
 #include "core/Math.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qs {
 
 class GameObject;
+class Runtime;
 
 /// How a mesh is baked: the agents it is made for and Recast's cell sizes. Part of the geometry hash.
 struct NavBakeSettings {
     float cellSize = 0.25f;   ///< metres, across
-    float cellHeight = 0.2f;  ///< metres, up
+    float cellHeight = 0.05f; ///< metres, up; the mesh floats up to this far above flat ground
     float agentRadius = 0.4f; ///< the mesh keeps this far from walls
     float agentHeight = 1.8f;
     float agentClimb = 0.4f;  ///< the highest step an agent walks up
@@ -60,6 +62,18 @@ struct NavGeometry {
 
 /// Gathers the static geometry of `objects` (a scene's objects, as built from its file).
 NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects);
+/// What a scene holds for navigation, as its data builds it.
+struct SceneNavInfo {
+    NavGeometry geometry;
+    /// The scene has navigation agents (it needs a mesh).
+    bool hasAgents = false;
+};
+/// Loads `scene` in `runtime` now and takes its geometry as built, before any created call could move
+/// anything. False if the scene is unknown or fails to build.
+bool gatherSceneGeometry(Runtime& runtime, const std::string& scene, SceneNavInfo& outInfo);
+/// True if one of `objects` has a navigation agent.
+bool hasNavAgents(const std::vector<GameObject*>& objects);
+
 /// A hash of the geometry and the settings; the same scene data gives the same hash on every run.
 std::uint64_t hashNavGeometry(const NavGeometry& geometry, const NavBakeSettings& settings);
 

@@ -103,9 +103,6 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     if (h.polyCount > maxPolys) return fail("a tile has more polygons than the mesh allows");
     // Detour builds the free list of links from the last one down: it needs at least one.
     if (h.maxLinkCount < 1) return fail("a tile has no room for links");
-    // The bake makes no off-mesh connections; refusing them keeps their indices out of reach.
-    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return fail("a tile has off-mesh connections");
-    if (h.detailMeshCount != h.polyCount) return fail("a tile's detail meshes do not match its polygons");
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
         h.bmin[2] > h.bmax[2])
         return fail("a tile has broken bounds");
@@ -125,6 +122,9 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     const std::size_t offmesh = align4(sizeof(dtOffMeshConnection) * static_cast<std::size_t>(h.offMeshConCount));
     const std::size_t total = header + verts + polys + links + dmeshes + dverts + dtris + bvtree + offmesh;
     if (total != tile.size()) return fail("a tile's size does not match its counts");
+    // The bake makes no off-mesh connections; refusing them keeps their indices out of reach.
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return fail("a tile has off-mesh connections");
+    if (h.detailMeshCount != h.polyCount) return fail("a tile's detail meshes do not match its polygons");
 
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);

@@ -103,9 +103,7 @@ void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject
     const std::string folder =
         sceneFolder_.empty() ? folders::applicationDataPath() + "/scenes" : sceneFolder_;
     const std::string path = folder + "/" + scene + ".navmesh";
-    bool wantsMesh = !agents_.empty();
-    for (GameObject* obj : objects)
-        if (!wantsMesh && obj->getComponent<NavMeshAgent>()) wantsMesh = true;
+    const bool wantsMesh = !agents_.empty() || hasNavAgents(objects);
     if (!wantsMesh && !folders::fileExists(path)) {
         // A scene without agents and without a mesh (a menu) needs none.
         meshPath_ = path;
@@ -493,7 +491,7 @@ void NavWorld::simulate(float dt) {
         // Brake so as to stop at the stopping distance: never faster than the speed from which the
         // acceleration stops the agent in the distance left.
         if (agent->hasDestination_ && !agent->arrived_ && !agent->stopped_ && ag->ncorners > 0 &&
-            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) && agent->stoppingDistance > 0) {
+            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
             float left = cornerDistance(vec(ag->npos), ag->cornerVerts, ag->ncorners) - agent->stoppingDistance;
             float brake = std::sqrt(2 * params.maxAcceleration * std::max(left, 0.0f));
             params.maxSpeed = std::min(params.maxSpeed, std::max(brake, 0.05f));

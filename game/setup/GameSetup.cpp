@@ -22,6 +22,7 @@
 #include "data/SceneRegistry.h"
 #include "graphics/Graphics.h"
 #include "nav/NavMeshAgent.h"
+#include "nav/NavScenarioCommands.h"
 #include "nav/NavWorld.h"
 #include "net/HttpClient.h"
 #include "physics/PhysicsWorld.h"
@@ -50,6 +51,7 @@ void registerTypes() {
 
 void registerScenarioCommands() {
     qs::anim::registerScenarioCommands();
+    qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
     registerCharactersCommands();
