@@ -48,31 +48,36 @@ OBSTACLE_LAYER = 8  # hurdles that the runners' probes see
 CONTROLLER = "Human"  # data/animation/Human.json: Idle, Walk, Run on "Iswalk", "IsRun" and "hardleDetect"
 
 
-def body_part(name, pos, suffix, mult, collider):
+def body_part(name, pos, suffix, mult, collider, joint):
+    """A hit box pinned to a joint of the skinned body: it moves with the bone when the body is animated."""
     return {
         "name": name,
         "transform": {"position": pos},
-        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}}],
+        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}},
+                       {"type": "FollowJoint", "fields": {"joint": joint}}],
     }
 
 
-def body(color):
-    """The body-part colliders and the look of a standing character."""
+def body(mesh):
+    """The body-part colliders on the bones of a skinned body (tools/make_character.py)."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
     return [
-        body_part("Head", [0, 1.65, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}),
-        body_part("Body", [0, 1.2, 0], 0, 1, box([0.44, 0.6, 0.26])),
-        body_part("ArmL", [-0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-        body_part("ArmR", [0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-        body_part("Hips", [0, 0.82, 0], 4, 1, box([0.4, 0.16, 0.26])),
-        body_part("LegL", [-0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-        body_part("LegR", [0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-        {"name": "Look", "components": [{"type": "MeshRenderer", "fields": {"mesh": "capsule", "color": color}}],
-         "transform": {"position": [0, 0.9, 0], "scale": [0.5, 0.9, 0.5]}},
+        body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
+        body_part("Body", [0, 1.23, 0], 0, 1, box([0.34, 0.5, 0.26]), "Chest"),
+        body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
+        body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+        body_part("Hips", [0, 0.91, 0], 4, 1, box([0.36, 0.16, 0.24]), "Hips"),
+        body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
+        body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
+        {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
     ]
 
 
-def character(name, tag, color, movers, hp=100, score=10, children=()):
+TARGET_LOOK = "characters/target"
+CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
+
+
+def character(name, tag, mesh, movers, hp=100, score=10, children=()):
     """A character: its hit points, its movers (components of the root) and its body."""
     return {"object": {
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
@@ -80,7 +85,7 @@ def character(name, tag, color, movers, hp=100, score=10, children=()):
                        # characters move: the navigation mesh is baked without them
                        {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}}]
         + movers,
-        "children": body(color) + list(children),
+        "children": body(mesh) + list(children),
     }}
 
 
@@ -110,7 +115,9 @@ def prefabs():
     """Every character template by prefab name."""
     wander = [
         {"type": "CharacterController", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
-        {"type": "Animation", "fields": {"clips": [{"name": "Run", "source": "Run"}, {"name": "Idle", "source": "Idle"}],
+        {"type": "Animation", "fields": {"clips": [{"name": "Run", "source": "Run"}, {"name": "Idle", "source": "Idle"},
+                                                    {"name": "Walk", "source": "Walk"},
+                                                    {"name": "Death", "source": "Death", "loop": False}],
                                           "clip": "Idle"}},
         {"type": "Enemy", "fields": {"Speed": 3, "PatolDistance": 20}},
     ]
@@ -124,17 +131,17 @@ def prefabs():
              {"type": "WalkHandle", "fields": {"isFarword": True}}]
     reported = lambda: [{"type": "BroadcastOnDestroy", "fields": {"operation": "ObjDestroyed", "argument": ""}}]
     return {
-        "Target": character("Target", "Enemy", "#8B3A3A", wander),
-        "PatrolTarget": character("PatrolTarget", "Enemy", "#8B3A3A", patrol),
-        "FleeingTarget": character("FleeingTarget", "Enemy", "#9B4A2A", [CAPSULE] + fleeing()),
-        "Runner": character("Runner", "Enemy", "#A0522D", runner),
-        "HurdleRunner": character("HurdleRunner", "Enemy", "#A0522D", runner + [probe], children=[eye]),
-        "Mover": character("Mover", "Enemy", "#7B2A4A", mover),
-        "Guard": character("Guard", "Enemy", "#6B3A2A", guard),
-        "Walker": character("Walker", "Enemy", "#9B4A2A", [CAPSULE] + fleeing() + reported()),
-        "Civilian": character("Civilian", "civilian", "#3A6A8B", [CAPSULE] + fleeing()),
-        "CivilianWalker": character("CivilianWalker", "civilian", "#3A6A8B", [CAPSULE] + fleeing() + reported()),
-        "Prisoner": character("Prisoner", "prisoner", "#C08A20", [CAPSULE] + fleeing(2.2)),
+        "Target": character("Target", "Enemy", TARGET_LOOK, wander),
+        "PatrolTarget": character("PatrolTarget", "Enemy", TARGET_LOOK, patrol),
+        "FleeingTarget": character("FleeingTarget", "Enemy", TARGET_LOOK, [CAPSULE] + fleeing()),
+        "Runner": character("Runner", "Enemy", TARGET_LOOK, runner),
+        "HurdleRunner": character("HurdleRunner", "Enemy", TARGET_LOOK, runner + [probe], children=[eye]),
+        "Mover": character("Mover", "Enemy", TARGET_LOOK, mover),
+        "Guard": character("Guard", "Enemy", TARGET_LOOK, guard),
+        "Walker": character("Walker", "Enemy", TARGET_LOOK, [CAPSULE] + fleeing() + reported()),
+        "Civilian": character("Civilian", "civilian", CIVILIAN_OUTFITS[0], [CAPSULE] + fleeing()),
+        "CivilianWalker": character("CivilianWalker", "civilian", CIVILIAN_OUTFITS[0], [CAPSULE] + fleeing() + reported()),
+        "Prisoner": character("Prisoner", "prisoner", CIVILIAN_OUTFITS[1], [CAPSULE] + fleeing(2.2)),
         "Crater": {"object": {"name": "Crater", "components": [
             {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#202020"}}],
             "transform": {"scale": [2.5, 0.05, 2.5]}}},
@@ -473,8 +480,10 @@ def feature_civilians(lv):
             center = [side * (22 + 3 * k), 0, 8 + 4 * (k // 2)]
         route = lv.route(f"Walk{k + 1}", [center] + loop(center, 2.5 + (k % 3), 3, 0.7 * k)[1:])
         refuge = "refuge" + refuges[k % len(refuges)]
+        outfit = CIVILIAN_OUTFITS[(lv.n + k) % len(CIVILIAN_OUTFITS)]
         lv.instance("Civilian", "Civilian", center, 90 * k, patrol_override(route, 0.8 + 0.2 * (k % 3), wait, [
-            {"component": "NavController", "fields": {"target": ref(refuge, "Transform")}}]), killable=False)
+            {"component": "NavController", "fields": {"target": ref(refuge, "Transform")}},
+            {"object": "Look", "component": "SkinnedMeshRenderer", "fields": {"mesh": outfit}}]), killable=False)
 
 
 def feature_mines(lv):
