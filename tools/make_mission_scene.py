@@ -223,7 +223,7 @@ PLANS = [
     dict(runner=1, wander=1, wander_speed=1.6, civ=2),                                            # 5
     dict(generator=(3, 1), civ=2),                                                                # 6
     dict(mover=2, mover_speed=1.2, spin=2, civ=2),                                                # 7
-    dict(wander=4, wander_speed=2.0, wander_area=14, mines=3, civ=2, need=2),                     # 8
+    dict(wander=4, wander_speed=2.0, wander_area=14, mines=2, civ=2, need=2),                     # 8
     dict(runner=1, hurdles=True, patrol=1, civ=3),                                                # 9
     dict(rings=True, flee=2, civ=2),                                                              # 10
     dict(prisoner=2, patrol=2, patrol_speed=1.4, civ=3),                                          # 11
@@ -236,7 +236,7 @@ PLANS = [
     dict(flee=3, drop=True, civ=5),                                                               # 18
     dict(prisoner=3, flee=2, civ=4),                                                              # 19
     dict(rings=True, runner=2, spin=3, civ=5),                                                    # 20
-    dict(wander=4, wander_speed=3.0, wander_area=16, mines=4, civ=5, near=True, need=3),           # 21
+    dict(wander=5, wander_speed=3.0, wander_area=16, mines=2, civ=5, near=True, need=3),           # 21
     dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
     dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
@@ -363,7 +363,7 @@ def feature_wander(lv):
     speed, area = p.get("wander_speed", 2.0), p.get("wander_area", 10)
     for k in range(p.get("wander", 0)):
         pos = around([0, 0, 2], area * 0.6, k, p["wander"], 0.4)
-        lv.instance("Target", "Target", pos, 180, [{"component": "Enemy", "fields": {
+        lv.instance("Wanderer", "Target", pos, 180, [{"component": "Enemy", "fields": {
             "Speed": speed, "PatolDistance": area, "AiDelayMin": 2, "AiDelayMax": 6}}])
 
 
@@ -422,7 +422,7 @@ def feature_flee(lv):
         center = [-8 + 7 * k, 0, 14 - 3 * (k % 2)]
         route = lv.route(f"Flee{k + 1}", loop(center, 3, 3, k))
         prisoner = k >= count
-        lv.instance("Prisoner" if prisoner else "Target", "Prisoner" if prisoner else "FleeingTarget", center, 180,
+        lv.instance("Prisoner" if prisoner else "Fugitive", "Prisoner" if prisoner else "FleeingTarget", center, 180,
                     patrol_override(route, 0.9, (2, 4), [run_to, speed]), killable=not prisoner)
     return escape
 
@@ -438,7 +438,7 @@ def feature_runners(lv):
     hurdles = p.get("hurdles", False)
     for k in range(runners):
         start = [-4 - 9 * k, 0, 8 + 5 * k]
-        lv.instance("Target", "HurdleRunner" if hurdles else "Runner", start, 0, [{"component": "idletorun", "fields": {
+        lv.instance("Runner", "HurdleRunner" if hurdles else "Runner", start, 0, [{"component": "idletorun", "fields": {
             "speed": 3.5 + 2.0 * lv.difficulty, "walkspeed": 1.0 + 0.5 * lv.difficulty}}])
         if hurdles:
             for h in range(3):
@@ -450,7 +450,7 @@ def feature_runners(lv):
                                    {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#B0B0B0"}}]})
     for k in range(movers):
         start = [6 + 8 * k, 0, -6 + 4 * k]
-        lv.instance("Target", "Mover", start, 0, [{"component": "movertoward", "fields": {
+        lv.instance("Mover", "Mover", start, 0, [{"component": "movertoward", "fields": {
             "speed": p.get("mover_speed", 1.5)}}])
 
 
@@ -460,7 +460,7 @@ def feature_guards(lv):
     for k in range(count):
         z = 18 + 4 * k
         route = lv.route(f"Rampart{k + 1}", [[-24, 0, z], [0, 0, z + 2], [24, 0, z]])
-        lv.instance("Target", "Guard", [-24 + 16 * k, 0, z], 90, [{"component": "WalkHandle", "fields": {
+        lv.instance("Guard", "Guard", [-24 + 16 * k, 0, z], 90, [{"component": "WalkHandle", "fields": {
             "patrolPoints": route, "patrolWalkSpeed": 1.4 + 1.0 * lv.difficulty, "isFarword": k >= backward,
             "delayAtPatrolPointMin": 1, "delayAtPatrolPointMax": 3}}])
 
@@ -550,6 +550,9 @@ def level(n):
     for feature in FEATURES:
         feature(lv)
     need = lv.plan.get("need", lv.killable)
+    if "spawner" not in lv.plan:
+        # Each mine can take one target away without a kill: the level stays winnable whatever they take.
+        need = min(need, lv.killable - lv.plan.get("mines", 0))
     if lv.templates:
         lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
     return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": lv.kids}

@@ -203,7 +203,7 @@ public:
     MissionPlayer(qs::Runtime& rt, double maxSeconds) : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt) {}
 
     AutoplayResult play() {
-        const double started = rt_.time().time;
+        started_ = rt_.time().time;
         const std::uint64_t scene = rt_.sceneLoadCount();
         double idleSince = -1, blockedSince = -1;
         std::string lastBlock;
@@ -261,7 +261,7 @@ public:
             lastBlock.clear();
             fire(*control, *chosen);
         }
-        result_.seconds = rt_.time().time - started;
+        result_.seconds = rt_.time().time - started_;
         if (rt_.sceneLoadCount() == scene) return stop("out of time");
         return result_;
     }
@@ -305,7 +305,7 @@ private:
             frames_.run(1);
             watch_.observe(rt_);
         }
-        const bool down = !hp || hp->hp <= 0;
+        const bool down = hp && hp->hp <= 0; // a target gone without its hit points (a mine) is no kill
         std::string landed = "missed";
         for (const auto& f : qs::kit::HitFeedbackQueue::get().take())
             if (f.kind == qs::kit::HitFeedback::Kind::Effect)
@@ -317,6 +317,7 @@ private:
     }
 
     AutoplayResult stop(const std::string& why) {
+        result_.seconds = rt_.time().time - started_;
         result_.stopped = why;
         qs::log::error("autoplay: stopped: " + why);
         return result_;
@@ -326,6 +327,7 @@ private:
     qs::Runtime& rt_;
     Watch watch_;
     AutoplayResult result_;
+    double started_ = 0;
     std::unordered_map<qs::GameObject*, double> steadyWait_; // when the bot first wanted each target
 };
 
