@@ -14,9 +14,11 @@
 #include "nav/NavGeometry.h"
 #include "nav/NavMeshBake.h"
 #include "nav/NavMeshFile.h"
+#include "platform/CommandLine.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,38 +32,22 @@ struct Options {
     std::vector<std::string> scenes;
 };
 
-void usage() {
-    std::fprintf(stderr, "usage: quiverstone-bake [--data DIR] [--check] [--all] [SCENE...]\n");
-}
-
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--check") {
-            o.check = true;
-        } else if (a == "--all") {
-            o.all = true;
-        } else if (a == "--data") {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "quiverstone-bake: --data needs a folder\n");
-                return false;
-            }
-            o.data = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            usage();
-            std::exit(0);
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "quiverstone-bake: unknown option %s\n", argv[i]);
-            return false;
-        } else {
-            o.scenes.emplace_back(a);
-        }
-    }
+/// Returns the exit code if the program should stop at once (--help, --version, a bad command line).
+std::optional<int> parse(int argc, char** argv, Options& o) {
+    qs::CommandLine cli("quiverstone-bake",
+                        "Bakes the navigation meshes of scenes beside them (docs/nav.md), or checks them.");
+    CLI::App& app = cli.app();
+    cli.addText("--data", o.data, "The data folder whose scenes/ are read (default: data/ or the source tree's)")
+        ->type_name("DIR");
+    app.add_flag("--check", o.check, "Write nothing; exit 1 if a mesh is missing, damaged or stale");
+    app.add_flag("--all", o.all, "Every scene that has navigation agents or a mesh already");
+    app.add_option("scenes", o.scenes, "The scenes to bake")->type_name("SCENE");
+    if (auto exit = cli.parse(argc, argv)) return exit;
     if (!o.all && o.scenes.empty()) {
-        usage();
-        return false;
+        std::fprintf(stderr, "quiverstone-bake: name a SCENE or --all\nRun \"quiverstone-bake --help\" for the options.\n");
+        return 2;
     }
-    return true;
+    return std::nullopt;
 }
 
 /// One scene: bakes it, or checks its mesh. False on any failure (printed).
@@ -116,7 +102,7 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o)) return 2;
+    if (auto exit = parse(argc, argv, o)) return *exit;
     if (o.data.empty()) o.data = qs::folders::directoryExists("data/scenes") ? "data" : QS_DEFAULT_DATA_DIR;
     qs::folders::setApplicationDataPath(o.data);
     // Scene code logs as it builds (a missing sound, no server); only the bake's own lines matter here.

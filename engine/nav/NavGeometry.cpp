@@ -86,15 +86,22 @@ NavArea areaOf(const std::vector<Vec3>& points) {
     return area;
 }
 
+/// A transform's world pose, read once per collider (each read walks the parent chain).
+struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+    explicit Pose(const Transform& t) : position(t.position()), rotation(t.rotation()), scale(t.lossyScale()) {}
+    Vec3 point(Vec3 local) const { return position + rotation * qs::scale(scale, local); }
+};
+
 /// The eight corners of a local box around `center` with half size `half`, in world space.
-std::array<Vec3, 8> boxCorners(const Transform& t, Vec3 center, Vec3 half, bool rotates) {
+std::array<Vec3, 8> boxCorners(const Pose& t, Vec3 center, Vec3 half) {
     std::array<Vec3, 8> out;
-    const Vec3 s = t.lossyScale();
     for (int i = 0; i < 8; ++i) {
         Vec3 local{center.x + (i & 1 ? half.x : -half.x), center.y + (i & 2 ? half.y : -half.y),
                    center.z + (i & 4 ? half.z : -half.z)};
-        Vec3 scaled = scale(s, local);
-        out[static_cast<std::size_t>(i)] = roundMm(t.position() + (rotates ? t.rotation() * scaled : scaled));
+        out[static_cast<std::size_t>(i)] = roundMm(t.point(local));
     }
     return out;
 }
@@ -134,7 +141,7 @@ void addBox(NavGeometry& g, const std::array<Vec3, 8>& corners) {
 
 /// Adds a collider's shape (`addTriangles`: it is solid) and, if `blocked`, its footprint as not walkable.
 void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool blocked) {
-    const Transform& t = c.transform();
+    const Pose t(c.transform());
     std::vector<Vec3> points;
     if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
         const auto& v = mesh->vertices();
@@ -144,7 +151,7 @@ void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool bloc
             if (i < 0 || static_cast<std::size_t>(i) >= v.size()) return; // the physics refuses it too
         const int base = static_cast<int>(g.vertices.size());
         for (Vec3 p : v) {
-            Vec3 w = roundMm(t.transformPoint(p));
+            Vec3 w = roundMm(t.point(p));
             g.vertices.push_back(w);
             points.push_back(w);
         }
@@ -157,16 +164,16 @@ void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool bloc
     std::array<Vec3, 8> corners;
     if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
         Vec3 s = box->size();
-        corners = boxCorners(t, c.center(), {std::fabs(s.x) / 2, std::fabs(s.y) / 2, std::fabs(s.z) / 2}, true);
+        corners = boxCorners(t, c.center(), {std::fabs(s.x) / 2, std::fabs(s.y) / 2, std::fabs(s.z) / 2});
     } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
-        Vec3 s = t.lossyScale();
+        const Vec3 s = t.scale;
         float r = std::fabs(sphere->radius()) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-        Vec3 centre = t.position() + t.rotation() * scale(s, c.center());
+        Vec3 centre = t.point(c.center());
         for (int i = 0; i < 8; ++i)
             corners[static_cast<std::size_t>(i)] =
                 roundMm(centre + Vec3{i & 1 ? r : -r, i & 2 ? r : -r, i & 4 ? r : -r});
     } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
-        Vec3 s = t.lossyScale();
+        const Vec3 s = t.scale;
         const int axis = static_cast<int>(capsule->direction());
         const float sa[3] = {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
         float side = 0;
@@ -177,10 +184,10 @@ void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool bloc
         // The box in world units around the scaled centre, turned with the object.
         Vec3 half{r, r, r};
         (axis == 0 ? half.x : axis == 1 ? half.y : half.z) = along;
-        Vec3 centre = t.position() + t.rotation() * scale(s, c.center());
+        Vec3 centre = t.point(c.center());
         for (int i = 0; i < 8; ++i) {
             Vec3 local{i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z};
-            corners[static_cast<std::size_t>(i)] = roundMm(centre + t.rotation() * local);
+            corners[static_cast<std::size_t>(i)] = roundMm(centre + t.rotation * local);
         }
     } else {
         return; // a collider type the bake does not know
@@ -192,16 +199,14 @@ void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool bloc
     if (blocked) g.blocked.push_back(areaOf({corners.begin(), corners.end()}));
 }
 
+/// FNV-1a over 64-bit words (one multiply per word, not per byte).
 struct Fnv {
     std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ull;
-        }
+    void i64(std::int64_t v) {
+        h ^= static_cast<std::uint64_t>(v);
+        h *= 1099511628211ull;
+        h ^= h >> 29;
     }
-    void i64(std::int64_t v) { bytes(&v, sizeof v); }
     void mm(float v) { i64(static_cast<std::int64_t>(std::llround(static_cast<double>(v) * 1000.0))); }
     void point(Vec3 v) {
         mm(v.x);
