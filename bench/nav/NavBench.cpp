@@ -131,6 +131,7 @@ void BM_MeshLoad(benchmark::State& state) {
     Map& map = Map::get();
     qs::Runtime rt;
     qs::NavWorld nav(rt);
+    if (!nav.loadMesh(map.path, map.data.geometryHash)) return state.SkipWithError("the map does not load");
     compare(
         state, 1, [&] { benchmark::DoNotOptimize(nav.loadMesh(map.path, map.data.geometryHash)); },
         [&] {

@@ -164,6 +164,41 @@ const std::vector<Damage>& damages() {
         {"tree skipping past its end",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.nodes[0].i = -(1 << 20); }); },
          "skips past the tree"},
+        // Detour reads through a null pointer looking for the nearest border point of such a polygon.
+        {"detail triangles without border edges",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (unsigned k = 0; k < t.details[0].triCount; ++k)
+                     t.detailTris[4 * (t.details[0].triBase + k) + 3] = 0;
+             });
+         },
+         "no border edge"},
+        // Detour's ray walk goes round for ever between polygons whose links do not follow the edges.
+        {"neighbour that does not share the edge",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (int j = 0; j < t.polys[0].vertCount; ++j)
+                     if (t.polys[0].neis[j] != 0 && !(t.polys[0].neis[j] & DT_EXT_LINK)) {
+                         t.polys[0].neis[j] = static_cast<unsigned short>(t.polys[0].neis[j] % t.header->polyCount + 1);
+                         break;
+                     }
+             });
+         },
+         "does not share its edge"},
+        {"polygon turned into a bow-tie",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (int i = 0; i < t.header->polyCount; ++i)
+                     if (t.polys[i].vertCount >= 4) {
+                         std::swap(t.polys[i].verts[1], t.polys[i].verts[2]);
+                         break;
+                     }
+             });
+         },
+         "not convex"},
+        {"vertex a thousand kilometres out",
+         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[0] = 1e9f; }); },
+         "out of range"},
         {"vertex not a number",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[4] = NAN; }); },
          "not a number"},
