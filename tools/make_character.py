@@ -123,6 +123,20 @@ class Mesh:
             self.jnt.append(INDEX[joint])
         self.idx += [base, base + 1, base + 2]
 
+    def tilted_box(self, joint, center, degrees, along, length, thickness, depth, color, offset=0.0):
+        """A box whose long side runs through `center` in the XY plane at `degrees` from +X: from `along` −
+        length/2 to `along` + length/2 along that line, shifted by `offset` across it."""
+        a = math.radians(degrees)
+        u = np.array([math.cos(a), math.sin(a), 0.0])
+        v = np.array([-math.sin(a), math.cos(a), 0.0])
+        c = np.array(center, dtype=np.float64) + u * along + v * offset
+        half = [u * length / 2, v * thickness / 2, np.array([0, 0, depth / 2])]
+        corner = lambda i, j, k: c + half[0] * i + half[1] * j + half[2] * k
+        p = [corner(-1, -1, -1), corner(1, -1, -1), corner(1, 1, -1), corner(-1, 1, -1),
+             corner(-1, -1, 1), corner(1, -1, 1), corner(1, 1, 1), corner(-1, 1, 1)]
+        for a_, b, c_, d in ((4, 5, 6, 7), (1, 0, 3, 2), (0, 4, 7, 3), (5, 1, 2, 6), (7, 6, 2, 3), (0, 1, 5, 4)):
+            self.quad(p[a_], p[b], p[c_], p[d], color, joint)
+
     def box(self, joint, lo, hi, color):
         x0, y0, z0 = lo
         x1, y1, z1 = hi
@@ -176,13 +190,14 @@ def target():
     m.box("Head", (-0.08, 1.74, 0.08), (0.08, 1.755, 0.19), olive)
     ua = WORLD["UpperArmL"]
     m.prism("UpperArmL", (ua[0], 0), (1.28, 0.062, 0.062), (1.34, 0.062, 0.062), red, 6)
-    # A rifle in the right hand, pointing forward and down: stock, body, barrel, magazine.
-    hx, hy, _ = WORLD["HandR"]
-    steel, wood = hexcolor("#202020"), hexcolor("#5A3A1E")
-    m.box("HandR", (hx - 0.025, hy - 0.10, -0.30), (hx + 0.025, hy - 0.02, -0.08), wood)
-    m.box("HandR", (hx - 0.03, hy - 0.09, -0.08), (hx + 0.03, hy - 0.01, 0.28), steel)
-    m.box("HandR", (hx - 0.012, hy - 0.065, 0.28), (hx + 0.012, hy - 0.04, 0.62), steel)
-    m.box("HandR", (hx - 0.02, hy - 0.20, 0.05), (hx + 0.02, hy - 0.09, 0.11), steel)
+    # A rifle held across the chest, muzzle up to the left: stock, body, barrel, magazine. It shows from the
+    # front and from the side.
+    steel, wood = hexcolor("#1A1A1A"), hexcolor("#5A3A1E")
+    across = lambda u, w, h, d, color: m.tilted_box("Chest", (0, 1.22, 0.17), 40, u, w, h, d, color)
+    across(-0.38, 0.24, 0.07, 0.05, wood)
+    across(-0.10, 0.34, 0.08, 0.07, steel)
+    across(0.30, 0.48, 0.025, 0.03, steel)
+    m.tilted_box("Chest", (0, 1.22, 0.17), 40, -0.02, 0.05, 0.2, 0.04, steel, offset=-0.1)
     return m
 
 

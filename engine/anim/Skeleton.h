@@ -77,7 +77,7 @@ struct SkinnedModel {
 };
 
 /// The most joints a model may have (the skinning shader's matrix array).
-constexpr std::size_t kMaxJoints = 64;
+constexpr std::size_t kMaxJoints = 48;
 
 /// Writes the clip's channels at `time` (seconds, clamped to the clip) into `pose`; joints the clip does not
 /// animate keep what `pose` held.

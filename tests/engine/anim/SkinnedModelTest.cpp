@@ -7,9 +7,12 @@
 #include "anim/Animator.h"
 #include "anim/FollowJoint.h"
 #include "anim/SkinnedMeshRenderer.h"
+#include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Transform.h"
+#include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,40 @@ TEST(FollowJoint, HitBoxesFollowTheBonesAndOthersStayOnTheCharacter) {
     t.rt.setTimeScale(0);
     t.frames(10);
     EXPECT_TRUE(approxEqual(t.head->transform().position(), moved, 1e-6f));
+}
+
+// Rays cast from per-frame calls (as bullets are) against a body whose hit boxes follow its bones.
+struct RayProbe : Behaviour {
+    Vec3 origin, direction;
+    std::string hit;
+    void update() override {
+        RaycastHit h;
+        hit = PhysicsWorld::of(gameObject().runtime())->raycast(origin, direction, h, 100)
+                  ? h.gameObject()->name()
+                  : "";
+    }
+};
+
+TEST(FollowJoint, ARayOfTheFrameFindsTheHitBoxWhereTheAnimatedBodyIs) {
+    CharacterTest t;
+    PhysicsWorld world(t.rt);
+    t.head->addComponent<SphereCollider>()->setRadius(0.13f);
+    auto* probe = t.rt.createObject("Probe")->addComponent<RayProbe>();
+    probe->origin = {10, 1.65f, -5};
+    probe->direction = {0, 0, 1};
+    t.frames(2);
+    EXPECT_EQ(probe->hit, "Head") << "standing: the head is where it was put";
+
+    // Fallen: a ray through where the head stood misses, one through where the body put it hits, in the
+    // very frame the pose was sampled.
+    t.animator->setTrigger("Dead");
+    t.frames(90);
+    EXPECT_EQ(probe->hit, "");
+    Vec3 lying = t.head->transform().position();
+    probe->origin = lying + Vec3{0, 5, 0};
+    probe->direction = {0, -1, 0};
+    t.frames(1);
+    EXPECT_EQ(probe->hit, "Head");
 }
 
 TEST(FollowJoint, AMissingJointOrModelLeavesTheObjectWhereItIs) {
