@@ -110,6 +110,15 @@ TEST_F(EnemyTest, AfterAFallItKeepsItsFallSpeedOnTheGround) {
     EXPECT_LT(landed, -30); // well beyond the speed of one frame of gravity
     seconds(1);
     EXPECT_EQ(e->fallvelocity, landed);
+    // Standing or running, the controller itself reports the ground: the probe ray is not needed.
+    for (int state : {1, 0}) {
+        e->state = state;
+        e->targetPosition = {10, 0, 10};
+        for (int i = 0; i < 30; ++i) {
+            step();
+            EXPECT_TRUE(e->characterController->isGrounded()) << "state " << state << " frame " << i;
+        }
+    }
 }
 
 // EnemySpawner ---------------------------------------------------------------------------------------------
