@@ -102,9 +102,6 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
 }
 
 TEST_F(AppTest, TheBotCompletesTheThirtyLevelsInOrder) {
-#ifdef QS_SANITIZE_BUILD
-    GTEST_SKIP() << "thirty missions take minutes under the sanitizers; the normal build plays them";
-#endif
     GameRun r = runGame(common + " --level all");
     EXPECT_EQ(r.code, 0) << r.output;
     int complete = 0;
