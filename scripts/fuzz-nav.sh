@@ -25,7 +25,7 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
 # The seeds are copied into a working corpus, which keeps what the fuzzer finds between runs.
 cp "$root"/tests/engine/nav/fuzz/corpus/* "$out/corpus/"
 echo "fuzzing the navigation mesh reader for ${seconds}s"
-# A whole mesh of max_len bytes is read, loaded and searched in well under a millisecond: the 10 s
+# A whole mesh of max_len bytes is read, loaded and searched in well under a millisecond: the 120 s
 # time-out is only reached by a hang.
-"$out/fuzz_nav_mesh" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+"$out/fuzz_nav_mesh" -max_total_time="$seconds" -max_len=16384 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus"

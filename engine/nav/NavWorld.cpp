@@ -202,7 +202,8 @@ bool NavWorld::nearestPoly(Vec3 point, Vec3& outPoint, std::uint64_t& outRef) co
     dtQueryFilter filter;
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(fp(point), fp(searchExtents_), &filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(query_->findNearestPoly(fp(point), fp(searchExtents_), &filter, &ref, nearest)) ||
+        !ref)
         return false;
     outPoint = vec(nearest);
     outRef = ref;
@@ -217,8 +218,8 @@ bool NavWorld::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& outCorners, bool*
     dtQueryFilter filter;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    dtStatus status = query_->findPath(static_cast<dtPolyRef>(startRef), static_cast<dtPolyRef>(endRef), fp(start),
-                                       fp(end), &filter, polys, &count, kMaxPathPolys);
+    dtStatus status = query_->findPath(static_cast<dtPolyRef>(startRef), static_cast<dtPolyRef>(endRef),
+                                       fp(start), fp(end), &filter, polys, &count, kMaxPathPolys);
     if (dtStatusFailed(status) || count == 0) return false;
     Vec3 goal = end;
     bool partial = polys[count - 1] != endRef;
@@ -339,9 +340,9 @@ bool NavWorld::requestMove(NavMeshAgent& agent, Vec3 point) {
     Vec3 at;
     std::uint64_t ref = 0;
     if (!nearestPoly(point, at, ref)) {
-        log::warning("navigation: " + agent.gameObject().name() + " cannot walk to (" + std::to_string(point.x) +
-                     ", " + std::to_string(point.y) + ", " + std::to_string(point.z) +
-                     "): no point of the navigation mesh within the search box");
+        log::warning("navigation: " + agent.gameObject().name() + " cannot walk to (" +
+                     std::to_string(point.x) + ", " + std::to_string(point.y) + ", " +
+                     std::to_string(point.z) + "): no point of the navigation mesh within the search box");
         return false;
     }
     agent.destination_ = at;
@@ -431,8 +432,9 @@ float NavWorld::remainingDistance(const NavMeshAgent& agent) const {
     float corners[kMaxCorners * 3];
     int ncorners = 0;
     const float* end = ag->corridor.getTarget();
-    if (dtStatusFailed(query_->findStraightPath(ag->npos, end, ag->corridor.getPath(), ag->corridor.getPathCount(),
-                                                corners, nullptr, nullptr, &ncorners, kMaxCorners)))
+    if (dtStatusFailed(query_->findStraightPath(ag->npos, end, ag->corridor.getPath(),
+                                                ag->corridor.getPathCount(), corners, nullptr, nullptr,
+                                                &ncorners, kMaxCorners)))
         return (agent.destination_ - position).length();
     return cornerDistance(position, corners, ncorners);
 }
@@ -468,7 +470,8 @@ void NavWorld::simulate(float dt) {
         // acceleration stops the agent in the distance left.
         if (agent->hasDestination_ && !agent->arrived_ && !agent->stopped_ && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
-            float left = cornerDistance(vec(ag->npos), ag->cornerVerts, ag->ncorners) - agent->stoppingDistance;
+            float left =
+                cornerDistance(vec(ag->npos), ag->cornerVerts, ag->ncorners) - agent->stoppingDistance;
             float brake = std::sqrt(2 * params.maxAcceleration * std::max(left, 0.0f));
             params.maxSpeed = std::min(params.maxSpeed, std::max(brake, 0.05f));
         }

@@ -1,9 +1,8 @@
 // Scenario commands for characters: counting tagged characters, how far a character moved, whether a behaviour
-// runs, and where its navigation agent is headed. (Animation states have the animation's own commands.)
+// runs. (Animation and navigation states have those modules' own commands.)
 
 #include "characters/CharactersTypes.h"
 
-#include "nav/NavMeshAgent.h"
 #include "scenario/ScenarioCommands.h"
 
 #include "core/GameObject.h"
@@ -64,15 +63,6 @@ bool boolean(qs::ScenarioContext& ctx, std::string_view text, bool& out) {
     return ctx.fail("expected true or false, found '" + std::string(text) + "'");
 }
 
-template <class T>
-T* find(qs::ScenarioContext& ctx, const std::string& path, const char* typeName) {
-    qs::GameObject* obj = ctx.object(path);
-    if (!obj) return nullptr;
-    T* c = obj->getComponent<T>();
-    if (!c) ctx.fail("'" + path + "' has no " + typeName);
-    return c;
-}
-
 void add(const char* name, int words, const char* usage, bool takesRest, qs::ScenarioHandler handler) {
     qs::addScenarioCommand(name, {words, usage, std::move(handler), takesRest});
 }
@@ -117,13 +107,5 @@ void registerCharactersCommands() {
             if (!c || !boolean(ctx, rest, expected)) return false;
             if (c->isActiveAndEnabled() == expected) return true;
             return ctx.fail(w[1] + " of " + w[0] + (expected ? " is not running" : " is running"));
-        });
-    add("expect-agent-destination", 2, "expect-agent-destination OBJECT-PATH OBJECT-PATH [>=|<=|>|<] DISTANCE",
-        true, [](qs::ScenarioContext& ctx, const Words& w, std::string_view rest) {
-            auto* agent = find<qs::NavMeshAgent>(ctx, w[0], "NavMeshAgent");
-            qs::GameObject* goal = agent ? ctx.object(w[1]) : nullptr;
-            if (!goal) return false;
-            return compare(ctx, "distance from the destination of " + w[0] + " to " + w[1], rest,
-                           qs::distance(agent->destination(), goal->transform().position()));
         });
 }

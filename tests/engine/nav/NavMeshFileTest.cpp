@@ -60,7 +60,7 @@ struct TileView {
 struct Damage {
     const char* name;
     std::function<std::string(NavMeshData&)> apply; // returns the file bytes
-    const char* reason;                              // in the error line
+    const char* reason;                             // in the error line
 };
 
 std::string bytesOf(const NavMeshData& d) {
@@ -91,7 +91,8 @@ const std::vector<Damage>& damages() {
              return b.substr(0, b.size() - 10);
          },
          "cut short"},
-        {"bytes after the tiles", [](NavMeshData& d) { return bytesOf(d) + "junk"; }, "bytes after the last tile"},
+        {"bytes after the tiles", [](NavMeshData& d) { return bytesOf(d) + "junk"; },
+         "bytes after the last tile"},
         {"more tiles than the grid",
          [](NavMeshData& d) {
              d.maxTiles = 1;
@@ -119,8 +120,9 @@ const std::vector<Damage>& damages() {
              std::vector<unsigned char>& tile = d.tiles[0];
              TileView t(tile);
              auto align = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
-             const std::size_t at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(t.polys) - tile.data()) +
-                                    align(sizeof(dtPoly) * t.header->polyCount);
+             const std::size_t at =
+                 static_cast<std::size_t>(reinterpret_cast<unsigned char*>(t.polys) - tile.data()) +
+                 align(sizeof(dtPoly) * t.header->polyCount);
              const std::size_t size = align(sizeof(dtLink) * t.header->maxLinkCount);
              t.header->maxLinkCount = 0;
              tile.erase(tile.begin() + static_cast<std::ptrdiff_t>(at),
@@ -133,14 +135,17 @@ const std::vector<Damage>& damages() {
          "names a vertex"},
         {"neighbour out of the tile",
          [](NavMeshData& d) {
-             return tileDamage(d, [](TileView& t) { t.polys[0].neis[0] = static_cast<unsigned short>(0x7ff0); });
+             return tileDamage(d,
+                               [](TileView& t) { t.polys[0].neis[0] = static_cast<unsigned short>(0x7ff0); });
          },
          "names a neighbour"},
         {"polygon with ten corners",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.polys[0].vertCount = 10; }); },
          "bad size"},
         {"off-mesh polygon",
-         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.polys[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); }); },
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) { t.polys[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); });
+         },
          "unknown type"},
         {"detail mesh past the data",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.details[0].triBase = 1u << 30; }); },
@@ -179,7 +184,8 @@ const std::vector<Damage>& damages() {
              return tileDamage(d, [](TileView& t) {
                  for (int j = 0; j < t.polys[0].vertCount; ++j)
                      if (t.polys[0].neis[j] != 0 && !(t.polys[0].neis[j] & DT_EXT_LINK)) {
-                         t.polys[0].neis[j] = static_cast<unsigned short>(t.polys[0].neis[j] % t.header->polyCount + 1);
+                         t.polys[0].neis[j] =
+                             static_cast<unsigned short>(t.polys[0].neis[j] % t.header->polyCount + 1);
                          break;
                      }
              });
@@ -200,8 +206,7 @@ const std::vector<Damage>& damages() {
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[0] = 1e9f; }); },
          "out of range"},
         {"vertex not a number",
-         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[4] = NAN; }); },
-         "not a number"},
+         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[4] = NAN; }); }, "not a number"},
         {"two tiles at one place",
          [](NavMeshData& d) {
              d.tiles[1] = d.tiles[0];
@@ -218,7 +223,8 @@ protected:
     std::string scenes;
 
     /// A copy of the course scene whose mesh file holds `bytes` (none when null).
-    void courseWith(const std::string* bytes, const std::string& sceneText = readAll(kCourseFolder + "/NavCourse.json")) {
+    void courseWith(const std::string* bytes,
+                    const std::string& sceneText = readAll(kCourseFolder + "/NavCourse.json")) {
         scenes = temp.path() + "/scenes";
         temp.write("scenes/NavCourse.json", sceneText);
         std::filesystem::remove(scenes + "/NavCourse.navmesh");

@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::string error;
     if (!qs::decodeNavMesh(std::span<const unsigned char>(bytes, size), data, error)) return 0;
     std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(qs::createDetourNavMesh(std::move(data), error),
-                                                           dtFreeNavMesh);
+                                                          dtFreeNavMesh);
     if (!mesh) return 0;
-    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(),
+                                                                     dtFreeNavMeshQuery);
     if (dtStatusFailed(query->init(mesh.get(), 512))) return 0;
 
     // Points from the first tile's low corner, its middle and the last tile's high corner.
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             query->findPath(refs[a], refs[b], near[a], near[b], &filter, path, &count, 64);
             float straight[16 * 3];
             int corners = 0;
-            if (count) query->findStraightPath(near[a], near[b], path, count, straight, nullptr, nullptr, &corners, 16);
+            if (count)
+                query->findStraightPath(near[a], near[b], path, count, straight, nullptr, nullptr, &corners,
+                                        16);
             float t = 0, normal[3];
             dtPolyRef hit[16];
             int hits = 0;
