@@ -14,6 +14,7 @@ changing the shapes or clips below and commit the files.
 glTF's frame is right-handed with Y up and the character facing +Z, so its left side is +X (the engine
 mirrors X on load).
 """
+import argparse
 import json
 import math
 import os
@@ -415,7 +416,10 @@ OUTFITS = [("target", target), ("civilian_coat", civilian_coat), ("civilian_dres
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     folder = os.path.join(root, "data", "meshes", "characters")
     os.makedirs(folder, exist_ok=True)
     for name, make in OUTFITS:

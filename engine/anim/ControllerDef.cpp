@@ -1,6 +1,7 @@
 #include "anim/ControllerDef.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace qs::anim {
 
@@ -25,6 +26,21 @@ struct Reader {
         if (!it->is_number()) return fail(at + "/" + key, "a number", &*it);
         out = it->get<float>();
         if (!std::isfinite(out)) return fail(at + "/" + key, "a finite number", &*it);
+        return true;
+    }
+    // A typo ("whne") must not silently drop a condition: only the keys of the format are allowed.
+    bool onlyKeys(const Json& obj, std::initializer_list<const char*> keys, const std::string& at) {
+        for (auto it = obj.begin(); it != obj.end(); ++it) {
+            bool known = false;
+            for (const char* k : keys)
+                known = known || it.key() == k;
+            if (!known) {
+                std::string list;
+                for (const char* k : keys)
+                    list += std::string(list.empty() ? "" : ", ") + "\"" + k + "\"";
+                return fail(at + "/" + it.key(), "one of " + list, &it.value());
+            }
+        }
         return true;
     }
     bool text(const Json& obj, const char* key, std::string& out, const std::string& at, bool required) {
@@ -55,6 +71,7 @@ bool parseController(const Json& json, ControllerDef& out, data::DataError& outE
     Reader r{outError};
     out = {};
     if (!json.is_object()) return r.fail("", "an object with \"states\"", &json);
+    if (!r.onlyKeys(json, {"format", "parameters", "states", "entry", "transitions"}, "")) return false;
     if (auto f = json.find("format"); f != json.end() && *f != 1) return r.fail("/format", "1", &*f);
 
     if (auto ps = json.find("parameters"); ps != json.end()) {
@@ -63,6 +80,7 @@ bool parseController(const Json& json, ControllerDef& out, data::DataError& outE
             const Json& p = (*ps)[i];
             std::string at = "/parameters/" + std::to_string(i);
             if (!p.is_object()) return r.fail(at, "an object", &p);
+            if (!r.onlyKeys(p, {"name", "type", "default"}, at)) return false;
             ControllerParam param;
             std::string type = "bool";
             if (!r.text(p, "name", param.name, at, true) || !r.text(p, "type", type, at, false)) return false;
@@ -96,6 +114,7 @@ bool parseController(const Json& json, ControllerDef& out, data::DataError& outE
         const Json& s = (*ss)[i];
         std::string at = "/states/" + std::to_string(i);
         if (!s.is_object()) return r.fail(at, "an object", &s);
+        if (!r.onlyKeys(s, {"name", "clip", "loop", "speed", "length"}, at)) return false;
         ControllerState state;
         if (!r.text(s, "name", state.name, at, true)) return false;
         if (out.stateIndex(state.name) >= 0)
@@ -123,6 +142,7 @@ bool parseController(const Json& json, ControllerDef& out, data::DataError& outE
             const Json& t = (*ts)[i];
             std::string at = "/transitions/" + std::to_string(i);
             if (!t.is_object()) return r.fail(at, "an object", &t);
+            if (!r.onlyKeys(t, {"from", "to", "when", "blend", "exitTime"}, at)) return false;
             Transition tr;
             std::string from = "*", to;
             if (!r.text(t, "from", from, at, false) || !r.text(t, "to", to, at, true)) return false;
@@ -141,6 +161,7 @@ bool parseController(const Json& json, ControllerDef& out, data::DataError& outE
                     std::string wat = at + "/when/" + std::to_string(k);
                     std::string name;
                     if (!w.is_object()) return r.fail(wat, "an object", &w);
+                    if (!r.onlyKeys(w, {"param", "is", "above", "below"}, wat)) return false;
                     if (!r.text(w, "param", name, wat, true)) return false;
                     Condition c;
                     c.param = out.paramIndex(name);

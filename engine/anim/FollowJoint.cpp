@@ -37,9 +37,13 @@ Mat4 inverseTrs(const Mat4& m) {
 
 // The rotation of a matrix's upper 3 × 3 part once its columns are normalised.
 Quat rotationOf(const Mat4& m) {
-    Vec3 x = Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}.normalized();
-    Vec3 y = Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)}.normalized();
-    Vec3 z = cross(x, y).normalized();
+    auto unit = [](Vec3 v) {
+        float len2 = v.sqrLength();
+        return len2 > 1e-20f ? v * (1.0f / std::sqrt(len2)) : Vec3{};
+    };
+    Vec3 x = unit({m.at(0, 0), m.at(1, 0), m.at(2, 0)});
+    Vec3 y = unit({m.at(0, 1), m.at(1, 1), m.at(2, 1)});
+    Vec3 z = unit(cross(x, y));
     y = cross(z, x);
     // The engine's frame is left-handed but the algebra is the same: z = x × y for a proper rotation.
     float tr = x.x + y.y + z.z;
@@ -80,6 +84,26 @@ void FollowJoint::onDisable() {
     system_ = nullptr;
 }
 
+// The skinned mesh's space in the space of this object's parent: its local transform when it is a sibling
+// (the usual character: body parts and the mesh under one root), else through the world.
+Mat4 FollowJoint::skinToParent() {
+    const Transform& skinT = skin->transform();
+    Transform* parent = transform().parent();
+    if (skinT.parent() == parent) {
+        // Most frames the mesh has not moved against its siblings: keep the matrix.
+        Vec3 p = skinT.localPosition(), sc = skinT.localScale();
+        Quat q = skinT.localRotation();
+        if (!siblingKnown_ || !(p == siblingPosition_ && q == siblingRotation_ && sc == siblingScale_)) {
+            siblingPosition_ = p, siblingRotation_ = q, siblingScale_ = sc;
+            siblingKnown_ = true;
+            siblingMatrix_ = Mat4::trs(p, q, sc);
+        }
+        return siblingMatrix_;
+    }
+    Mat4 skinWorld = worldMatrix(skinT);
+    return parent ? inverseTrs(worldMatrix(*parent)) * skinWorld : skinWorld;
+}
+
 bool FollowJoint::bind() {
     if (jointIndex_ >= 0) return true;
     if (failed_) return false;
@@ -107,8 +131,9 @@ bool FollowJoint::bind() {
     std::vector<anim::JointPose> rest = m->restPose();
     std::vector<Mat4> model(m->joints.size());
     anim::modelSpace(*m, rest, model);
-    Mat4 jointWorld = worldMatrix(s->transform()) * model[static_cast<std::size_t>(jointIndex_)];
-    offset_ = inverseTrs(jointWorld) * worldMatrix(transform());
+    const Transform& t = transform();
+    Mat4 local = Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    offset_ = inverseTrs(skinToParent() * model[static_cast<std::size_t>(jointIndex_)]) * local;
     return true;
 }
 
@@ -118,15 +143,16 @@ void FollowJoint::follow() {
     if (!s) return;
     const std::vector<Mat4>& joints = s->jointTransforms();
     if (static_cast<std::size_t>(jointIndex_) >= joints.size()) return;
-    // A body that neither moved nor changed its pose leaves its hit boxes (and the physics world) alone.
-    Mat4 skinWorld = worldMatrix(s->transform());
-    if (s->poseCount() == lastPose_ &&
-        std::equal(std::begin(skinWorld.m), std::end(skinWorld.m), lastSkin_.m))
+    // Placed in its parent's space, so a body that walks moves its hit boxes through the parent alone; one
+    // that neither changed its pose nor moved its mesh leaves them (and the physics world) alone.
+    Mat4 toParent = skinToParent();
+    if (s->poseCount() == lastPose_ && std::equal(std::begin(toParent.m), std::end(toParent.m), lastSkin_.m))
         return;
     lastPose_ = s->poseCount();
-    lastSkin_ = skinWorld;
-    Mat4 world = skinWorld * joints[static_cast<std::size_t>(jointIndex_)] * offset_;
-    transform().setPositionAndRotation({world.at(0, 3), world.at(1, 3), world.at(2, 3)}, rotationOf(world));
+    lastSkin_ = toParent;
+    Mat4 local = toParent * joints[static_cast<std::size_t>(jointIndex_)] * offset_;
+    transform().setLocalPosition({local.at(0, 3), local.at(1, 3), local.at(2, 3)});
+    transform().setLocalRotation(rotationOf(local));
 }
 
 } // namespace qs

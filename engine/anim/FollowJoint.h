@@ -35,12 +35,17 @@ public:
 
 private:
     bool bind();
+    Mat4 skinToParent();
     anim::AnimationSystem* system_ = nullptr;
     int jointIndex_ = -1;
     bool failed_ = false;
-    Mat4 offset_; // joint space → this object, from where it stood against the rest pose
+    Mat4 offset_; // this object in joint space, from where it stood against the rest pose
     std::uint64_t lastPose_ = ~0ull;
     Mat4 lastSkin_;
+    bool siblingKnown_ = false;
+    Vec3 siblingPosition_, siblingScale_;
+    Quat siblingRotation_;
+    Mat4 siblingMatrix_;
 };
 
 } // namespace qs

@@ -3,6 +3,7 @@
 #include "anim/Skeleton.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qs::anim {
 
@@ -28,14 +29,54 @@ std::vector<JointPose> SkinnedModel::restPose() const {
 
 namespace {
 
-Quat nlerpShort(Quat a, Quat b, float t) {
-    if (dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
-    Quat q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-    return q.normalized();
+// Normalised linear interpolation along the shorter arc, inline: it runs once per joint and clip each frame.
+inline Quat nlerpShort(Quat a, Quat b, float t) {
+    float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    float tb = d < 0 ? -t : t, ta = 1 - t;
+    Quat q{a.x * ta + b.x * tb, a.y * ta + b.y * tb, a.z * ta + b.z * tb, a.w * ta + b.w * tb};
+    float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(len2 > 1e-12f)) return a;
+    float inv = 1.0f / std::sqrt(len2);
+    return {q.x * inv, q.y * inv, q.z * inv, q.w * inv};
 }
 
 Vec3 mix(Vec3 a, Vec3 b, float t) {
     return a + (b - a) * t;
+}
+
+// Translation × rotation × scale straight from the quaternion (the same matrix as Mat4::trs, without its
+// three vector rotations).
+inline Mat4 trsMatrix(const JointPose& p) {
+    const Quat& q = p.rotation;
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    Mat4 m;
+    m.m[0] = (1 - 2 * (yy + zz)) * p.scale.x;
+    m.m[1] = 2 * (xy + wz) * p.scale.x;
+    m.m[2] = 2 * (xz - wy) * p.scale.x;
+    m.m[4] = 2 * (xy - wz) * p.scale.y;
+    m.m[5] = (1 - 2 * (xx + zz)) * p.scale.y;
+    m.m[6] = 2 * (yz + wx) * p.scale.y;
+    m.m[8] = 2 * (xz + wy) * p.scale.z;
+    m.m[9] = 2 * (yz - wx) * p.scale.z;
+    m.m[10] = (1 - 2 * (xx + yy)) * p.scale.z;
+    m.m[12] = p.translation.x;
+    m.m[13] = p.translation.y;
+    m.m[14] = p.translation.z;
+    return m;
+}
+
+// The product of two affine matrices (last rows 0, 0, 0, 1): 36 products instead of 64.
+inline Mat4 affineProduct(const Mat4& a, const Mat4& b) {
+    Mat4 r;
+    for (int c = 0; c < 4; ++c) {
+        const float* bc = b.m + c * 4;
+        for (int row = 0; row < 3; ++row)
+            r.m[c * 4 + row] = a.m[row] * bc[0] + a.m[4 + row] * bc[1] + a.m[8 + row] * bc[2] +
+                               (c == 3 ? a.m[12 + row] : 0.0f);
+    }
+    return r;
 }
 
 } // namespace
@@ -69,7 +110,9 @@ void sampleClip(const Clip& clip, float time, std::span<JointPose> pose) {
             p.scale = mix({a[0], a[1], a[2]}, {b[0], b[1], b[2]}, f);
             break;
         case ChannelPath::Rotation:
-            p.rotation = nlerpShort({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, f);
+            // Keys are stored unit length: a key hit exactly needs no interpolation.
+            p.rotation = f == 0 ? Quat{a[0], a[1], a[2], a[3]}
+                                : nlerpShort({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, f);
             break;
         }
     }
@@ -87,16 +130,16 @@ void blendPose(std::span<JointPose> pose, std::span<const JointPose> other, floa
 void modelSpace(const SkinnedModel& model, std::span<const JointPose> pose, std::span<Mat4> outModel) {
     const std::size_t n = std::min({model.joints.size(), pose.size(), outModel.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        Mat4 local = Mat4::trs(pose[i].translation, pose[i].rotation, pose[i].scale);
+        Mat4 local = trsMatrix(pose[i]);
         int parent = model.joints[i].parent;
-        outModel[i] = parent >= 0 ? outModel[static_cast<std::size_t>(parent)] * local : local;
+        outModel[i] = parent >= 0 ? affineProduct(outModel[static_cast<std::size_t>(parent)], local) : local;
     }
 }
 
 void skinMatrices(const SkinnedModel& model, std::span<const Mat4> modelSpace, std::span<Mat4> outSkin) {
     const std::size_t n = std::min({model.joints.size(), modelSpace.size(), outSkin.size()});
     for (std::size_t i = 0; i < n; ++i)
-        outSkin[i] = modelSpace[i] * model.joints[i].inverseBind;
+        outSkin[i] = affineProduct(modelSpace[i], model.joints[i].inverseBind);
 }
 
 } // namespace qs::anim

@@ -84,6 +84,21 @@ TEST(SkinnedModel, WalkMovesTheFeetAndABlendLiesBetweenItsClips) {
     EXPECT_GT(std::abs(a.z - b.z), 0.2f) << "a stride moves the foot forward and back";
     EXPECT_NEAR(footAt("Walk", 0).z, footAt("Walk", walk).z, 1e-4f) << "the cycle closes";
 
+    // The fast joint matrices agree with the plain matrix algebra of the renderer's Mat4.
+    {
+        std::vector<anim::JointPose> pose = m.restPose();
+        anim::sampleClip(*m.clip("Run"), 0.27f, pose);
+        std::vector<Mat4> fast(m.joints.size()), plain(m.joints.size());
+        anim::modelSpace(m, pose, fast);
+        for (std::size_t j = 0; j < pose.size(); ++j) {
+            Mat4 local = Mat4::trs(pose[j].translation, pose[j].rotation, pose[j].scale);
+            int parent = m.joints[j].parent;
+            plain[j] = parent >= 0 ? plain[static_cast<std::size_t>(parent)] * local : local;
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(fast[j].m[k], plain[j].m[k], 1e-5f) << m.joints[j].name << " " << k;
+        }
+    }
+
     // Half-way between two poses, every joint's translation is half-way and its rotation is unit.
     std::vector<anim::JointPose> p0 = m.restPose(), p1 = m.restPose();
     anim::sampleClip(*m.clip("Idle"), 0.3f, p0);

@@ -161,6 +161,10 @@ TEST(AnimatorController, BadDefinitionsAreRefusedWithWhereAndWhat) {
         {R"({"parameters": [{"name": "B", "type": "colour"}], "states": [{"name": "A"}]})",
          "/parameters/0/type"},
         {R"({"format": 2, "states": [{"name": "A"}]})", "/format"},
+        {R"({"parameters": [{"name": "B"}], "states": [{"name": "A"}],
+             "transitions": [{"to": "A", "whne": [{"param": "B", "is": true}], "exitTime": 1}]})",
+         "/transitions/0/whne"},
+        {R"({"states": [{"name": "A", "clips": "A"}]})", "/states/0/clips"},
     };
     for (const Case& c : cases) {
         anim::ControllerDef def;
