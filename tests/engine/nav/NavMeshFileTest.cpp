@@ -318,6 +318,34 @@ TEST_F(NavMeshFileTest, AMeshBakedFromOtherGeometryIsStale) {
     EXPECT_TRUE(world.hasMesh());
 }
 
+/// Moves its object as the scene starts, as game code does (a player put at its start).
+class MoveOnAwake final : public Component {
+public:
+    void awake() override { transform().setPosition({0, 1, 12}); }
+};
+
+TEST_F(NavMeshFileTest, TheMeshFitsTheSceneAsItsDataBuildsIt) {
+    // The check takes the geometry before any created call: code that moves a collider as the scene starts
+    // does not make the mesh stale.
+    TypeRegistry::global().add<MoveOnAwake>();
+    const std::string mesh = readAll(kCourseFolder + "/NavCourse.navmesh");
+    std::string scene = readAll(kCourseFolder + "/NavCourse.json");
+    const std::string wall = R"({ "type": "BoxCollider", "fields": { "size": [20, 2, 0.5] } })";
+    const std::size_t at = scene.find(wall);
+    ASSERT_NE(at, std::string::npos);
+    scene.insert(at + wall.size(), R"(, { "type": "MoveOnAwake" })");
+    courseWith(&mesh, scene);
+    Runtime other;
+    NavWorld world(other);
+    data::registerScenes(other, scenes);
+    world.setSceneFolder(scenes);
+    log.clear();
+    ASSERT_TRUE(other.loadSceneNow("NavCourse"));
+    EXPECT_EQ(other.findByPath("Wall")->transform().position(), (Vec3{0, 1, 12}));
+    EXPECT_TRUE(world.hasMesh());
+    EXPECT_EQ(errorLines(), 0u);
+}
+
 TEST_F(NavMeshFileTest, AMeshReadsBackByteForByte) {
     const std::string file = readAll(kCourseFolder + "/NavCourse.navmesh");
     NavMeshData data = courseMesh();
