@@ -2,6 +2,7 @@
 
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
+#include "characters/CharactersTypes.h"
 #include "menus/LevelSelection.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
@@ -45,6 +46,7 @@ void registerTypes() {
     registerMenusTypes();
     registerShopTypes();
     registerMissionTypes();
+    registerCharactersTypes();
 }
 
 void registerScenarioCommands() {
@@ -52,6 +54,8 @@ void registerScenarioCommands() {
     qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
+    registerCharactersCommands();
+    registerAutoplayCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {
@@ -61,6 +65,10 @@ int registerScenes(qs::Runtime& runtime, const std::string& appData) {
 }
 
 void chooseLevel(qs::Runtime& runtime, int level) {
+    if (LevelSelection* screen = LevelSelection::instance.get()) {
+        screen->CurrentLevel = level;
+        return;
+    }
     qs::GameObject* pick = runtime.createObject("LevelSelection");
     runtime.dontDestroyOnLoad(pick);
     pick->addComponent<LevelSelection>()->CurrentLevel = level;
