@@ -1,8 +1,12 @@
-// quiverstone: the game. In a window when a display is there; otherwise (or with --headless) the same game
-// headless: the autoplay bot plays a mission, or a scenario script runs (--script, docs/scenarios.md).
+// quiverstone: the game. In a window, on the first screen, when a display is there; otherwise (or with
+// --headless) the same game headless: the autoplay bot walks the screens from the first one through a mission
+// and back to the main menu, or a scenario script runs (--script, docs/scenarios.md).
 
 #include "setup/Autoplay.h"
 #include "setup/GameSetup.h"
+#include "setup/MenuWalk.h"
+
+#include "menus/PlayerSettings.h"
 
 #include "core/AppLoop.h"
 #include "core/Log.h"
@@ -14,6 +18,7 @@
 #include "platform/Settings.h"
 #include "render/Client.h"
 #include "render/Display.h"
+#include "render/InputState.h"
 #include "scenario/Scenario.h"
 #include "ui/Button.h"
 
@@ -128,6 +133,9 @@ int main(int argc, char** argv) {
     qs::Runtime runtime;
     game::Session session(runtime, qs::Settings::global());
     game::registerScenes(runtime, appData);
+    // The player's aim, window and volume settings from the settings store (the sound switch waits for the
+    // main menu).
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
 
     if (!options.script.empty()) {
         qs::application::setHeadless(true);
@@ -152,13 +160,13 @@ int main(int argc, char** argv) {
         runtime.localClock().minute = options.clock->second;
     }
     if (!options.headless && qs::render::displayAvailable()) {
-        runtime.loadSceneNow("termandcondition");
-        // Until the menus lead there, the window opens on the mission of --level (1 unless given).
-        if (options.scene.empty()) {
-            game::chooseLevel(runtime, options.level);
-            options.scene = "MyScene";
+        if (!runtime.loadSceneNow("termandcondition")) return 1;
+        // --scene opens another screen over the first one (screenshots, a designer's look at one screen); the
+        // mission then plays --level.
+        if (!options.scene.empty()) {
+            if (options.scene == "MyScene") game::chooseLevel(runtime, options.level);
+            if (!runtime.loadSceneNow(options.scene)) return 1;
         }
-        if (!runtime.loadSceneNow(options.scene)) return 1;
         for (const std::string& path : options.presses) {
             runtime.post([&runtime, path] {
                 qs::GameObject* obj = runtime.findByPath(path);
@@ -168,6 +176,10 @@ int main(int argc, char** argv) {
         }
         qs::render::ClientOptions client;
         client.appDataDir = appData;
+        client.input = qs::inputSettings();
+        client.width = qs::windowRequest().width;
+        client.height = qs::windowRequest().height;
+        client.fullscreen = qs::windowRequest().fullscreen;
         client.frames = options.frames.value_or(0);
         client.screenshotPath = options.screenshot;
         client.fixedStep = !client.screenshotPath.empty();
@@ -187,5 +199,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     game::AutoplayResult result = game::autoplay(runtime, options.level);
-    return result.finished ? 0 : 1;
+    return result.finished && game::walkBackToMainMenu(runtime) ? 0 : 1;
 }

@@ -233,7 +233,10 @@ def scene():
                       button("Restart", "Restart", [0, -30], [260, 70], "mission", "GamePlay", "Restart"),
                       button("MainMenu", "Main menu", [0, -120], [260, 70], "mission", "GamePlay", "mainmenu"),
                       button("Guns", "Gun shop", [0, -210], [260, 70], "mission", "GamePlay", "gotogunselection"),
+                      button("Settings", "Settings", [0, -300], [260, 70], "settings", "GameSettings", "show"),
                   ]),
+                  # The settings panel (tools/make_menu_scenes.py), opened from the pause panel, above it.
+                  {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
                   panel("Objective", "objective", "#000000AA", [
                       text("Text", None, "Find every target through the scope. Civilians must not be hurt.",
                            [0, 40], [800, 80], 24),

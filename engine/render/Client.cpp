@@ -123,7 +123,8 @@ void Client::applyWindowRequest() {
     windowRevision_ = request.revision;
     SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!request.fullscreen) {
-        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, 8192), std::clamp(request.height, 64, 8192));
+        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, 8192),
+                          std::clamp(request.height, 64, 8192));
         SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 }
@@ -234,8 +235,8 @@ void Client::handleEvent(const void* raw) {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F11 && down) toggleFullscreen();
         if (k == SDLK_ESCAPE && down) setAiming(false);
-        GameKey key = k == SDLK_r        ? GameKey::Reload
-                      : k == SDLK_ESCAPE ? GameKey::Pause
+        GameKey key = k == SDLK_r                        ? GameKey::Reload
+                      : k == SDLK_ESCAPE                 ? GameKey::Pause
                       : k == SDLK_SPACE && hud().visible ? GameKey::Fire
                                                          : GameKey::Other;
         mapper_.key(state, key, down, uiKeyboard);
@@ -272,9 +273,10 @@ void Client::handleEvent(const void* raw) {
                 break;
             }
         }
-        // Mouse look: in the mission, the first click on the 3D view takes the pointer for aiming and does not
-        // fire.
-        if (down && b == MouseButton::Left && !aiming_ && hud().visible && !uiMouse && mapper_.capturesPointer()) {
+        // Mouse look: in the mission, the first click on the 3D view takes the pointer for aiming and does
+        // not fire.
+        if (down && b == MouseButton::Left && !aiming_ && hud().visible && !uiMouse &&
+            mapper_.capturesPointer()) {
             setAiming(true);
             break;
         }

@@ -58,7 +58,8 @@ void InputMapper::mouseMotion(InputState& state, float dx, float dy, float field
     bool aims = settings_.mouseAim == MouseAim::Look ? pointerHeld : dragging_;
     if (!aims) return;
     state.touch = false;
-    turn(state, dx, dy, settings_.mouseDegreesPerPixel * std::max(settings_.mouseSensitivity, 0.0f), fieldOfView);
+    turn(state, dx, dy, settings_.mouseDegreesPerPixel * std::max(settings_.mouseSensitivity, 0.0f),
+         fieldOfView);
 }
 
 void InputMapper::wheel(InputState& state, float steps, bool uiWantsMouse) {

@@ -84,7 +84,8 @@ struct InputSettings {
     /// The player's factors on the two rates above (1: as they stand).
     float mouseSensitivity = 1;
     float touchSensitivity = 1;
-    /// A further factor while zoomed in (field of view below the reference), on top of the zoom's own scaling.
+    /// A further factor while zoomed in (field of view below the reference), on top of the zoom's own
+    /// scaling.
     float zoomedSensitivity = 1;
     bool invertY = false;
     MouseAim mouseAim = MouseAim::Look;

@@ -244,8 +244,8 @@ void UiRenderer::drawButtonFace(ImDrawList& dl, const Item& it, const Button& bu
     } else if (pressedHere) {
         color = {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, color.a};
     } else if (hovered) {
-        color = {color.r + (1 - color.r) * 0.25f, color.g + (1 - color.g) * 0.25f, color.b + (1 - color.b) * 0.25f,
-                 color.a};
+        color = {color.r + (1 - color.r) * 0.25f, color.g + (1 - color.g) * 0.25f,
+                 color.b + (1 - color.b) * 0.25f, color.a};
     }
     float rounding = std::min(8 * it.scale, (it.y1 - it.y0) * 0.3f);
     float rim = std::max(1.5f, 2 * it.scale);
@@ -254,8 +254,8 @@ void UiRenderer::drawButtonFace(ImDrawList& dl, const Item& it, const Button& bu
     dl.AddRectFilled({it.x0 + rim, it.y0 + rim}, {it.x1 - rim, (it.y0 + it.y1) * 0.5f},
                      toImColor({1, 1, 1, button.clickable() ? 0.08f : 0.03f}), rounding);
     dl.AddRect({it.x0, it.y0}, {it.x1, it.y1},
-               toImColor(button.clickable() ? Color{1, 1, 1, 0.55f} : Color{0.6f, 0.6f, 0.6f, 0.35f}), rounding,
-               0, rim);
+               toImColor(button.clickable() ? Color{1, 1, 1, 0.55f} : Color{0.6f, 0.6f, 0.6f, 0.35f}),
+               rounding, 0, rim);
     if (focused_.get() == &button)
         dl.AddRect({it.x0 - 3 * rim, it.y0 - 3 * rim}, {it.x1 + 3 * rim, it.y1 + 3 * rim},
                    toImColor({1.0f, 0.85f, 0.2f, 1}), rounding + 3 * rim, 0, 1.5f * rim);
@@ -267,8 +267,10 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
     // The label of a button that cannot be clicked is dimmed with it.
     Button* owner = button;
     for (Transform* tr = it.object->transform().parent(); !owner && tr; tr = tr->parent())
-        if (tr->gameObject().getComponent<Canvas>()) break;
-        else if (auto* b = tr->gameObject().getComponent<Button>(); b && b->enabled()) owner = b;
+        if (tr->gameObject().getComponent<Canvas>())
+            break;
+        else if (auto* b = tr->gameObject().getComponent<Button>(); b && b->enabled())
+            owner = b;
     float dim = owner && !owner->clickable() ? 0.6f : 1.0f;
     switch (it.kind) {
     case ItemKind::Image: {

@@ -3,6 +3,7 @@
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
 #include "menus/LevelSelection.h"
+#include "menus/MenusScenario.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
 #include "online/OnlineTypes.h"
@@ -44,6 +45,7 @@ void registerTypes() {
 void registerScenarioCommands() {
     registerAdsScenarioCommands();
     registerMissionCommands();
+    registerMenusScenarioCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {

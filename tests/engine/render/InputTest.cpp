@@ -95,8 +95,8 @@ TEST(InputMapper, ThePlayersSettingsChangeTheAim) {
         const char* what;
         InputSettings settings;
         float fov;
-        float yaw, pitch;           // after 10 px right and 10 px up with the mouse (the pointer held)
-        float touchYaw;             // after a drag over a tenth of the height
+        float yaw, pitch; // after 10 px right and 10 px up with the mouse (the pointer held)
+        float touchYaw;   // after a drag over a tenth of the height
     };
     auto with = [&](auto change) {
         InputSettings s;

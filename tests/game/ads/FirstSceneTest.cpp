@@ -5,9 +5,11 @@
 
 #include "ads/AdsScenario.h"
 #include "data/SceneRegistry.h"
+#include "menus/LevelSelection.h"
 #include "scenario/Scenario.h"
 #include "state/SingltonClass.h"
 #include "state/StateTypes.h"
+#include "ui/UiTypes.h"
 
 using namespace adstest;
 
@@ -18,6 +20,8 @@ protected:
     void SetUp() override {
         AdsFixture::SetUp();
         registerStateTypes();
+        qs::ui::registerTypes();
+        registerMenusTypes(); // the first screen's own widgets sit beside the long-lived objects
         registerAdsScenarioCommands();
         qs::data::registerScenes(runtime, std::string(QS_SOURCE_DIR) + "/data/scenes");
         options.runtime = &runtime;
