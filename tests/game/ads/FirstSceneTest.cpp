@@ -4,6 +4,7 @@
 #include "AdsFixture.h"
 
 #include "ads/AdsScenario.h"
+#include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
 #include "menus/LevelSelection.h"
 #include "scenario/Scenario.h"
@@ -23,6 +24,7 @@ protected:
         qs::ui::registerTypes();
         registerMenusTypes(); // the first screen's own widgets sit beside the long-lived objects
         registerAdsScenarioCommands();
+        qs::data::Prefabs::shared().setFolder(std::string(QS_SOURCE_DIR) + "/data/prefabs");
         qs::data::registerScenes(runtime, std::string(QS_SOURCE_DIR) + "/data/scenes");
         options.runtime = &runtime;
         options.echo = false;
