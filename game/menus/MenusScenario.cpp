@@ -4,8 +4,10 @@
 #include "state/SingltonClass.h"
 
 #include "audio/AudioDevice.h"
+#include "core/Runtime.h"
 #include "platform/SettingsStore.h"
 #include "scenario/ScenarioCommands.h"
+#include "ui/Button.h"
 
 #include <charconv>
 #include <cmath>
@@ -56,6 +58,21 @@ void registerMenusScenarioCommands() {
                                 return true;
                             },
                             false});
+    qs::addScenarioCommand("press-bound",
+                           {1, "press-bound OPERATION [ARGUMENT]",
+                            [](qs::ScenarioContext& ctx, const Words& w, std::string_view rest) {
+                                qs::Json argument;
+                                if (!rest.empty() && !ctx.json(rest, argument, "a button argument"))
+                                    return false;
+                                for (qs::Button* b : ctx.runtime().findObjectsOfType<qs::Button>())
+                                    if (b->clickable() && b->onClick.binds(w[0], argument)) {
+                                        b->click();
+                                        return true;
+                                    }
+                                return ctx.fail("no clickable button calls " + w[0] +
+                                                (rest.empty() ? "" : " " + std::string(rest)));
+                            },
+                            true});
     qs::addScenarioCommand("save-progress", {0, "save-progress",
                                              [](qs::ScenarioContext& ctx, const Words&, std::string_view) {
                                                  SingltonClass* holder = SingltonClass::Instance.get();
