@@ -204,7 +204,7 @@ def level_selection():
     buttons = []
     for n in range(1, LEVELS + 1):
         row, col = divmod(n - 1, 10)
-        buttons.append(button(f"Level{n}", str(n), (-495 + col * 110, 110 - row * 100), (92, 80), me, "PlayLevel",
+        buttons.append(button(f"Level{n}", str(n), (-495 + col * 110, 70 - row * 100), (92, 80), me, "PlayLevel",
                               argument=n, font=34, id_=f"level{n}", interactable=False))
     pages = []
     for i, (name, note) in enumerate(CHAPTERS):
@@ -218,10 +218,10 @@ def level_selection():
         ], size=(780, 260), active=True)])
     loading = panel("Loading", "loading", "#000000", [text("Text", "Loading...", (0, 0), (400, 60), 36)])
     widgets = canvas([background(), text("Title", "Select a level", (0, 280), (1000, 80), 56)] + pages + [
-        button("Left", "<", (-560, 185), (80, 80), me, "Left", font=44, id_="left"),
-        button("Right", ">", (560, 185), (80, 80), me, "Right", font=44, id_="right"),
+        button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),
+        button("Right", ">", (560, 190), (80, 76), me, "Right", font=44, id_="right"),
     ] + buttons + [
-        text("Hint", "Grey levels are locked: complete the level before them to open them.", (0, -180), (1000, 34),
+        text("Hint", "Grey levels are locked: complete the level before them to open them.", (0, -210), (1000, 34),
              22, GREY),
         button("Back", "Back", (-480, -285), (240, 70), me, "back"),
         button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
