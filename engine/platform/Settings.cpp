@@ -42,6 +42,8 @@ std::vector<SettingDef> makeDefinitions() {
          "Base address of the install-details server; the first start posts <base>/game/adddetails."},
         {"catalogue-host", T::BaseUrl, "http://127.0.0.1:8080", "",
          "Host of the gun catalogue; the shop fetches <host>/game/creature.json."},
+        {"catalogue-timeout-seconds", T::Integer, "15", "",
+         "Seconds the shop waits for the gun catalogue before it gives up until its next visit."},
         {"content-list-url", T::Url, "http://127.0.0.1:8765/dlc/list.txt", "",
          "Address of the content list (one line per chapter: name<url>bundle address)."},
         {"probe-url", T::Url, "http://127.0.0.1:8765/game/adshide.json", "",
