@@ -151,6 +151,7 @@ json JsonHelper::parse(std::string_view text, DataError& e) {
 }
 
 std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& needs, DataError& e) {
+    e = DataError{e.file, {}, {}, {}};
     if (text.size() > maxCatalogueBytes) {
         e.expected = "at most " + std::to_string(maxCatalogueBytes) + " bytes";
         e.found = std::to_string(text.size()) + " bytes";

@@ -77,7 +77,7 @@ public:
         std::vector<T> Items;
     };
 
-    /// The array under "Items" of `json`, or empty with `outError` set when the text is not such a document
+    /// The array under "Items" of `json`, or empty with `outError` set (its `file` kept) when the text is not such a document
     /// (not JSON, nested too deep, no "Items" array, an element `readJsonItem` refuses).
     template <class T>
     static std::vector<T> FromJson(std::string_view json, qs::data::DataError& outError);
@@ -111,6 +111,7 @@ std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& nee
 
 template <class T>
 std::vector<T> JsonHelper::FromJson(std::string_view json, qs::data::DataError& outError) {
+    outError = qs::data::DataError{outError.file, {}, {}, {}};
     nlohmann::json doc = parse(json, outError);
     if (!outError.expected.empty()) return {};
     if (!doc.is_object()) {
