@@ -453,7 +453,7 @@ TEST_F(ShopTest, ABadCatalogueSellsNoUpgradeAndLeavesTheSaveFileAlone) {
     mistyped["Items"][0]["Damageupgrdes"] = "40, 50";
     json missing = json::parse(shippedCatalogue());
     missing["Items"][0].erase("ZoomUpgradeprice");
-    const std::string megabytes = "{\"Items\": [" + std::string(3u << 20, ' ') + "]}";
+    const std::string megabytes = "{\"Items\": [" + std::string(maxCatalogueBytes + 1000, ' ') + "]}";
     qs::test::SilentPort silent;
 
     const struct {
@@ -514,6 +514,7 @@ TEST_F(ShopTest, ABadCatalogueSellsNoUpgradeAndLeavesTheSaveFileAlone) {
         shop()->BuyPlayer();
         EXPECT_TRUE(gun(1).unlocked);
         qs::Settings::global().resetToDefaults();
+        restart(true); // closes the client's connections first, so the server stops at once
         serve(shippedCatalogue());
     }
 }
