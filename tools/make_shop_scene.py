@@ -114,7 +114,7 @@ def gun_model(i, g):
                       f"  -  stability {g['stability']}", [0, 205], [900, 30], 20, "#DDDDDD"),
     ]}
     return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
-            "transform": {"position": [0, 1.2, 0]},
+            "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
             "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 25}}],
             "children": parts + scopes + mags + grips + [spec]}, (scopes, mags, grips)
 
@@ -155,15 +155,16 @@ def scene():
     stand = [
         {"name": "Sun", "transform": {"rotation": [40, -35, 0]},
          "components": [{"type": "Light", "fields": {"intensity": 1.2}}]},
-        mesh("Floor", [0, -0.5, 0], [40, 1, 40], "#2B2F36"),
-        mesh("Stand", [0, 0.15, 0], [3.2, 0.3, 3.2], "#5A606B", "sphere"),
-        mesh("Post", [0, 0.6, 0], [0.25, 0.9, 0.25], "#7A808B", "capsule"),
-        {"name": "GunView", "id": "gunview", "transform": {"position": [0, 1.2, 0]}},
-        {"name": "ScopeView", "id": "scopeview", "transform": {"position": [0, 1.7, 0]}},
-        {"name": "MagazineView", "id": "magview", "transform": {"position": [0.35, 0.6, 0]}},
-        {"name": "GripView", "id": "gripview", "transform": {"position": [-0.7, 0.7, 0]}},
-        {"name": "ShopCamera", "transform": {"position": [0, 2, -30]}, "components": [
-            {"type": "Camera", "fields": {"fieldOfView": 11}},
+        mesh("Floor", [0, -0.5, 0], [200, 1, 200], "#2B2F36"),
+        mesh("Stand", [0, 0.3, 0], [12, 0.6, 12], "#5A606B", "sphere"),
+        mesh("Post", [0, 1.2, 0], [0.8, 1.6, 0.8], "#7A808B", "capsule"),
+        # The camera's targets: the whole gun, and close-ups of the scope, the magazine and the grip.
+        {"name": "GunView", "id": "gunview", "transform": {"position": [0, 4, 0]}},
+        {"name": "ScopeView", "id": "scopeview", "transform": {"position": [0.4, 5.4, 0]}},
+        {"name": "MagazineView", "id": "magview", "transform": {"position": [1.4, 2.2, 0]}},
+        {"name": "GripView", "id": "gripview", "transform": {"position": [-2.8, 2.2, 0]}},
+        {"name": "ShopCamera", "transform": {"position": [0, 5, -30]}, "components": [
+            {"type": "Camera", "fields": {"fieldOfView": 40}},
             {"type": "FollowCamera", "fields": {"target": ref("gunview", "Transform"), "distance": 30,
                                                 "height": 1.0}}]},
     ]
