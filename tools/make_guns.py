@@ -8,6 +8,7 @@ The guns climb in damage, magazine, spare ammunition, zoom and stability, and in
 the start, the last costs a long run of missions. Upgrade prices rise with each level; diamond prices let a
 player with diamonds skip the cash. Run it from the repository root; the output is committed.
 """
+import argparse
 import json
 import os
 
@@ -155,7 +156,10 @@ def write_catalogue(path):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     prefabs = os.path.join(root, "data/prefabs")
     for i, g in enumerate(GUNS):
         write_json(os.path.join(prefabs, f"Bullet{i}.json"), bullet_prefab(i, g))

@@ -8,6 +8,7 @@ purchase dialogs, and the upgrade panel with a bar, a value and two price button
 the seven attributes. Run it from the repository root after changing the layout or tools/make_guns.py; the
 output is committed.
 """
+import argparse
 import json
 import os
 import sys
@@ -249,7 +250,10 @@ def scene():
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     with open(os.path.join(root, "data/scenes/VehicleSelection.json"), "w") as f:
         json.dump(scene(), f, indent=1)
         f.write("\n")
