@@ -44,7 +44,3 @@ void SceneButton::loadscene(std::string scenename) {
 void SceneButton::describe(qs::TypeBuilder<SceneButton>& t) {
     t.operation("loadscene", &SceneButton::loadscene);
 }
-
-void CheckAdsHide::describe(qs::TypeBuilder<CheckAdsHide>& t) {
-    t.field("IsHide", &CheckAdsHide::IsHide);
-}

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the screens share: a rich text whose links open the privacy-policy document, a button that
-// loads a scene named in the scene data, buttons bound to an action with a fixed argument, and the record of
-// the ad-availability document.
+// loads a scene named in the scene data, and buttons bound to an action with a fixed argument. The record of
+// the ad-availability document is in CheckAdsHide.h.
 
 #include "core/Behaviour.h"
 #include "ui/Button.h"
@@ -56,11 +56,4 @@ public:
         button.onClick.addListener(button,
                                    [param = std::move(param), fn = std::move(Onclick)] { fn(param); });
     }
-};
-
-/// The ad-availability document's record, read by its field name.
-struct CheckAdsHide {
-    bool IsHide = false;
-
-    static void describe(qs::TypeBuilder<CheckAdsHide>& t);
 };

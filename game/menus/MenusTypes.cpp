@@ -1,3 +1,4 @@
+#include "menus/CheckAdsHide.h"
 #include "menus/GameSettings.h"
 #include "menus/LevelSelection.h"
 #include "menus/MainMenu.h"
