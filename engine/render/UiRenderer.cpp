@@ -296,6 +296,9 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
         dl.AddRectFilled({it.x0, cy - half}, {x, cy + half}, toImColor({0.3f, 0.6f, 1.0f, 1}, d), half);
         dl.AddCircleFilled({x, cy}, std::max((it.y1 - it.y0) * 0.4f, 4.0f),
                            toImColor({0.95f, 0.95f, 0.95f, 1}, d));
+        if (focusedSlider_.get() == s)
+            dl.AddCircle({x, cy}, std::max((it.y1 - it.y0) * 0.4f, 4.0f) + 3 * it.scale,
+                         toImColor({1.0f, 0.85f, 0.2f, 1}), 0, 3 * it.scale);
         break;
     }
     case ItemKind::Text:
@@ -393,28 +396,51 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
 // [SECTION] keyboard -------------------------------------------------------------------------------------
 
 void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
-    // The buttons a player can reach, in drawing order (top to bottom in a scene file).
-    std::vector<Button*> buttons;
+    // The controls a player can reach, in drawing order (top to bottom in a scene file): clickable buttons
+    // and sliders that can be moved.
+    std::vector<Component*> controls;
     for (const Item& it : items_) {
-        if (it.kind != ItemKind::Image && it.kind != ItemKind::ButtonFace) continue;
-        Button* b = it.object->getComponent<Button>();
-        if (b && b->clickable() && std::find(buttons.begin(), buttons.end(), b) == buttons.end())
-            buttons.push_back(b);
+        Component* c = nullptr;
+        if (it.kind == ItemKind::Image || it.kind == ItemKind::ButtonFace) {
+            if (Button* b = it.object->getComponent<Button>(); b && b->clickable()) c = b;
+        } else if (it.kind == ItemKind::Slider) {
+            if (Slider* sl = it.object->getComponent<Slider>(); sl && sl->interactable) c = sl;
+        }
+        if (c && std::find(controls.begin(), controls.end(), c) == controls.end()) controls.push_back(c);
     }
-    auto at = std::find(buttons.begin(), buttons.end(), focused_.get());
-    if (at == buttons.end()) focused_ = {};
+    Component* focused =
+        focused_ ? static_cast<Component*>(focused_.get()) : static_cast<Component*>(focusedSlider_.get());
+    auto at = std::find(controls.begin(), controls.end(), focused);
+    if (at == controls.end()) focused_ = {}, focusedSlider_ = {};
     ImGuiIO& io = ImGui::GetIO();
-    if (buttons.empty() || io.WantCaptureKeyboard) return;
+    if (controls.empty() || io.WantCaptureKeyboard) return;
     auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+    // Left and right move a focused slider by a twentieth; elsewhere they move the focus like the others.
+    if (Slider* slider = focusedSlider_.get()) {
+        float delta = key(ImGuiKey_RightArrow) ? 0.05f : key(ImGuiKey_LeftArrow) ? -0.05f : 0.0f;
+        if (delta != 0) {
+            runtime.post([ref = focusedSlider_, value = slider->value() + delta] {
+                if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled())
+                    s->setValue(value);
+            });
+            return;
+        }
+    }
     int step = 0;
     if (key(ImGuiKey_Tab)) step = io.KeyShift ? -1 : 1;
     if (key(ImGuiKey_DownArrow) || key(ImGuiKey_RightArrow)) step = 1;
     if (key(ImGuiKey_UpArrow) || key(ImGuiKey_LeftArrow)) step = -1;
     if (step != 0) {
-        const int n = static_cast<int>(buttons.size());
-        int index = at == buttons.end() ? (step > 0 ? 0 : n - 1)
-                                        : (static_cast<int>(at - buttons.begin()) + step + n) % n;
-        focused_ = Ref<Button>(buttons[static_cast<std::size_t>(index)]);
+        const int n = static_cast<int>(controls.size());
+        int index = at == controls.end() ? (step > 0 ? 0 : n - 1)
+                                         : (static_cast<int>(at - controls.begin()) + step + n) % n;
+        Component* next = controls[static_cast<std::size_t>(index)];
+        focused_ = {};
+        focusedSlider_ = {};
+        if (auto* b = dynamic_cast<Button*>(next))
+            focused_ = Ref<Button>(b);
+        else
+            focusedSlider_ = Ref<Slider>(static_cast<Slider*>(next));
         return;
     }
     // Enter clicks the focused button; so does Space outside the mission, where Space fires.

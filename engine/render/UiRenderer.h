@@ -4,8 +4,8 @@
 // pointer does with them: the topmost widget under the pointer takes it; a press and release on the same
 // button clicks it, on the same link taps it, and a drag on a slider moves it. Those calls are posted to the
 // runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
-// keyboard reaches the buttons too: Tab and the arrows move a focus ring over the clickable ones, Enter
-// clicks the focused one.
+// keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
+// sliders, Enter clicks the focused button, left and right move the focused slider.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -54,8 +54,10 @@ public:
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
-    /// The button the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks it).
+    /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
+    /// button, left and right move a slider).
     const Button* focusedButton() const { return focused_.get(); }
+    const Slider* focusedSlider() const { return focusedSlider_.get(); }
     const UiSettings& settings() const { return settings_; }
 
 private:
@@ -99,6 +101,7 @@ private:
     Target pressed_;
     Ref<Button> hovered_;
     Ref<Button> focused_;
+    Ref<Slider> focusedSlider_;
     bool pressActive_ = false;
     bool pointerOverUi_ = false;
 };

@@ -233,6 +233,22 @@ TEST_F(UiFixture, TheKeyboardMovesTheFocusOverClickableButtonsAndEnterClicks) {
     press(2);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(locked + last, 0);
+    // A slider takes the focus too; left and right then move it instead of the focus.
+    GameObject* volume = widget("Volume", {0, -300}, {400, 40});
+    auto* slider = volume->addComponent<Slider>();
+    slider->setValueWithoutNotify(0.5f);
+    io.KeyMap[ImGuiKey_RightArrow] = 4;
+    io.KeyMap[ImGuiKey_LeftArrow] = 5;
+    press(1);
+    press(1);
+    ASSERT_EQ(ui_.focusedSlider(), slider);
+    EXPECT_EQ(ui_.focusedButton(), nullptr);
+    press(4);
+    press(4);
+    press(5);
+    EXPECT_NEAR(slider->value(), 0.55f, 1e-4f);
+    press(1);
+    EXPECT_EQ(ui_.focusedButton(), a) << "from the last control the focus wraps to the first";
     // A focused button that stops being clickable loses the focus.
     a->interactable = false;
     frame(-1, -1, false);
