@@ -195,7 +195,8 @@ def scene():
         button("Next", ">", [560, 0], [80, 120], "NextPlayer", font=48),
         box("Lock", [0, -170], [260, 46], "#8B1E1E", "lock", [
             label("Locked", "Locked", [-60, 0], [120, 46], 22),
-            label("Price", "0", [60, 0], [120, 46], 24, "#FFE082", id_="price")], active=False),
+            label("Dollar", "$", [22, 0], [20, 46], 24, "#FFE082"),
+            label("Price", "0", [70, 0], [100, 46], 24, "#FFE082", id_="price")], active=False),
         button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800", active=False),
         upgrade_button,
         button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"),
