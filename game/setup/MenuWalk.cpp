@@ -3,6 +3,7 @@
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "net/Reachability.h"
 #include "ui/Button.h"
 #include "ui/Text.h"
 
@@ -13,6 +14,8 @@ namespace game {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+/// Seconds the bot waits at the first screen for a network that is not there.
+constexpr double kOfflineWait = 10;
 
 struct Walker {
     qs::Runtime& rt;
@@ -91,20 +94,30 @@ bool walkToMission(qs::Runtime& rt, int level, double maxSeconds) {
     w.scene = rt.activeSceneName();
     qs::log::info("autoplay: screen " + describeScreen(rt));
 
-    // The first screen: accept the privacy policy when it is asked, then it goes on by itself.
-    bool said = false;
+    // The first screen: accept the privacy policy when it is asked, then it goes on by itself. Offline it
+    // does not go on; the bot gives up after a while instead of waiting to its time limit.
+    double offlineSince = -1;
+    bool gaveUp = false;
     if (!w.until([&] {
             if (rt.activeSceneName() != "termandcondition") return true;
-            if (qs::GameObject* offline = rt.findByPath("FirstScreen/Canvas/NoNetwork");
-                offline && offline->activeInHierarchy() && !said) {
-                qs::log::info("autoplay: waiting for the network");
-                said = true;
+            const double now = rt.time().realtimeSinceStartup;
+            if (!qs::net::internetReachable()) {
+                if (offlineSince < 0) {
+                    offlineSince = now;
+                    qs::log::info("autoplay: waiting for the network");
+                }
+                return gaveUp = now - offlineSince >= kOfflineWait;
             }
+            offlineSince = -1;
             if (qs::Button* accept = w.find("loadnext")) w.click(*accept, "Accept and play");
             return rt.activeSceneName() != "termandcondition";
         }) ||
-        !w.reach("MainMenu"))
+        gaveUp) {
+        qs::log::info(gaveUp ? "autoplay: stopped: no network: the first screen waits for it"
+                             : "autoplay: stopped: the first screen did not lead on");
         return false;
+    }
+    if (!w.reach("MainMenu")) return false;
 
     if (!w.press("Play", "Play")) return false;
     if (!w.until([&] { return rt.activeSceneName() != "MainMenu"; })) return false;

@@ -141,14 +141,25 @@ TEST_F(AppTest, WithoutADisplayTheBotWalksEveryScreenAndComesBackToTheMainMenu) 
     }
 }
 
+TEST_F(AppTest, OfflineTheBotStopsAtTheFirstScreenAndSaysWhy) {
+    GameRun r = runGame(common + " --network offline");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("autoplay: stopped: no network: the first screen waits for it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("autoplay: screen MainMenu"), std::string::npos) << r.output;
+}
+
 TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
     struct Case {
         const char* args;
         const char* says;
     };
     const Case cases[] = {
-        {"--frames many", "quiverstone: --frames: expected a whole number from 1 to 1000000000, found \"many\""},
-        {"--frames 18446744073709551616", "quiverstone: --frames: expected a whole number from 1 to 1000000000"},
+        {"--frames many",
+         "quiverstone: --frames: expected a whole number from 1 to 1000000000, found \"many\""},
+        {"--frames 18446744073709551616",
+         "quiverstone: --frames: expected a whole number from 1 to 1000000000"},
         {"--level 31", "quiverstone: --level: expected a whole number from 1 to 30 or all, found \"31\""},
         {"--clock 25:00", "quiverstone: --clock: expected HH:MM, found \"25:00\""},
         {"--network maybe", "quiverstone: --network: expected one of auto|online|offline, found \"maybe\""},
