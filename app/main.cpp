@@ -63,9 +63,10 @@ std::string checkClock(const std::string& text) {
 /// The game's own options, beside the settings (docs/settings.md). Returns the exit code if the program
 /// should stop at once (after --help, --version or a bad command line).
 std::optional<int> parse(int argc, char** argv, Options& out) {
-    qs::CommandLine cli("quiverstone",
-                        "Quiverstone, a sniper-mission game. Opens the game's window; without a display (or with "
-                        "--headless) the autoplay bot plays a mission headless, or --script runs a scenario.");
+    qs::CommandLine cli(
+        "quiverstone",
+        "Quiverstone, a sniper-mission game. Opens the game's window; without a display (or with "
+        "--headless) the autoplay bot plays a mission headless, or --script runs a scenario.");
     CLI::App& app = cli.app();
     app.add_flag("--headless", out.headless, "Run without a window, even when a display is there");
     app.add_flag("--idle", out.idle, "Headless: run the first scene's frame loop only, without the bot");
@@ -74,11 +75,17 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     auto* framesOption = cli.addWholeNumber(
         "--frames", frames, 1, 1000000000,
         "Run this many frames, then stop (headless: of the first scene; in the window: then exit)");
-    auto* seedOption = cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
-    cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")->type_name("FILE");
+    auto* seedOption =
+        cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
+    cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")
+        ->type_name("FILE");
     cli.addText("--screenshot", out.screenshot, "Window: save a PNG of the last frame to this file")
         ->type_name("FILE");
-    cli.addText("--level", level, "The mission the bot plays: 1 to 30, or all (the thirty in order)", checkLevel)
+    cli.addText(
+           "--level", level,
+           "The mission the bot picks: 1 to 30 (the highest open one below it while it is locked), or all "
+           "(the thirty in order); in the window, the mission of --scene MyScene",
+           checkLevel)
         ->type_name("N|all");
     cli.addText("--scene", out.scene, "Window: the scene to open after the first one")->type_name("NAME");
     cli.addText("--clock", clock, "The local time of day (sky and light of the mission)", checkClock)
