@@ -5,11 +5,9 @@
 
 #include "audio/AudioDevice.h"
 #include "core/Runtime.h"
-#include "platform/SettingsStore.h"
 #include "scenario/ScenarioCommands.h"
 #include "ui/Button.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -17,34 +15,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-bool whole(const std::string& text, std::int32_t& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 } // namespace
 
 void registerMenusScenarioCommands() {
-    qs::addScenarioCommand("store", {2, "store KEY VALUE",
-                                     [](qs::ScenarioContext& ctx, const Words& w, std::string_view) {
-                                         std::int32_t value = 0;
-                                         if (!whole(w[1], value))
-                                             return ctx.fail("expected a whole number, found '" + w[1] + "'");
-                                         qs::SettingsStore::global().setInt(w[0], value);
-                                         return true;
-                                     },
-                                     false});
-    qs::addScenarioCommand(
-        "expect-store", {2, "expect-store KEY VALUE|absent",
-                         [](qs::ScenarioContext& ctx, const Words& w, std::string_view) {
-                             qs::SettingsStore& store = qs::SettingsStore::global();
-                             const std::string found =
-                                 store.hasKey(w[0]) ? std::to_string(store.getInt(w[0])) : "absent";
-                             if (found != w[1])
-                                 return ctx.fail("store " + w[0] + ": expected " + w[1] + ", found " + found);
-                             return true;
-                         },
-                         false});
     qs::addScenarioCommand("expect-volume",
                            {1, "expect-volume X",
                             [](qs::ScenarioContext& ctx, const Words& w, std::string_view) {

@@ -71,7 +71,7 @@ struct MenusTest : ::testing::Test {
     }
     /// The first screen with the policy accepted, then the main menu.
     void toMainMenu() {
-        run("store privacyPolicy 1\nload termandcondition\nseconds 3.2\nexpect-scene MainMenu\n");
+        run("store-set privacyPolicy 1\nload termandcondition\nseconds 3.2\nexpect-scene MainMenu\n");
     }
 };
 
@@ -129,7 +129,7 @@ TEST_F(MenusTest, TheFirstStartWaitsForTheNetworkAndForTheAccept) {
         policy +
         "/Box/Accept\n"
         "frames 1\n"
-        "expect-store privacyPolicy 1\n"
+        "expect-store-set privacyPolicy 1\n"
         "expect-visible " +
         policy +
         " false\n"
@@ -141,7 +141,7 @@ TEST_F(MenusTest, TheFirstStartWaitsForTheNetworkAndForTheAccept) {
 
 TEST_F(MenusTest, ALaterStartPassesThreeSecondsAfterTheNetworkIsSeen) {
     const std::string policy = kPolicy;
-    run("store privacyPolicy 1\n"
+    run("store-set privacyPolicy 1\n"
         "network offline\n"
         "load termandcondition\n"
         "seconds 5\n"
@@ -176,7 +176,7 @@ TEST_F(MenusTest, TheMainMenuAppliesTheStoredSoundSetting) {
         SCOPED_TRACE(c.stored);
         qs::SettingsStore::global().deleteAll();
         qs::AudioListener::setVolume(0.5f);
-        run(std::string(c.stored) == "absent" ? "" : std::string("store sound ") + c.stored + "\n");
+        run(std::string(c.stored) == "absent" ? "" : std::string("store-set sound ") + c.stored + "\n");
         toMainMenu();
         run(std::string("frames 1\nexpect-volume ") + std::to_string(c.volume) +
             "\nexpect-visible Canvas/SoundOff " + (c.soundOffShown ? "true" : "false") +
@@ -185,7 +185,7 @@ TEST_F(MenusTest, TheMainMenuAppliesTheStoredSoundSetting) {
     EXPECT_TRUE(qs::application::keepScreenAwake());
     // Silent at start; the sound-on button stores 0 and restores the volume, and back.
     qs::SettingsStore::global().deleteAll();
-    run("store sound 1\n");
+    run("store-set sound 1\n");
     toMainMenu();
     run("frames 1\n"
         "press Canvas/SoundOn\n"
@@ -196,7 +196,7 @@ TEST_F(MenusTest, TheMainMenuAppliesTheStoredSoundSetting) {
         "frames 1\n"
         "expect-store sound 1\nexpect-volume 0\n"
         // Sound on plays at the player's master volume.
-        "store masterVolume 40\n"
+        "store-set masterVolume 40\n"
         "press Canvas/SoundOn\n"
         "frames 1\n"
         "expect-volume 0.4\n");
