@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -155,13 +156,16 @@ TEST_F(ScreenshotTest, EveryScreenOfTheChainAsAPlayerSeesIt) {
     EXPECT_GT(settings.bluePixels(0.41, 0.24, 0.66, 0.54), 200) << "no sliders";
     EXPECT_GT(settings.levels(0.35, 0.11, 0.65, 0.19), 8) << "no title on the settings panel";
 
-    // Level selection after level 1 was won (the bot plays it headless in the same data folder): levels 1
-    // and 2 are coloured, the locked ones grey, and the chapter is named.
-    const std::string won = "ASAN_OPTIONS=detect_leaks=0 " + std::string(QS_APP) +
-                            " --headless --network online " + "--data-dir '" + (temp / "data").string() +
-                            "' --app-data-dir '" + QS_SOURCE_DIR + "/data' > '" +
-                            (temp / "bot.log").string() + "' 2>&1";
-    ASSERT_EQ(std::system(won.c_str()), 0) << won;
+    // Level selection with levels 1 and 2 open in the save file (written by a scenario in the same data
+    // folder): levels 1 and 2 are coloured, the locked ones grey, and the chapter is named.
+    const std::string script = (temp / "open-two.scenario").string();
+    std::ofstream(script) << "load termandcondition\nframes 1\n"
+                             "set SingltonClass SingltonClass data/levelsUnlocked 2\nsave-progress\n";
+    const std::string open = "ASAN_OPTIONS=detect_leaks=0 " + std::string(QS_APP) +
+                             " --headless --data-dir '" + (temp / "data").string() + "' --app-data-dir '" +
+                             QS_SOURCE_DIR + "/data' --script '" + script + "' > '" +
+                             (temp / "open.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(open.c_str()), 0) << open;
     Picture levels = shoot("levels", online + "--scene LevelSelection");
     ASSERT_GT(levels.w, 0);
     ASSERT_EQ(levels.w, 1280) << "the boxes below are in pixels of a 1280 x 720 window";

@@ -129,7 +129,7 @@ TEST_F(MenusTest, TheFirstStartWaitsForTheNetworkAndForTheAccept) {
         policy +
         "/Box/Accept\n"
         "frames 1\n"
-        "expect-store-set privacyPolicy 1\n"
+        "expect-store privacyPolicy 1\n"
         "expect-visible " +
         policy +
         " false\n"
