@@ -99,7 +99,8 @@ GameData* shopRecord() {
 // The screen's own state
 
 CarData* VehicleSelection::car(int index) const {
-    GameData* record = shopRecord();
+    SingltonClass* holder = SingltonClass::Instance.get();
+    GameData* record = holder ? &holder->data : nullptr;
     if (!record || index < 0 || static_cast<std::size_t>(index) >= record->carData.size()) return nullptr;
     return &record->carData[static_cast<std::size_t>(index)];
 }
