@@ -222,6 +222,8 @@ def scene():
         ], active=False),
         box("Loading", [0, 0], [1280, 720], "#000000", "loading", [label("Text", "Loading...", [0, 0], [400, 60], 36)],
             active=False),
+        box("NoNetwork", [0, 0], [800, 200], "#000000DD", "nonetwork",
+            [label("Text", "No internet connection", [0, 0], [700, 60], 32)], active=False),
     ]
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
                                                                              "sortingOrder": 2}}],
@@ -246,7 +248,9 @@ def scene():
         "catalogueText": ref("catalogue", "Text"),
     }
     fields.update(row_refs)
-    shop = {"name": "Shop", "id": "shop", "components": [{"type": "VehicleSelection", "fields": fields}]}
+    shop = {"name": "Shop", "id": "shop", "components": [
+        {"type": "VehicleSelection", "fields": fields},
+        {"type": "NoNetworkPanel", "fields": {"panel": ref("nonetwork")}}]}
     return {"format": 1, "objects": [shop] + stand + models + [canvas]}
 
 

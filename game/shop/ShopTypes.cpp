@@ -64,6 +64,7 @@ void registerShopTypes() {
     r.add<Gunparts>();
     r.add<VehicleSelection>();
     r.add<GunStand>();
+    r.add<NoNetworkPanel>();
     r.add<JasonDemo>();
     qs::addScenarioCommand("wait-catalogue", {0, "wait-catalogue [SECONDS]", waitCatalogue, true});
 }

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
+#include "net/Reachability.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -542,4 +543,8 @@ void VehicleSelection::describe(qs::TypeBuilder<VehicleSelection>& t) {
 void GunStand::update() {
     const float step = degreesPerSecond * gameObject().runtime().time().deltaTime;
     transform().setRotation(qs::Quat::angleAxis(step, qs::Vec3::up()) * transform().rotation());
+}
+
+void NoNetworkPanel::update() {
+    if (qs::GameObject* p = panel.get()) p->setActive(!qs::net::internetReachable());
 }

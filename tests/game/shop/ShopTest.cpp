@@ -423,6 +423,15 @@ TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     EXPECT_EQ(VS::chosenGun(), 3);
 }
 
+TEST_F(ShopTest, TheNoInternetNoticeShowsExactlyWhileOffline) {
+    openShop();
+    run("frames 1\nexpect-visible Canvas/NoNetwork false\n");
+    qs::net::setReachabilityOverride(qs::net::Reachability::NotReachable);
+    run("frames 1\nexpect-visible Canvas/NoNetwork true\n");
+    qs::net::setReachabilityOverride(qs::net::Reachability::Carrier);
+    run("frames 1\nexpect-visible Canvas/NoNetwork false\n");
+}
+
 TEST_F(ShopTest, TheGunPartsFollowTheLevels) {
     run("load termandcondition\nframes 2\n");
     gun(0).ZoomupgradeCount = 4;
