@@ -12,6 +12,7 @@
 
 #include "menus/LevelSelection.h"
 #include "shooting/Bullet.h"
+#include "shooting/BulletCamera.h"
 #include "shooting/Gun.h"
 
 #include "core/Log.h"
@@ -405,8 +406,17 @@ TEST_F(ShopTest, APurchaseOnCashLeftByAnUpgradeAndTheGreyedButtons) {
 
 TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     openShop();
+    auto* camera = rt->findObjectOfType<qs::kit::FollowCamera>();
+    ASSERT_TRUE(camera);
+    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/ZoomLabel\npress Canvas/GunUpgrade/Done\n");
+    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "leaving the upgrades resets the camera";
+    shop()->GunpartCamera(0);
+    EXPECT_EQ(camera->target.get(), shop()->gunpartcam[0].get());
+    EXPECT_EQ(camera->distance, 10);
     run("press Canvas/GunSelection/Prev\n");
     EXPECT_EQ(shop()->PlayerID, 0);
+    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "the first gun's back only resets the camera";
+    EXPECT_EQ(camera->distance, 30);
     EXPECT_TRUE(visible(shop()->Players[0]));
     for (int i = 0; i < 6; ++i)
         run("press Canvas/GunSelection/Next\n");
