@@ -187,6 +187,8 @@ TEST_F(ShopTest, TheSceneOpensOnTheFirstGunWithTheBalanceAndTheCatalogue) {
         EXPECT_EQ(templates().magazine[static_cast<std::size_t>(i)], entry(i).clipsize);
         EXPECT_EQ(templates().spare[static_cast<std::size_t>(i)], entry(i).AmmoPack);
     }
+    // The asset's own accessor finds the same asset as the scene's reference.
+    EXPECT_EQ(test::Instance(), shop()->data1.get());
     EXPECT_EQ(text(shop()->DamageupgradepriceT), price(entry(0).DamageUpgradeprice, 0));
     EXPECT_EQ(text(shop()->clipsize), std::to_string(entry(0).clipsize));
     EXPECT_EQ(text(shop()->Ammosize), std::to_string(entry(0).AmmoPack));
@@ -547,6 +549,28 @@ TEST_F(ShopTest, EachVisitFetchesTheCatalogueAgain) {
     run("load MyScene\nframes 2\n");
     openShop();
     EXPECT_EQ(text(shop()->DamageupgradepriceT), "7");
+}
+
+TEST_F(ShopTest, TheDiagnosticReaderLogsTheClipSizeOfTheLocalGunRecord) {
+    qs::test::TempFolder appData;
+    const std::string saved = qs::folders::applicationDataPath();
+    qs::folders::setApplicationDataPath(appData.path());
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {R"({"clipsize": 7, "Damage": 40, "Damageupgrdes": [1, 2]})", "7"},
+        {R"({"clipsize": -7})", "gun record: "},
+        {"not json", "gun record: "},
+    };
+    for (const auto& c : cases) {
+        appData.write("creature.json", c.file);
+        log.clear();
+        rt->createObject("Demo")->addComponent<JasonDemo>();
+        rt->step(0.02f);
+        EXPECT_TRUE(log.containsPrefix(c.logged)) << c.file;
+    }
+    qs::folders::setApplicationDataPath(saved);
 }
 
 /// From the shop to the mission: buy gun 1, upgrade its damage, play level 1 with it, and find the upgraded
