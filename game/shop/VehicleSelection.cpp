@@ -213,7 +213,7 @@ void VehicleSelection::NextPlayer() {
 void VehicleSelection::PrevsPlayer() {
     if (PlayerID >= 1) {
         showModel(PlayerID, false);
-        if (const auto* spec = at(PlayerSpecs, PlayerID - 1)) setActive(*spec, true);
+        if (const auto* panel = at(PlayerSpecs, PlayerID - 1)) setActive(*panel, true);
         --PlayerID;
         if (const int* p = at(Prices, PlayerID)) setText(price, std::to_string(*p));
         showModel(PlayerID, true);
