@@ -141,8 +141,9 @@ struct ShopTest : ::testing::Test {
     /// The first scene (the progress holder), then the shop once its catalogue load has finished.
     void openShop() {
         if (!SingltonClass::Instance) run("load termandcondition\nframes 2\n");
-        run("load VehicleSelection\nframes 2\nwait-catalogue 20\n");
+        run("load VehicleSelection\nframes 2\nwait-http 20\n");
         ASSERT_TRUE(shop());
+        ASSERT_TRUE(shop()->catalogueDone());
     }
     VS* shop() { return VS::instance.get(); }
     GameData& record() { return SingltonClass::Instance->data; }
