@@ -114,6 +114,8 @@ def gun_prefab(i, g):
                 "muzzle": {"ref": "gun", "path": "Muzzle", "component": "Transform"},
                 "fireInterval": g["interval"], "magazineCapacity": g["clip"], "ammoInMagazine": g["clip"],
                 "spareAmmo": g["spare"], "reloadTime": 1.5, "zoomLevels": zoom_fields_of_view(g["zoom"]),
+                # The steadier the rifle, the less the scope drifts: 0.42 degrees at stability 30.
+                "sway": round((100 - g["stability"]) * 0.006, 3),
                 "muzzleSpeed": g["speed"]}},
             {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303030"}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},

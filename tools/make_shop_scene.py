@@ -108,7 +108,7 @@ def gun_model(i, g):
         grips.append(mesh(f"Grip{level}", [-0.7, -0.4, 0], [0.22 + 0.03 * level, 0.5, 0.24 + 0.02 * level],
                           ["#4E342E", "#5D4037", "#6D4C41", "#795548", "#8D6E63"][level], active=level == 0,
                           id_=f"grip{i}_{level}"))
-    spec = {"name": "Spec", "id": f"spec{i}", "components": [{"type": "Canvas", "fields": {
+    details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
         label("Name", g["name"], [0, 250], [600, 50], 40),
         label("Line", f"Damage {g['damage']}  -  magazine {g['clip']}  -  spare {g['spare']}  -  zoom {g['zoom']}x"
@@ -117,7 +117,7 @@ def gun_model(i, g):
     return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
             "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
             "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 25}}],
-            "children": parts + scopes + mags + grips + [spec]}, (scopes, mags, grips)
+            "children": parts + scopes + mags + grips + [details]}, (scopes, mags, grips)
 
 
 def attribute_row(k, name, key, fields, closeup):
@@ -222,6 +222,8 @@ def scene():
         ], active=False),
         box("Loading", [0, 0], [1280, 720], "#000000", "loading", [label("Text", "Loading...", [0, 0], [400, 60], 36)],
             active=False),
+        box("NoNetwork", [0, 0], [800, 200], "#000000DD", "nonetwork",
+            [label("Text", "No internet connection", [0, 0], [700, 60], 32)], active=False),
     ]
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
                                                                              "sortingOrder": 2}}],
@@ -232,7 +234,7 @@ def scene():
         "DiamondText": ref("diamonds", "Text"), "balanceText": ref("balance", "Text"),
         "Players": [ref(f"model{i}") for i in range(len(GUNS))],
         "Prices": [g["price"] for g in GUNS], "price": ref("price", "Text"),
-        "PlayerSpecs": [ref(f"spec{i}") for i in range(len(GUNS))],
+        "PlayerSpecs": [ref(f"details{i}") for i in range(len(GUNS))],
         "BuyDialouge": ref("buydialog"), "NoCashDialouge": ref("nocash"), "BuyButton": ref("buy"),
         "LockImage": ref("lock"),
         "data1": {"prefab": "HR_PlayerCars", "component": "test"},
@@ -246,7 +248,9 @@ def scene():
         "catalogueText": ref("catalogue", "Text"),
     }
     fields.update(row_refs)
-    shop = {"name": "Shop", "id": "shop", "components": [{"type": "VehicleSelection", "fields": fields}]}
+    shop = {"name": "Shop", "id": "shop", "components": [
+        {"type": "VehicleSelection", "fields": fields},
+        {"type": "NoNetworkPanel", "fields": {"panel": ref("nonetwork")}}]}
     return {"format": 1, "objects": [shop] + stand + models + [canvas]}
 
 

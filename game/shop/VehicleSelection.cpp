@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
+#include "net/Reachability.h"
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -99,7 +100,8 @@ GameData* shopRecord() {
 // The screen's own state
 
 CarData* VehicleSelection::car(int index) const {
-    GameData* record = shopRecord();
+    SingltonClass* holder = SingltonClass::Instance.get();
+    GameData* record = holder ? &holder->data : nullptr;
     if (!record || index < 0 || static_cast<std::size_t>(index) >= record->carData.size()) return nullptr;
     return &record->carData[static_cast<std::size_t>(index)];
 }
@@ -211,7 +213,7 @@ void VehicleSelection::NextPlayer() {
 void VehicleSelection::PrevsPlayer() {
     if (PlayerID >= 1) {
         showModel(PlayerID, false);
-        if (const auto* spec = at(PlayerSpecs, PlayerID - 1)) setActive(*spec, true);
+        if (const auto* panel = at(PlayerSpecs, PlayerID - 1)) setActive(*panel, true);
         --PlayerID;
         if (const int* p = at(Prices, PlayerID)) setText(price, std::to_string(*p));
         showModel(PlayerID, true);
@@ -541,4 +543,8 @@ void VehicleSelection::describe(qs::TypeBuilder<VehicleSelection>& t) {
 void GunStand::update() {
     const float step = degreesPerSecond * gameObject().runtime().time().deltaTime;
     transform().setRotation(qs::Quat::angleAxis(step, qs::Vec3::up()) * transform().rotation());
+}
+
+void NoNetworkPanel::update() {
+    if (qs::GameObject* p = panel.get()) p->setActive(!qs::net::internetReachable());
 }

@@ -169,6 +169,14 @@ public:
     }
 };
 
+/// Shows `panel` exactly while the device has no network connection (the shop's "no internet" notice).
+class NoNetworkPanel : public qs::Behaviour {
+public:
+    qs::Ref<qs::GameObject> panel;
+    void update() override;
+    static void describe(qs::TypeBuilder<NoNetworkPanel>& t) { t.field("panel", &NoNetworkPanel::panel); }
+};
+
 /// Reads one gun record from "creature.json" of the application data folder and logs its clip size.
 class JasonDemo : public qs::Behaviour {
 public:

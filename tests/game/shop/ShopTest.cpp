@@ -12,6 +12,7 @@
 
 #include "menus/LevelSelection.h"
 #include "shooting/Bullet.h"
+#include "shooting/BulletCamera.h"
 #include "shooting/Gun.h"
 
 #include "core/Log.h"
@@ -140,8 +141,9 @@ struct ShopTest : ::testing::Test {
     /// The first scene (the progress holder), then the shop once its catalogue load has finished.
     void openShop() {
         if (!SingltonClass::Instance) run("load termandcondition\nframes 2\n");
-        run("load VehicleSelection\nframes 2\nwait-catalogue 20\n");
+        run("load VehicleSelection\nframes 2\nwait-http 20\n");
         ASSERT_TRUE(shop());
+        ASSERT_TRUE(shop()->catalogueDone());
     }
     VS* shop() { return VS::instance.get(); }
     GameData& record() { return SingltonClass::Instance->data; }
@@ -186,6 +188,8 @@ TEST_F(ShopTest, TheSceneOpensOnTheFirstGunWithTheBalanceAndTheCatalogue) {
         EXPECT_EQ(templates().magazine[static_cast<std::size_t>(i)], entry(i).clipsize);
         EXPECT_EQ(templates().spare[static_cast<std::size_t>(i)], entry(i).AmmoPack);
     }
+    // The asset's own accessor finds the same asset as the scene's reference.
+    EXPECT_EQ(test::Instance(), shop()->data1.get());
     EXPECT_EQ(text(shop()->DamageupgradepriceT), price(entry(0).DamageUpgradeprice, 0));
     EXPECT_EQ(text(shop()->clipsize), std::to_string(entry(0).clipsize));
     EXPECT_EQ(text(shop()->Ammosize), std::to_string(entry(0).AmmoPack));
@@ -405,8 +409,17 @@ TEST_F(ShopTest, APurchaseOnCashLeftByAnUpgradeAndTheGreyedButtons) {
 
 TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     openShop();
+    auto* camera = rt->findObjectOfType<qs::kit::FollowCamera>();
+    ASSERT_TRUE(camera);
+    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/ZoomLabel\npress Canvas/GunUpgrade/Done\n");
+    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "leaving the upgrades resets the camera";
+    shop()->GunpartCamera(0);
+    EXPECT_EQ(camera->target.get(), shop()->gunpartcam[0].get());
+    EXPECT_EQ(camera->distance, 10);
     run("press Canvas/GunSelection/Prev\n");
     EXPECT_EQ(shop()->PlayerID, 0);
+    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "the first gun's back only resets the camera";
+    EXPECT_EQ(camera->distance, 30);
     EXPECT_TRUE(visible(shop()->Players[0]));
     for (int i = 0; i < 6; ++i)
         run("press Canvas/GunSelection/Next\n");
@@ -421,6 +434,15 @@ TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     run("press Canvas/GunSelection/Back\nframes 2\n");
     run("load MyScene\nframes 2\nexpect-object Player/Pivot/WeaponHolder/Gun3(Clone)\n");
     EXPECT_EQ(VS::chosenGun(), 3);
+}
+
+TEST_F(ShopTest, TheNoInternetNoticeShowsExactlyWhileOffline) {
+    openShop();
+    run("frames 1\nexpect-visible Canvas/NoNetwork false\n");
+    qs::net::setReachabilityOverride(qs::net::Reachability::NotReachable);
+    run("frames 1\nexpect-visible Canvas/NoNetwork true\n");
+    qs::net::setReachabilityOverride(qs::net::Reachability::Carrier);
+    run("frames 1\nexpect-visible Canvas/NoNetwork false\n");
 }
 
 TEST_F(ShopTest, TheGunPartsFollowTheLevels) {
@@ -528,6 +550,28 @@ TEST_F(ShopTest, EachVisitFetchesTheCatalogueAgain) {
     run("load MyScene\nframes 2\n");
     openShop();
     EXPECT_EQ(text(shop()->DamageupgradepriceT), "7");
+}
+
+TEST_F(ShopTest, TheDiagnosticReaderLogsTheClipSizeOfTheLocalGunRecord) {
+    qs::test::TempFolder appData;
+    const std::string saved = qs::folders::applicationDataPath();
+    qs::folders::setApplicationDataPath(appData.path());
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {R"({"clipsize": 7, "Damage": 40, "Damageupgrdes": [1, 2]})", "7"},
+        {R"({"clipsize": -7})", "gun record: "},
+        {"not json", "gun record: "},
+    };
+    for (const auto& c : cases) {
+        appData.write("creature.json", c.file);
+        log.clear();
+        rt->createObject("Demo")->addComponent<JasonDemo>();
+        rt->step(0.02f);
+        EXPECT_TRUE(log.containsPrefix(c.logged)) << c.file;
+    }
+    qs::folders::setApplicationDataPath(saved);
 }
 
 /// From the shop to the mission: buy gun 1, upgrade its damage, play level 1 with it, and find the upgraded
