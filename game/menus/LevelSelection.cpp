@@ -1,7 +1,11 @@
 #include "menus/LevelSelection.h"
 
+#include "content/UnityDLC.h"
+
 void LevelSelection::start() {
     instance = this;
+    if (onetimeplay)
+        if (UnityDLC* loader = UnityDLC::main.get()) loader->Init();
 }
 
 void LevelSelection::onDestroy() {
@@ -14,7 +18,13 @@ int LevelSelection::chosenLevel() {
 }
 
 void LevelSelection::describe(qs::TypeBuilder<LevelSelection>& t) {
-    t.field("CurrentLevel", &LevelSelection::CurrentLevel);
+    t.field("CurrentLevel", &LevelSelection::CurrentLevel)
+        .field("onetimeplay", &LevelSelection::onetimeplay)
+        .field("Loading", &LevelSelection::Loading)
+        .field("left", &LevelSelection::left)
+        .field("right", &LevelSelection::right)
+        .field("dlcPrefab", &LevelSelection::dlcPrefab)
+        .field("dlclevels", &LevelSelection::dlclevels);
 }
 
 void registerMenusTypes() {

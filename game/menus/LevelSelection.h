@@ -2,7 +2,11 @@
 // The level-selection screen. Its latest instance carries the level picked last to the mission and the result
 // screen; the reference outlives the screen's scene.
 
+#include "content/DLC.h"
 #include "core/Behaviour.h"
+#include "core/GameObject.h"
+
+#include <vector>
 
 class LevelSelection : public qs::Behaviour {
 public:
@@ -10,6 +14,17 @@ public:
     static inline qs::Ref<LevelSelection> instance;
     /// Number of the level last picked, counted from 1.
     int CurrentLevel = 1;
+    /// When set, the screen asks the content loader to load the downloaded content when it starts.
+    bool onetimeplay = false;
+    /// Loading panel.
+    qs::Ref<qs::GameObject> Loading;
+    /// The chapter arrows; the content loader shows them once the content is loaded.
+    qs::Ref<qs::GameObject> left;
+    qs::Ref<qs::GameObject> right;
+    /// The content download items, filled and driven by the content loader.
+    std::vector<qs::Ref<DLC>> dlcPrefab;
+    /// Level entries of downloaded content; the content loader shows one per loaded bundle.
+    std::vector<qs::Ref<qs::GameObject>> dlclevels;
 
     void start() override;
     /// The screen's scene is going: its choice stays readable for the rest of the run.

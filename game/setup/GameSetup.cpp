@@ -2,6 +2,8 @@
 
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
+#include "content/UnityDLC.h"
+#include "content/ContentCommands.h"
 #include "menus/LevelSelection.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
@@ -37,6 +39,7 @@ void registerTypes() {
     registerOnlineTypes();
     registerAdsTypes();
     registerMenusTypes();
+    registerContentTypes();
     registerShopTypes();
     registerMissionTypes();
 }
@@ -44,6 +47,7 @@ void registerTypes() {
 void registerScenarioCommands() {
     registerAdsScenarioCommands();
     registerMissionCommands();
+    registerContentCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {
