@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace qs {
@@ -20,10 +21,11 @@ namespace {
 
 int g_nextId = 1;
 
-/// Scene names that bundles defined: a later bundle may define them again, but never a scene of the game.
-std::set<std::string, std::less<>>& bundleSceneNames() {
-    static std::set<std::string, std::less<>> names;
-    return names;
+/// Scene names that bundles defined, by runtime: a later bundle may define them again, but never a scene of
+/// the game.
+std::set<std::string, std::less<>>& bundleSceneNames(const Runtime& runtime) {
+    static std::map<const Runtime*, std::set<std::string, std::less<>>> names;
+    return names[&runtime];
 }
 
 std::string stem(std::string_view path) {
@@ -165,7 +167,7 @@ int AssetBundle::registerScenes(Runtime& runtime) {
     int count = 0;
     for (const std::string& path : data_.manifest.scenes) {
         const std::string scene = sceneName(path);
-        if (runtime.hasScene(scene) && !bundleSceneNames().count(scene)) {
+        if (runtime.hasScene(scene) && !bundleSceneNames(runtime).count(scene)) {
             log::error("bundle '" + name() + "': its scene '" + scene + "' would replace a scene of the game; ignored");
             continue;
         }
@@ -179,7 +181,7 @@ int AssetBundle::registerScenes(Runtime& runtime) {
             return bundle->buildScene(rt, path);
         });
         if (path != scene) runtime.defineSceneAlias(path, scene);
-        bundleSceneNames().insert(scene);
+        bundleSceneNames(runtime).insert(scene);
         ++count;
     }
     return count;
