@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
+#include "ui/RectTransform.h"
 
 void AssetBundlescene::start() {
     startCoroutine(fetch());
@@ -36,9 +37,13 @@ qs::Coroutine AssetBundlescene::fetch() {
     qs::Text* label = labeltext.get();
     if (!original) co_return;
     qs::Runtime& rt = gameObject().runtime();
-    for (const std::string& path : sceneNames) {
+    for (std::size_t i = 0; i < sceneNames.size(); ++i) {
+        const std::string& path = sceneNames[i];
         if (label) label->text = path;
         qs::GameObject* copy = rt.instantiate(original->gameObject(), rootcontainer.get());
+        // One under the other, as a vertical list would place them.
+        if (auto* rect = copy->getComponent<qs::RectTransform>())
+            rect->anchoredPosition.y -= static_cast<float>(i) * (rect->sizeDelta.y + 10);
         if (auto* copied = copy->getComponent<qs::Button>()) copied->onClick.addListener(*this, "Loadassetbundlessene", path);
         copy->setActive(true);
     }

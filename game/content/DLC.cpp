@@ -60,7 +60,7 @@ qs::Coroutine DLC::coDownload() {
         if (qs::Slider* bar = Progressbar.get()) bar->setValue(request->downloadProgress());
         if (qs::Text* text = nameText.get()) {
             const float value = Progressbar ? Progressbar->value() : request->downloadProgress();
-            text->text = std::to_string(static_cast<int>(std::floor(value * 100))) + "%";
+            text->text = percentText(value);
         }
         co_await qs::nextFrame();
     }
@@ -90,6 +90,10 @@ qs::Coroutine DLC::coDownload() {
     } else {
         qs::log::warning("content: stored " + filepath + ", but no content loader is running to load it");
     }
+}
+
+std::string DLC::percentText(float progress) {
+    return std::to_string(static_cast<int>(std::floor(progress * 100))) + "%";
 }
 
 void DLC::offerAgain() {

@@ -31,6 +31,8 @@ public:
     /// The entry's name as the list gives it.
     const std::string& entryName() const { return name_; }
     bool downloading() const { return downloading_; }
+    /// The percentage text of a progress: its whole-number part, "42%" for 0.42 and "99%" for 0.999.
+    static std::string percentText(float progress);
     /// Downloads of any item that are running.
     static int runningDownloads() { return running_; }
 
