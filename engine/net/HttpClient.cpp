@@ -205,9 +205,6 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorBuffer_);
     curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
-    // Polled once a frame, a transfer moves at most about 100 receive buffers per poll: a larger buffer lets a
-    // large download (a content bundle) go at the network's pace instead of the frame rate's.
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RequestCallbacks::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &RequestCallbacks::onHeader);
