@@ -124,7 +124,7 @@ int build(const std::string& dir, const std::string& out) {
     }
     if (fs::path(out).has_parent_path()) fs::create_directories(fs::path(out).parent_path(), ec);
     if (!qs::folders::writeFileAtomic(out, bytes)) return 1;
-    std::printf("%s: %zu entries, %zu bytes\n", out.c_str(), files.size() + 1, bytes.size());
+    std::printf("%s: %zu entries, %zu bytes\n", out.c_str(), files.size(), bytes.size());
     return 0;
 }
 

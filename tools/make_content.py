@@ -121,69 +121,80 @@ def group(name, children, pos=(0, 0, 0)):
 
 
 def sides(rng, count, make):
-    """Spots away from the targets' fan: around the player, far behind them, and far to the sides."""
+    """Spots away from the targets' fan (within about 30 degrees of straight ahead up to 300 m): beside the
+    player, far beside the fan, and behind the farthest targets."""
     spots = []
     for i in range(count):
         zone = i % 3
         if zone == 0:
-            x, z = rng.choice([-1, 1]) * rng.uniform(18, 45), rng.uniform(-40, 5)
+            angle, dist = rng.choice([-1, 1]) * rng.uniform(40, 75), rng.uniform(30, 120)
         elif zone == 1:
-            x, z = rng.uniform(-160, 160), rng.uniform(340, 420)
+            angle, dist = rng.choice([-1, 1]) * rng.uniform(32, 60), rng.uniform(130, 320)
         else:
-            x, z = rng.choice([-1, 1]) * rng.uniform(180, 240), rng.uniform(40, 320)
+            angle, dist = rng.uniform(-40, 40), rng.uniform(330, 420)
+        x, z = dist * math.sin(math.radians(angle)), dist * math.cos(math.radians(angle))
         spots.append(make(i, x, z))
     return spots
 
 
+def ground(color):
+    """A cover over the mission's ground that gives the chapter its colour."""
+    return piece("Ground", "plane", color, (0, 0.01, 180), (70, 1, 70))
+
+
 def harbour(rng):
-    objs = [piece("Water", "plane", "#1F4E79", (0, 0.03, 380), (60, 1, 8)),
-            piece("Quay", "box", "#8C8C84", (0, 0.4, 330), (320, 0.8, 12)),
-            piece("Lighthouse", "capsule", "#E8E4DA", (150, 9, 360), (4, 9, 4)),
-            piece("LighthouseLamp", "sphere", "#FFD45A", (150, 19, 360), (3, 3, 3)),
-            piece("Pier", "box", "#6B4F32", (-40, 0.3, -10), (6, 0.6, 40))]
-    for i, x in enumerate((-120, -40, 60)):
-        objs.append(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 336), rot=(0, 180, 0)))
+    objs = [ground("#77746B"),
+            piece("Water", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
+            piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16)),
+            piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)),
+            piece("LighthouseLamp", "sphere", "#FFD45A", (230, 38, 470), (6, 6, 6)),
+            piece("Pier", "box", "#6B4F32", (-60, 0.3, 20), (8, 0.6, 60))]
+    for i, x in enumerate((-260, -150, 150, 280)):
+        objs.append(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)))
     colors = ["#B03A2E", "#1F618D", "#1E8449", "#B7950B", "#7D3C98"]
     objs += sides(rng, 18, lambda i, x, z: piece(f"Container{i + 1}", "box", colors[i % len(colors)],
-                                                 (x, 1.3, z), (6, 2.6, 2.5), (0, rng.choice([0, 90]), 0)))
-    objs += [piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 0.5, 324), (0.5, 0.5, 0.5))
-             for i, x in enumerate(range(-150, 151, 30))]
+                                                 (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0)))
+    objs += [piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1))
+             for i, x in enumerate(range(-300, 301, 40))]
     return group("Harbour", objs)
 
 
 def oldtown(rng):
-    objs = [piece("Plaza", "plane", "#9A9185", (0, 0.02, 380), (40, 1, 10)),
-            piece("ChurchTower", "box", "#CFC4A8", (0, 12, 400), (8, 24, 8)),
-            piece("ChurchSpire", "oldtown-spire", "#4A4F57", (0, 24, 400), (1, 1, 1)),
-            piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, -20), (3, 1.2, 3))]
+    objs = [ground("#8A7F72"),
+            piece("Plaza", "plane", "#B3A893", (0, 0.02, 20), (8, 1, 6)),
+            piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16)),
+            piece("ChurchSpire", "oldtown-spire", "#4A4F57", (-60, 40, 420), (2, 2, 2)),
+            piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3))]
     plaster = ["#E6D3A3", "#D9B99B", "#C9A27E", "#EFE6D2", "#B9A18A"]
 
     def house(i, x, z):
-        h = rng.uniform(6, 12)
-        w, d = rng.uniform(6, 10), rng.uniform(6, 10)
+        far = math.hypot(x, z) > 150
+        h = rng.uniform(10, 22) if far else rng.uniform(6, 12)
+        w, d = (rng.uniform(12, 20), rng.uniform(12, 20)) if far else (rng.uniform(6, 10), rng.uniform(6, 10))
         color = plaster[i % len(plaster)]
         return group(f"House{i + 1}", [piece("Walls", "box", color, (0, h / 2, 0), (w, h, d)),
                                        piece("Roof", "oldtown-roof", "#A0412D", (0, h, 0), (w / 8 * 1.1, 1, d / 8 * 1.1))],
                      (round(x, 2), 0, round(z, 2)))
-    objs += sides(rng, 24, house)
+    objs += sides(rng, 36, house)
     return group("OldTown", objs)
 
 
 def forestcamp(rng):
-    objs = [piece("Clearing", "plane", "#6E5B3A", (0, 0.02, -15), (6, 1, 5)),
-            piece("Campfire", "sphere", "#E8641B", (-22, 0.4, -12), (1.2, 0.8, 1.2)),
-            piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, -14), (0.4, 1.2, 0.4), (0, 0, 90)),
-            piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, -10), (0.4, 1.2, 0.4), (90, 0, 0))]
-    for i, (x, z) in enumerate(((-32, -20), (-28, 0), (30, -18), (26, -2))):
+    objs = [ground("#3F5A2E"),
+            piece("Clearing", "plane", "#6E5B3A", (0, 0.02, 5), (6, 1, 5)),
+            piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2)),
+            piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
+            piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0))]
+    for i, (x, z) in enumerate(((-32, 20), (-28, 30), (30, 18), (26, 34))):
         objs.append(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z), rot=(0, rng.uniform(-30, 30), 0)))
 
     def pine(i, x, z):
-        h = rng.uniform(8, 16)
+        h = rng.uniform(14, 30) if math.hypot(x, z) > 150 else rng.uniform(8, 16)
         return group(f"Pine{i + 1}", [piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6)),
                                       piece("Crown", "forestcamp-pine", "#1E5631", (0, h * 0.25, 0),
                                             (h / 12, h / 12, h / 12))],
                      (round(x, 2), 0, round(z, 2)))
-    objs += sides(rng, 45, pine)
+    objs += sides(rng, 90, pine)
     objs += sides(rng, 9, lambda i, x, z: piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
                                                 (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3))))
     return group("ForestCamp", objs)
