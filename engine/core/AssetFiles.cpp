@@ -11,8 +11,9 @@ struct Mounted {
     Lookup lookup;
 };
 std::vector<Mounted>& sources() {
-    static std::vector<Mounted> list;
-    return list;
+    // Never destroyed: bundles held in static lists unmount while the program exits.
+    static auto* list = new std::vector<Mounted>();
+    return *list;
 }
 std::uint64_t g_next = 1;
 } // namespace
