@@ -10,6 +10,7 @@
 
 #include "audio/AudioClip.h"
 #include "data/SceneDef.h"
+#include "platform/CommandLine.h"
 #include "platform/Folders.h"
 #include "render/MeshData.h"
 
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 using qs::assets::BundleEntryKind;
 
 namespace {
-
-void usage() {
-    std::fprintf(stderr, "usage: quiverstone-bundle build DIR OUT\n"
-                         "       quiverstone-bundle list FILE\n"
-                         "       quiverstone-bundle verify FILE\n");
-}
 
 /// Checks that each file of the bundle is what its kind says: scene and prefab files, glTF meshes, WAV sounds.
 std::string checkFiles(const qs::assets::BundleData& data) {
@@ -167,10 +162,19 @@ int verify(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
-    if (args.size() == 2 && args[0] == "list") return list(args[1]);
-    if (args.size() == 2 && args[0] == "verify") return verify(args[1]);
-    usage();
-    return 2;
+    qs::CommandLine cli("quiverstone-bundle", "Makes and checks content bundles (docs/content.md).");
+    CLI::App& app = cli.app();
+    app.require_subcommand(1);
+    std::string dir, out, file;
+    CLI::App* buildCmd = app.add_subcommand("build", "Makes the bundle OUT from the files of DIR");
+    buildCmd->add_option("DIR", dir, "The folder of the bundle's files")->required();
+    buildCmd->add_option("OUT", out, "The bundle to write")->required();
+    CLI::App* listCmd = app.add_subcommand("list", "Prints the bundle's name, assets, scenes and entries");
+    listCmd->add_option("FILE", file, "The bundle")->required();
+    CLI::App* verifyCmd = app.add_subcommand("verify", "Checks the bundle as the game does, and every file in it");
+    verifyCmd->add_option("FILE", file, "The bundle")->required();
+    if (auto exit = cli.parse(argc, argv)) return *exit;
+    if (buildCmd->parsed()) return build(dir, out);
+    if (listCmd->parsed()) return list(file);
+    return verify(file);
 }

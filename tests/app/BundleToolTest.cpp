@@ -57,7 +57,8 @@ TEST(BundleTool, RefusesWhatTheGameWouldRefuse) {
         {"build '" + dir.file("link") + "' '" + dir.file("l.bundle") + "'", 1, "is a link"},
         {"build '" + dir.file("none") + "' '" + dir.file("n.bundle") + "'", 1, "is not a folder"},
         {"verify '" + dir.file("junk.bundle") + "'", 1, "not a zip archive"},
-        {"unpack x", 2, "usage: quiverstone-bundle"},
+        {"unpack x", 2, "Run \"quiverstone-bundle --help\" for the options."},
+        {"--version", 0, "quiverstone-bundle "},
     };
     for (const Case& c : cases) {
         GameRun r = runGame(c.args, QS_BUNDLE);
