@@ -1,6 +1,7 @@
 #include "setup/Autoplay.h"
 
 #include "setup/GameSetup.h"
+#include "setup/MenuWalk.h"
 
 #include "menus/LevelSelection.h"
 #include "mission/DamageManager.h"
@@ -82,15 +83,11 @@ qs::Vec3 headOf(qs::GameObject& target) {
 AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
     AutoplayResult result;
     Bot bot{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()};
-    if (!rt.loadSceneNow("termandcondition")) return result;
-    qs::log::info("autoplay: screen termandcondition");
-    bot.scene = "termandcondition";
-    bot.frames(10);
+    // The screens up to the mission (game/setup/MenuWalk.cpp).
+    if (!walkToMission(rt, level, maxSeconds)) return result;
+    bot.scene = rt.activeSceneName();
     const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
-
-    chooseLevel(rt, level);
-    bot.frames(1);
-    rt.loadScene("MyScene");
+    level = LevelSelection::chosenLevel();
     bot.frames(2);
     if (!GamePlay::instance) {
         qs::log::error("autoplay: the mission did not start");

@@ -23,7 +23,8 @@ struct AutoplayResult {
     int savedBalance = -1;
 };
 
-/// Plays `level` from the first scene to the result screen, within `maxSeconds` of game time.
+/// Walks from the first screen to `level` (or the highest unlocked level below it) and plays it to the result
+/// screen, within `maxSeconds` of engine time.
 AutoplayResult autoplay(qs::Runtime& runtime, int level, double maxSeconds = 600);
 
 } // namespace game

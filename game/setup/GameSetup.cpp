@@ -5,6 +5,7 @@
 #include "content/UnityDLC.h"
 #include "content/ContentCommands.h"
 #include "menus/LevelSelection.h"
+#include "menus/MenusScenario.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
 #include "online/OnlineTypes.h"
@@ -53,6 +54,7 @@ void registerScenarioCommands() {
     registerAdsScenarioCommands();
     registerMissionCommands();
     registerContentCommands();
+    registerMenusScenarioCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {

@@ -16,24 +16,14 @@ namespace {
 
 TEST(ContentApp, ADownloadedChapterIsPlayedThroughTheProgram) {
     const std::string source = QS_SOURCE_DIR;
-    qs::test::TempFolder liveops, appData, data;
+    qs::test::TempFolder liveops, data;
     fs::copy(source + "/data/liveops", liveops.path(), fs::copy_options::recursive);
     qs::test::LiveOpsServer server({.contentDir = liveops.path(), .logFile = liveops.file("requests.log")});
     ASSERT_TRUE(server.running()) << server.error();
     liveops.write("dlc/list.txt", "Harbour<url>" + server.url("/dlc/harbour.bundle") + "\nOld Town<url>" +
                                       server.url("/dlc/oldtown.bundle") + "\n");
-    // The game's own data, with the level-selection screen of the content fixture.
-    for (const char* entry : {"prefabs", "sounds", "quiverstone.json"})
-        fs::create_symlink(source + "/data/" + entry, appData.file(entry));
-    fs::create_directories(appData.file("scenes"));
-    for (const auto& scene : fs::directory_iterator(source + "/data/scenes"))
-        fs::create_symlink(scene.path(), appData.file("scenes/" + scene.path().filename().string()));
-    fs::remove(appData.file("scenes/LevelSelection.json"));
-    fs::create_symlink(source + "/tests/fixtures/content/scenes/LevelSelection.json",
-                       appData.file("scenes/LevelSelection.json"));
-
-    GameRun r = runGame("--headless --seed 3 --network online --data-dir '" + data.path() + "' --app-data-dir '" +
-                        appData.path() + "' --content-list-url " + server.url("/dlc/list.txt") + " --script '" +
+    GameRun r = runGame("--headless --seed 3 --network online --data-dir '" + data.path() + "' --app-data-dir '" + source +
+                        "/data' --content-list-url " + server.url("/dlc/list.txt") + " --script '" +
                         source + "/tests/app/content.scenario'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;

@@ -12,7 +12,6 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
-#include "data/SceneRegistry.h"
 #include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "platform/Folders.h"
@@ -173,7 +172,6 @@ struct Content : ::testing::Test {
         rt = std::make_unique<qs::Runtime>();
         session = std::make_unique<game::Session>(*rt, qs::Settings::global());
         game::registerScenes(*rt, kSource + "/data");
-        qs::data::registerScenes(*rt, kSource + "/tests/fixtures/content/scenes");
         options.runtime = rt.get();
         options.echo = false;
     }
@@ -186,8 +184,11 @@ struct Content : ::testing::Test {
     /// The level-selection screen with the loader, once the list is read and the stored content loaded.
     void openScreen() { run("load LevelSelection\nwait-content\n"); }
     DLC* item(int i) { return LevelSelection::instance->dlcPrefab[static_cast<std::size_t>(i)].get(); }
+    /// Shows the chapter page of entry i (page i + 1), where its item can run its download.
+    void showPage(int i) { LevelSelection::instance->Chapters[static_cast<std::size_t>(i) + 1]->setActive(true); }
+    /// The item is shown on its chapter's page (whether that page is the one shown or not).
     bool offersDownload(int i) {
-        return item(i)->gameObject().activeInHierarchy() && item(i)->Downloadbutton->gameObject().activeSelf();
+        return item(i)->gameObject().activeSelf() && item(i)->Downloadbutton->gameObject().activeSelf();
     }
     bool arrowsShown() { return LevelSelection::instance->left->activeSelf() && LevelSelection::instance->right->activeSelf(); }
 };
@@ -202,6 +203,10 @@ TEST_F(Content, AFreshScreenOffersEveryChapterAndShowsTheArrowsOnceLoaded) {
         EXPECT_EQ(item(i)->Progressbar->value(), 0) << i;
         EXPECT_FALSE(LevelSelection::instance->dlclevels[static_cast<std::size_t>(i)]->activeSelf()) << i;
     }
+    // A chapter change sets the download items up again.
+    log->clear();
+    run("press Canvas/Right\nframes 1\n");
+    EXPECT_EQ(log->count("working"), 3u);
     EXPECT_EQ(item(1)->filepath, stored("oldtown.bundle"));
     EXPECT_TRUE(arrowsShown());
     EXPECT_FALSE(LevelSelection::instance->Loading->activeSelf());
@@ -212,7 +217,9 @@ TEST_F(Content, AFreshScreenOffersEveryChapterAndShowsTheArrowsOnceLoaded) {
 TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
     start();
     openScreen();
-    run("press Canvas/Download1/Button\n");
+    // The old town is the third chapter page.
+    run("press Canvas/Right\npress Canvas/Right\nframes 1\nexpect-visible Canvas/Chapter3 true\n"
+        "press Canvas/Chapter3/Download/Button\n");
     EXPECT_FALSE(arrowsShown()) << "the arrows hide while a download runs";
     EXPECT_FALSE(item(1)->Downloadbutton->gameObject().activeSelf());
     // The bar and the percentage follow the request, frame by frame, never going back.
@@ -279,6 +286,7 @@ TEST_F(Content, FailedDownloadsLeaveNoFileAndTheItemUsableAgain) {
     openScreen();
     for (int i = 0; i < 3; ++i) {
         log->clear();
+        showPage(i);
         item(i)->Download();
         run("wait-content\n");
         EXPECT_TRUE(log->containsPrefix("content: download of ")) << i;
@@ -298,6 +306,7 @@ TEST_F(Content, ABundleWithAWrongHashIsNeverStored) {
     bytes[bytes.size() / 2] ^= 0x5a;
     liveops.write("dlc/harbour.bundle", bytes);
     openScreen();
+    showPage(0);
     item(0)->Download();
     run("wait-content\n");
     EXPECT_TRUE(log->containsPrefix("content: download of " + url("/dlc/harbour.bundle") + " is not a sound bundle"));
@@ -317,6 +326,7 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     rlimit small = saved;
     small.rlim_cur = 1024;
     ::setrlimit(RLIMIT_FSIZE, &small);
+    showPage(0);
     item(0)->Download();
     run("wait-content\n");
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -346,6 +356,8 @@ TEST_F(Content, TwoDownloadsAtOnceBothStoreAndLoadInListOrder) {
     // A trigger on every frame (buttonpress) starts one download only.
     qs::GameObject* presser = rt->createObject("Presser");
     presser->addComponent<buttonpress>()->dlc = &item(2)->gameObject();
+    showPage(0);
+    showPage(2);
     item(0)->Download();
     run("frames 3\nwait-content\n");
     EXPECT_EQ(log->count("working 222"), 2u);
