@@ -220,7 +220,7 @@ def level_selection():
         text("Text", f"{k + 1} chapter{'s' if k else ''} downloaded", (0, 0), (300, 40), 22, "#7CD992")],
         size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
     for entry in downloaded:
-        entry["components"][0]["fields"]["anchoredPosition"] = [470, 250]
+        entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
     coming = panel("ComingSoon", "comingsoon", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Text", "More chapters are coming soon.", (0, 40), (700, 60), 34),
@@ -251,7 +251,8 @@ def level_selection():
 def download_item(k):
     """The download item of content-list entry k: a button, a progress bar and a percentage."""
     item = ref(f"download{k + 1}", "DLC")
-    return {"name": "Download", "id": f"download{k + 1}", "components": [
+    # Hidden until the content loader has read the list and found the entry's bundle missing.
+    return {"name": "Download", "id": f"download{k + 1}", "active": False, "components": [
         rect((0, -262), (560, 56)),
         {"type": "DLC", "fields": {"nameText": ref(f"percent{k + 1}", "Text"),
                                    "Progressbar": ref(f"bar{k + 1}", "Slider"),
