@@ -5,6 +5,7 @@
 
 #include "assets/AssetBundle.h"
 #include "assets/Sha256.h"
+#include "audio/AudioClip.h"
 #include "core/AssetFiles.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -160,7 +161,11 @@ TEST_F(LoadedBundle, ListsAssetsAndScenesAndMakesTemplatesToCopy) {
     EXPECT_EQ(bundle->loadAsset("Post"), nullptr) << "a prefab that is not an asset is not offered";
 }
 
-TEST_F(LoadedBundle, LendsItsMeshesUntilUnloaded) {
+TEST_F(LoadedBundle, LendsItsMeshesAndSoundsUntilUnloaded) {
+    qs::audio::clearClips();
+    auto clip = qs::audio::clip("test-gulls");
+    ASSERT_TRUE(clip);
+    EXPECT_FLOAT_EQ(clip->length, 1.0f);
     const std::string* mesh = qs::assetfiles::find("mesh", "test-roof");
     ASSERT_NE(mesh, nullptr);
     qs::MeshData data;
@@ -169,6 +174,8 @@ TEST_F(LoadedBundle, LendsItsMeshesUntilUnloaded) {
     EXPECT_EQ(data.triangleCount(), 1u);
     bundle->unload(false);
     EXPECT_EQ(qs::assetfiles::find("mesh", "test-roof"), nullptr);
+    EXPECT_EQ(qs::assetfiles::find("sound", "test-gulls"), nullptr);
+    qs::audio::clearClips();
 }
 
 TEST_F(LoadedBundle, ScenesLoadByNameAndPathButNeverReplaceTheGamesOwn) {

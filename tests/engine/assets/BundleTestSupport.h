@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +15,16 @@ namespace qs::test {
 
 using Files = std::map<std::string, std::string, std::less<>>;
 
-/// A prefab with one mesh, a scene that uses it, and a glTF mesh of one triangle.
+/// A mono 16-bit PCM WAV file of `samples` silent samples at 8 kHz.
+inline std::string wav(std::uint32_t samples) {
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const std::uint32_t data = samples * 2;
+    return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(data) + std::string(data, '\0');
+}
+
+/// A prefab with one mesh, a scene that uses it, a glTF mesh of one triangle and a sound.
 inline Files sampleFiles() {
     const std::string triangle =
         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
@@ -31,6 +41,7 @@ inline Files sampleFiles() {
         {"prefabs/Post.json", R"({"object": {"name": "Post", "components": [{"type": "MeshRenderer"}]}})"},
         {"scenes/Plaza.json", R"({"objects": [{"name": "Fountain", "prefab": "Post"}, {"name": "Bench"}]})"},
         {"meshes/test-roof.gltf", triangle},
+        {"sounds/test-gulls.wav", wav(8000)},
     };
 }
 
