@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,8 @@ using qs::assets::BundleEntryKind;
 
 namespace {
 
-/// Checks that each file of the bundle is what its kind says: scene and prefab files, glTF meshes, WAV sounds.
+/// Checks that each file of the bundle is what its kind says: scene and prefab files, glTF meshes, WAV
+/// sounds.
 std::string checkFiles(const qs::assets::BundleData& data) {
     for (const qs::assets::BundleEntry& e : data.manifest.entries) {
         const std::string& bytes = data.files.find(e.path)->second;
@@ -36,13 +37,15 @@ std::string checkFiles(const qs::assets::BundleData& data) {
         if (e.kind == BundleEntryKind::Prefab || e.kind == BundleEntryKind::Scene) {
             qs::data::FileDef def;
             qs::data::DataError err;
-            if (!qs::data::parseFile(bytes, e.path, e.kind == BundleEntryKind::Prefab, def, err)) why = err.message();
+            if (!qs::data::parseFile(bytes, e.path, e.kind == BundleEntryKind::Prefab, def, err))
+                why = err.message();
         } else if (e.kind == BundleEntryKind::Mesh) {
             qs::MeshData mesh;
             qs::loadGltfMeshFromMemory(bytes, e.path, mesh, why);
         } else if (e.kind == BundleEntryKind::Sound) {
             qs::AudioClip clip;
-            if (!qs::parseWav(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), clip, why)) why = e.path + ": " + why;
+            if (!qs::parseWav(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), clip, why))
+                why = e.path + ": " + why;
         }
         if (!why.empty()) return why;
     }
@@ -57,7 +60,8 @@ int build(const std::string& dir, const std::string& out) {
     }
     qs::assets::BundleManifest manifest;
     manifest.name = fs::path(dir).lexically_normal().filename().string();
-    if (manifest.name.empty()) manifest.name = fs::path(dir).lexically_normal().parent_path().filename().string();
+    if (manifest.name.empty())
+        manifest.name = fs::path(dir).lexically_normal().parent_path().filename().string();
     bool assetsGiven = false;
     const fs::path settings = fs::path(dir) / "bundle.json";
     if (fs::exists(settings, ec)) {
@@ -89,8 +93,10 @@ int build(const std::string& dir, const std::string& out) {
         if (it->is_directory()) continue;
         BundleEntryKind kind;
         if (!qs::assets::entryKind(path, kind)) {
-            std::fprintf(stderr, "quiverstone-bundle: %s is of no known kind (prefabs/*.json, scenes/*.json, "
-                                 "meshes/*.gltf|glb, textures/*.png, sounds/*.wav, nav/*.navmesh)\n", path.c_str());
+            std::fprintf(stderr,
+                         "quiverstone-bundle: %s is of no known kind (prefabs/*.json, scenes/*.json, "
+                         "meshes/*.gltf|glb, textures/*.png, sounds/*.wav, nav/*.navmesh)\n",
+                         path.c_str());
             return 1;
         }
         auto text = qs::folders::readTextFile(it->path().string());
@@ -114,7 +120,8 @@ int build(const std::string& dir, const std::string& out) {
     qs::assets::BundleReadResult check = qs::assets::readBundle(bytes);
     if (check.ok()) why = checkFiles(check.data);
     if (!check.ok() || !why.empty()) {
-        std::fprintf(stderr, "quiverstone-bundle: %s: %s\n", dir.c_str(), check.ok() ? why.c_str() : check.error.c_str());
+        std::fprintf(stderr, "quiverstone-bundle: %s: %s\n", dir.c_str(),
+                     check.ok() ? why.c_str() : check.error.c_str());
         return 1;
     }
     if (fs::path(out).has_parent_path()) fs::create_directories(fs::path(out).parent_path(), ec);
@@ -146,8 +153,8 @@ int list(const std::string& file) {
         std::printf("  %s\n", s.c_str());
     std::printf("entries:\n");
     for (const auto& e : m.entries)
-        std::printf("  %-8s %9llu  %s  %s\n", qs::assets::toString(e.kind), static_cast<unsigned long long>(e.size),
-                    e.sha256.c_str(), e.path.c_str());
+        std::printf("  %-8s %9llu  %s  %s\n", qs::assets::toString(e.kind),
+                    static_cast<unsigned long long>(e.size), e.sha256.c_str(), e.path.c_str());
     return 0;
 }
 
@@ -171,7 +178,8 @@ int main(int argc, char** argv) {
     buildCmd->add_option("OUT", out, "The bundle to write")->required();
     CLI::App* listCmd = app.add_subcommand("list", "Prints the bundle's name, assets, scenes and entries");
     listCmd->add_option("FILE", file, "The bundle")->required();
-    CLI::App* verifyCmd = app.add_subcommand("verify", "Checks the bundle as the game does, and every file in it");
+    CLI::App* verifyCmd =
+        app.add_subcommand("verify", "Checks the bundle as the game does, and every file in it");
     verifyCmd->add_option("FILE", file, "The bundle")->required();
     if (auto exit = cli.parse(argc, argv)) return *exit;
     if (buildCmd->parsed()) return build(dir, out);

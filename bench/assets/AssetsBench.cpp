@@ -1,6 +1,6 @@
-// Content bundles: loading a chapter from a local file (read, checks and hashes; then its environment template
-// and one copy of it), and downloading a large bundle from the live-ops server with the game's HTTP client
-// next to the `curl` program fetching the same file in the same run.
+// Content bundles: loading a chapter from a local file (read, checks and hashes; then its environment
+// template and one copy of it), and downloading a large bundle from the live-ops server with the game's HTTP
+// client next to the `curl` program fetching the same file in the same run.
 //
 //   ./scripts/bench.sh assets
 
@@ -18,8 +18,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -92,7 +92,8 @@ void DownloadGameClient(benchmark::State& state) {
             http.waitForActivity(5);
             http.poll();
         }
-        if (request->failed() || request->text().size() != s.bytes) state.SkipWithError("the download failed");
+        if (request->failed() || request->text().size() != s.bytes)
+            state.SkipWithError("the download failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }

@@ -53,7 +53,8 @@ std::shared_ptr<AssetBundle> AssetBundle::loadFromFile(const std::string& path, 
     }
     auto size = std::filesystem::file_size(path, ec);
     if (ec || size > limits.maxArchiveBytes) {
-        outError = path + (ec ? ": cannot be read" : ": larger than " + std::to_string(limits.maxArchiveBytes) + " bytes");
+        outError = path + (ec ? ": cannot be read"
+                              : ": larger than " + std::to_string(limits.maxArchiveBytes) + " bytes");
         return nullptr;
     }
     std::ifstream in(path, std::ios::binary);
@@ -86,18 +87,19 @@ std::shared_ptr<AssetBundle> AssetBundle::loadFromMemory(std::string_view bytes,
                                    if (it == raw->data_.files.end()) return std::nullopt;
                                    return it->second;
                                });
-    bundle->mountId_ = assetfiles::mount([raw](std::string_view kind, std::string_view name) -> const std::string* {
-        auto find = [raw](const std::string& path) -> const std::string* {
-            auto it = raw->data_.files.find(path);
-            return it == raw->data_.files.end() ? nullptr : &it->second;
-        };
-        if (kind == "mesh") {
-            if (const std::string* glb = find("meshes/" + std::string(name) + ".glb")) return glb;
-            return find("meshes/" + std::string(name) + ".gltf");
-        }
-        if (kind == "sound") return find("sounds/" + std::string(name) + ".wav");
-        return nullptr;
-    });
+    bundle->mountId_ =
+        assetfiles::mount([raw](std::string_view kind, std::string_view name) -> const std::string* {
+            auto find = [raw](const std::string& path) -> const std::string* {
+                auto it = raw->data_.files.find(path);
+                return it == raw->data_.files.end() ? nullptr : &it->second;
+            };
+            if (kind == "mesh") {
+                if (const std::string* glb = find("meshes/" + std::string(name) + ".glb")) return glb;
+                return find("meshes/" + std::string(name) + ".gltf");
+            }
+            if (kind == "sound") return find("sounds/" + std::string(name) + ".wav");
+            return nullptr;
+        });
     return bundle;
 }
 
@@ -168,7 +170,8 @@ int AssetBundle::registerScenes(Runtime& runtime) {
     for (const std::string& path : data_.manifest.scenes) {
         const std::string scene = sceneName(path);
         if (runtime.hasScene(scene) && !bundleSceneNames(runtime).count(scene)) {
-            log::error("bundle '" + name() + "': its scene '" + scene + "' would replace a scene of the game; ignored");
+            log::error("bundle '" + name() + "': its scene '" + scene +
+                       "' would replace a scene of the game; ignored");
             continue;
         }
         std::weak_ptr<AssetBundle> weak = self_;

@@ -1,6 +1,7 @@
 #pragma once
 // A loaded content bundle (assets/BundleFile.h): its asset names and scene paths, its assets as templates to
-// copy, its scenes for scene loads by name, and its meshes and sounds lent to the renderer and the sound clips.
+// copy, its scenes for scene loads by name, and its meshes and sounds lent to the renderer and the sound
+// clips.
 //
 //     std::string why;
 //     auto bundle = qs::AssetBundle::loadFromFile(path, why);     // nullptr and `why` if it is refused

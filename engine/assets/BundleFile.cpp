@@ -33,8 +33,9 @@ std::string shown(std::string_view text) {
 }
 
 bool isHex64(const std::string& text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 /// Reads the manifest's JSON into `out`; an error line or empty.
@@ -47,7 +48,8 @@ std::string parseManifest(const std::string& text, BundleManifest& out) {
     const Json* format = doc.contains("format") ? &doc["format"] : nullptr;
     if (!format || !format->is_number_integer()) return "manifest.json at /format: expected a whole number";
     if (format->get<long long>() != kBundleFormat)
-        return "manifest.json at /format: expected " + std::to_string(kBundleFormat) + ", found " + format->dump();
+        return "manifest.json at /format: expected " + std::to_string(kBundleFormat) + ", found " +
+               format->dump();
     out.format = kBundleFormat;
     if (!doc.contains("name") || !doc["name"].is_string() || doc["name"].get<std::string>().empty())
         return "manifest.json at /name: expected the bundle's name";
@@ -56,10 +58,12 @@ std::string parseManifest(const std::string& text, BundleManifest& out) {
     for (const char* key : {"assets", "scenes"}) {
         std::vector<std::string>& list = std::string(key) == "assets" ? out.assets : out.scenes;
         if (!doc.contains(key)) continue;
-        if (!doc[key].is_array()) return std::string("manifest.json at /") + key + ": expected an array of paths";
+        if (!doc[key].is_array())
+            return std::string("manifest.json at /") + key + ": expected an array of paths";
         for (std::size_t i = 0; i < doc[key].size(); ++i) {
             if (!doc[key][i].is_string())
-                return std::string("manifest.json at /") + key + "/" + std::to_string(i) + ": expected a path";
+                return std::string("manifest.json at /") + key + "/" + std::to_string(i) +
+                       ": expected a path";
             list.push_back(doc[key][i].get<std::string>());
         }
     }
@@ -78,7 +82,8 @@ std::string parseManifest(const std::string& text, BundleManifest& out) {
         if (!isHex64(entry.sha256)) return at + "/sha256: expected 64 lower-case hex digits";
         std::string why;
         if (!validEntryPath(entry.path, why)) return at + "/path: " + shown(entry.path) + " " + why;
-        if (!entryKind(entry.path, entry.kind)) return at + "/path: " + shown(entry.path) + " is of no known kind";
+        if (!entryKind(entry.path, entry.kind))
+            return at + "/path: " + shown(entry.path) + " is of no known kind";
         out.entries.push_back(std::move(entry));
     }
     return {};
@@ -88,12 +93,18 @@ std::string parseManifest(const std::string& text, BundleManifest& out) {
 
 const char* toString(BundleEntryKind kind) {
     switch (kind) {
-    case BundleEntryKind::Prefab: return "prefab";
-    case BundleEntryKind::Scene: return "scene";
-    case BundleEntryKind::Mesh: return "mesh";
-    case BundleEntryKind::Texture: return "texture";
-    case BundleEntryKind::Sound: return "sound";
-    case BundleEntryKind::NavMesh: return "navmesh";
+    case BundleEntryKind::Prefab:
+        return "prefab";
+    case BundleEntryKind::Scene:
+        return "scene";
+    case BundleEntryKind::Mesh:
+        return "mesh";
+    case BundleEntryKind::Texture:
+        return "texture";
+    case BundleEntryKind::Sound:
+        return "sound";
+    case BundleEntryKind::NavMesh:
+        return "navmesh";
     }
     return "?";
 }
@@ -109,7 +120,8 @@ bool validEntryPath(std::string_view path, std::string& outWhy) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (part == "..") return outWhy = "is a path that leaves the bundle", false;
         if (part.empty() || part == ".") return outWhy = "has an empty or '.' segment", false;
         if (slash == std::string_view::npos) break;
@@ -131,8 +143,8 @@ bool entryKind(std::string_view path, BundleEntryKind& outKind) {
         BundleEntryKind kind;
     };
     static constexpr Kind kKinds[] = {
-        {"prefabs", ".json", BundleEntryKind::Prefab}, {"scenes", ".json", BundleEntryKind::Scene},
-        {"meshes", ".gltf", BundleEntryKind::Mesh},    {"meshes", ".glb", BundleEntryKind::Mesh},
+        {"prefabs", ".json", BundleEntryKind::Prefab},  {"scenes", ".json", BundleEntryKind::Scene},
+        {"meshes", ".gltf", BundleEntryKind::Mesh},     {"meshes", ".glb", BundleEntryKind::Mesh},
         {"textures", ".png", BundleEntryKind::Texture}, {"sounds", ".wav", BundleEntryKind::Sound},
         {"nav", ".navmesh", BundleEntryKind::NavMesh}};
     for (const Kind& k : kKinds)
@@ -197,7 +209,8 @@ BundleReadResult readBundle(std::span<const unsigned char> bytes, const BundleLi
             return fail(label + ": encrypted");
         const bool folder = !name.empty() && name.back() == '/';
         std::string why;
-        if (!validEntryPath(folder ? std::string_view(name).substr(0, name.size() - 1) : std::string_view(name), why))
+        if (!validEntryPath(
+                folder ? std::string_view(name).substr(0, name.size() - 1) : std::string_view(name), why))
             return fail(label + ": " + why);
         if (folder) {
             if (st.size != 0) return fail(label + ": a folder with content");
@@ -207,14 +220,16 @@ BundleReadResult readBundle(std::span<const unsigned char> bytes, const BundleLi
             return fail(label + ": " + std::to_string(st.size) + " bytes, more than " +
                         std::to_string(limits.maxEntryBytes));
         if (st.size > kRatioFloor && st.size / std::max<zip_uint64_t>(st.comp_size, 1) > limits.maxRatio)
-            return fail(label + ": inflates " + std::to_string(st.size / std::max<zip_uint64_t>(st.comp_size, 1)) +
+            return fail(label + ": inflates " +
+                        std::to_string(st.size / std::max<zip_uint64_t>(st.comp_size, 1)) +
                         " times, more than " + std::to_string(limits.maxRatio));
         total += st.size;
         if (total > limits.maxTotalBytes)
             return fail("more than " + std::to_string(limits.maxTotalBytes) + " bytes in all");
         BundleEntryKind kind;
         if (name != kManifest && !entryKind(name, kind)) return fail(label + ": of no known kind");
-        if (r.data.files.count(name) || (name == kManifest && haveManifest)) return fail(label + ": listed twice");
+        if (r.data.files.count(name) || (name == kManifest && haveManifest))
+            return fail(label + ": listed twice");
 
         // Read at most one byte more than declared: a header that lies about the size is caught here.
         zip_file_t* file = zip_fopen_index(za.get(), i, 0);
@@ -251,7 +266,8 @@ BundleReadResult readBundle(std::span<const unsigned char> bytes, const BundleLi
     for (const BundleEntry& e : m.entries) {
         if (!listed.insert(e.path).second) return fail("manifest.json lists " + shown(e.path) + " twice");
         auto it = r.data.files.find(e.path);
-        if (it == r.data.files.end()) return fail("manifest.json lists " + shown(e.path) + ", which is missing");
+        if (it == r.data.files.end())
+            return fail("manifest.json lists " + shown(e.path) + ", which is missing");
         if (it->second.size() != e.size)
             return fail("entry " + shown(e.path) + ": " + std::to_string(it->second.size()) +
                         " bytes, the manifest says " + std::to_string(e.size));
@@ -269,8 +285,10 @@ BundleReadResult readBundle(std::span<const unsigned char> bytes, const BundleLi
         }
         return std::string();
     };
-    if (std::string why = checkList(m.assets, BundleEntryKind::Prefab, "the asset"); !why.empty()) return fail(why);
-    if (std::string why = checkList(m.scenes, BundleEntryKind::Scene, "the scene"); !why.empty()) return fail(why);
+    if (std::string why = checkList(m.assets, BundleEntryKind::Prefab, "the asset"); !why.empty())
+        return fail(why);
+    if (std::string why = checkList(m.scenes, BundleEntryKind::Scene, "the scene"); !why.empty())
+        return fail(why);
     return r;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The content bundle file: a zip archive with `manifest.json` and the files it lists. Reading checks everything
-// before it is trusted (the format is described in docs/content.md):
+// The content bundle file: a zip archive with `manifest.json` and the files it lists. Reading checks
+// everything before it is trusted (the format is described in docs/content.md):
 //   - the archive itself: at most `maxArchiveBytes`, `maxEntries` entries;
 //   - every entry name: a relative path of plain segments (no "..", ".", empty segments, backslashes, drive
 //     letters or control characters), not a link, not listed twice, under a folder of a known kind;

@@ -44,7 +44,8 @@ qs::Coroutine AssetBundlescene::fetch() {
         // One under the other, as a vertical list would place them.
         if (auto* rect = copy->getComponent<qs::RectTransform>())
             rect->anchoredPosition.y -= static_cast<float>(i) * (rect->sizeDelta.y + 10);
-        if (auto* copied = copy->getComponent<qs::Button>()) copied->onClick.addListener(*this, "Loadassetbundlessene", path);
+        if (auto* copied = copy->getComponent<qs::Button>())
+            copied->onClick.addListener(*this, "Loadassetbundlessene", path);
         copy->setActive(true);
     }
 }

@@ -22,7 +22,8 @@ bool waitContent(qs::ScenarioContext& ctx, const std::vector<std::string>&, std:
         std::string text(rest);
         char* end = nullptr;
         limit = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end != '\0' || limit <= 0) return ctx.fail("expected a number of seconds");
+        if (end == text.c_str() || *end != '\0' || limit <= 0)
+            return ctx.fail("expected a number of seconds");
     }
     // Wall-clock time: downloads take real time however long a frame is.
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);

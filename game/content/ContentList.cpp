@@ -31,7 +31,8 @@ ContentList parseContentList(std::string_view text) {
     int lineNo = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -44,7 +45,8 @@ ContentList parseContentList(std::string_view text) {
         std::size_t marker = line.find(kMarker);
         if (marker == std::string_view::npos) return reject("no \"<url>\"");
         std::string_view url = line.substr(marker + kMarker.size());
-        if (std::size_t again = url.find(kMarker); again != std::string_view::npos) url = url.substr(0, again);
+        if (std::size_t again = url.find(kMarker); again != std::string_view::npos)
+            url = url.substr(0, again);
         if (!(url.starts_with("http://") || url.starts_with("https://")))
             return reject("the address is not an http:// or https:// address");
         for (unsigned char c : url)

@@ -1,6 +1,6 @@
 #pragma once
-// The content list: plain text, one chapter per line, "name<url>address". Outside input: every line is checked
-// and a bad line rejects the whole list (see docs/content.md).
+// The content list: plain text, one chapter per line, "name<url>address". Outside input: every line is
+// checked and a bad line rejects the whole list (see docs/content.md).
 
 #include <string>
 #include <string_view>
@@ -21,9 +21,9 @@ struct ContentList {
 constexpr std::size_t kMaxEntries = 256;
 
 /// Reads a content list. Lines end with a line feed (a carriage return before it is dropped); empty lines
-/// are skipped; a second "<url>" on a line ends the address. A non-empty line without "<url>", an address that
-/// is not http:// or https:// or holds white space, or one whose file name (the text after its last "/") is
-/// not a plain file name rejects the list.
+/// are skipped; a second "<url>" on a line ends the address. A non-empty line without "<url>", an address
+/// that is not http:// or https:// or holds white space, or one whose file name (the text after its last "/")
+/// is not a plain file name rejects the list.
 ContentList parseContentList(std::string_view text);
 
 /// The text after the last "/" of an address: the entry's file name in the content folder.

@@ -35,8 +35,8 @@ public:
 
     /// Starts the bundle-loading routine `LoadAssets`.
     void Init();
-    /// Unloads every loaded bundle with its objects, then loads each stored bundle of the list in order, cleans
-    /// the content folder and refreshes the screen.
+    /// Unloads every loaded bundle with its objects, then loads each stored bundle of the list in order,
+    /// cleans the content folder and refreshes the screen.
     qs::Coroutine LoadAssets();
     /// Sets up download item i of the level-selection screen for entry i.
     void showDlc();

@@ -1,4 +1,5 @@
-// quiverstone-bundle: making, listing and checking bundles; and the shipped bundles hold exactly their sources.
+// quiverstone-bundle: making, listing and checking bundles; and the shipped bundles hold exactly their
+// sources.
 
 #include "GameRun.h"
 
@@ -52,7 +53,8 @@ TEST(BundleTool, RefusesWhatTheGameWouldRefuse) {
         const char* says;
     };
     const Case cases[] = {
-        {"build '" + dir.file("kind") + "' '" + dir.file("k.bundle") + "'", 1, "scripts/run.sh is of no known kind"},
+        {"build '" + dir.file("kind") + "' '" + dir.file("k.bundle") + "'", 1,
+         "scripts/run.sh is of no known kind"},
         {"build '" + dir.file("badjson") + "' '" + dir.file("b.bundle") + "'", 1, "prefabs/A.json"},
         {"build '" + dir.file("link") + "' '" + dir.file("l.bundle") + "'", 1, "is a link"},
         {"build '" + dir.file("none") + "' '" + dir.file("n.bundle") + "'", 1, "is not a folder"},
@@ -79,7 +81,8 @@ TEST(ShippedContent, EachBundleHoldsExactlyItsSources) {
         std::map<std::string, std::string, std::less<>> sources;
         for (const auto& file : fs::recursive_directory_iterator(folder.path()))
             if (file.is_regular_file() && file.path().filename() != "bundle.json")
-                sources[file.path().lexically_relative(folder.path()).generic_string()] = readAll(file.path());
+                sources[file.path().lexically_relative(folder.path()).generic_string()] =
+                    readAll(file.path());
         EXPECT_EQ(read.data.files, sources);
         ++bundles;
     }

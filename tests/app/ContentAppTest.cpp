@@ -22,9 +22,10 @@ TEST(ContentApp, ADownloadedChapterIsPlayedThroughTheProgram) {
     ASSERT_TRUE(server.running()) << server.error();
     liveops.write("dlc/list.txt", "Harbour<url>" + server.url("/dlc/harbour.bundle") + "\nOld Town<url>" +
                                       server.url("/dlc/oldtown.bundle") + "\n");
-    GameRun r = runGame("--headless --seed 3 --network online --data-dir '" + data.path() + "' --app-data-dir '" + source +
-                        "/data' --content-list-url " + server.url("/dlc/list.txt") + " --script '" +
-                        source + "/tests/app/content.scenario'");
+    GameRun r =
+        runGame("--headless --seed 3 --network online --data-dir '" + data.path() + "' --app-data-dir '" +
+                source + "/data' --content-list-url " + server.url("/dlc/list.txt") + " --script '" + source +
+                "/tests/app/content.scenario'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_regular_file(data.file("DLC/harbour.bundle")));

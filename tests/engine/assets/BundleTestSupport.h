@@ -17,11 +17,13 @@ using Files = std::map<std::string, std::string, std::less<>>;
 
 /// A mono 16-bit PCM WAV file of `samples` silent samples at 8 kHz.
 inline std::string wav(std::uint32_t samples) {
-    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
     auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     const std::uint32_t data = samples * 2;
-    return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
-           u16(16) + "data" + u32(data) + std::string(data, '\0');
+    return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) +
+           u16(2) + u16(16) + "data" + u32(data) + std::string(data, '\0');
 }
 
 /// A prefab with one mesh, a scene that uses it, a glTF mesh of one triangle and a sound.
@@ -75,7 +77,8 @@ inline std::string rawZip(const std::vector<RawEntry>& entries) {
         zip_source_t* s = zip_source_buffer(za, e.content.data(), e.content.size(), 0);
         zip_int64_t i = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_RAW);
         if (e.link && i >= 0)
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                             0120777u << 16);
     }
     zip_close(za);
     zip_stat_t st;

@@ -1,6 +1,6 @@
 // Downloadable content on the real live-ops server: the content list, the download items on a level-selection
-// screen, the reload after a download, the failures that must leave the screen usable, the bundle scene screen,
-// and a mission of level 4 in a downloaded chapter.
+// screen, the reload after a download, the failures that must leave the screen usable, the bundle scene
+// screen, and a mission of level 4 in a downloaded chapter.
 
 #include "content/AssetBundlescene.h"
 #include "content/ContentList.h"
@@ -53,7 +53,9 @@ TEST(ContentList, LinesAreReadOrTheListIsRejected) {
         {"", {}, {}, ""},
         {"\n\n\r\n", {}, {}, ""},
         {"Harbour<url>http://h/dlc/harbour.bundle\n\nTown<url>https://h/t.bundle",
-         {"Harbour", "Town"}, {"http://h/dlc/harbour.bundle", "https://h/t.bundle"}, ""},
+         {"Harbour", "Town"},
+         {"http://h/dlc/harbour.bundle", "https://h/t.bundle"},
+         ""},
         {"A<url>http://h/a.bundle\r\n", {"A"}, {"http://h/a.bundle"}, ""},
         {"A<url>http://h/a.bundle<url>ignored<url>too\n", {"A"}, {"http://h/a.bundle"}, ""},
         {"<url>http://h/a.bundle", {""}, {"http://h/a.bundle"}, ""},
@@ -107,7 +109,8 @@ public:
             if (client < 0) return;
             char buf[4096];
             (void)::recv(client, buf, sizeof buf, 0);
-            std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nPK\x03\x04" + std::string(2000, 'x');
+            std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nPK\x03\x04" + std::string(2000, 'x');
             (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
             ::close(client);
         });
@@ -160,12 +163,13 @@ struct Content : ::testing::Test {
     /// Starts the server (with its list naming `lines`, or the shipped chapters) and the game.
     void start(std::vector<std::string> extraArgs = {}, std::string list = "") {
         server = std::make_unique<qs::test::LiveOpsServer>(
-            qs::test::LiveOpsServerOptions{.contentDir = liveops.path(), .logFile = liveops.file("requests.log"),
+            qs::test::LiveOpsServerOptions{.contentDir = liveops.path(),
+                                           .logFile = liveops.file("requests.log"),
                                            .extraArgs = std::move(extraArgs)});
         ASSERT_TRUE(server->running()) << server->error();
         if (list.empty())
-            list = "Harbour<url>" + url("/dlc/harbour.bundle") + "\nOld Town<url>" + url("/dlc/oldtown.bundle") +
-                   "\nForest Camp<url>" + url("/dlc/forestcamp.bundle") + "\n";
+            list = "Harbour<url>" + url("/dlc/harbour.bundle") + "\nOld Town<url>" +
+                   url("/dlc/oldtown.bundle") + "\nForest Camp<url>" + url("/dlc/forestcamp.bundle") + "\n";
         liveops.write("dlc/list.txt", list);
         ASSERT_TRUE(qs::Settings::global().set("content-list-url", url("/dlc/list.txt")));
         log = std::make_unique<qs::LogCapture>();
@@ -185,12 +189,16 @@ struct Content : ::testing::Test {
     void openScreen() { run("load LevelSelection\nwait-content\n"); }
     DLC* item(int i) { return LevelSelection::instance->dlcPrefab[static_cast<std::size_t>(i)].get(); }
     /// Shows the chapter page of entry i (page i + 1), where its item can run its download.
-    void showPage(int i) { LevelSelection::instance->Chapters[static_cast<std::size_t>(i) + 1]->setActive(true); }
+    void showPage(int i) {
+        LevelSelection::instance->Chapters[static_cast<std::size_t>(i) + 1]->setActive(true);
+    }
     /// The item is shown on its chapter's page (whether that page is the one shown or not).
     bool offersDownload(int i) {
         return item(i)->gameObject().activeSelf() && item(i)->Downloadbutton->gameObject().activeSelf();
     }
-    bool arrowsShown() { return LevelSelection::instance->left->activeSelf() && LevelSelection::instance->right->activeSelf(); }
+    bool arrowsShown() {
+        return LevelSelection::instance->left->activeSelf() && LevelSelection::instance->right->activeSelf();
+    }
 };
 
 TEST_F(Content, AFreshScreenOffersEveryChapterAndShowsTheArrowsOnceLoaded) {
@@ -259,7 +267,8 @@ TEST_F(Content, StoredEntriesAreHiddenAtOnceAndLoadOnceInListOrder) {
     EXPECT_EQ(item(0)->Progressbar->value(), 1);
     EXPECT_TRUE(offersDownload(1));
     EXPECT_FALSE(item(2)->gameObject().activeSelf());
-    EXPECT_EQ(UnityDLC::sceneNames, (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
+    EXPECT_EQ(UnityDLC::sceneNames,
+              (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
     EXPECT_FALSE(qs::folders::fileExists(stored("retired.bundle")));
     EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle.meta")));
 
@@ -273,7 +282,8 @@ TEST_F(Content, StoredEntriesAreHiddenAtOnceAndLoadOnceInListOrder) {
     rt->step(1.0f / 60);
     UnityDLC::main->Init();
     run("wait-content\n");
-    EXPECT_EQ(UnityDLC::sceneNames, (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
+    EXPECT_EQ(UnityDLC::sceneNames,
+              (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
     EXPECT_EQ(UnityDLC::assetbundless.size(), 2u);
 }
 
@@ -281,8 +291,9 @@ TEST_F(Content, FailedDownloadsLeaveNoFileAndTheItemUsableAgain) {
     BrokenOffServer brokenOff;
     start({"--fail-path", "/dlc/oldtown.bundle"});
     liveops.write("dlc/junk.bundle", std::string(3000, 'j'));
-    liveops.write("dlc/list.txt", "Error<url>" + url("/dlc/oldtown.bundle") + "\nJunk<url>" + url("/dlc/junk.bundle") +
-                                      "\nCut<url>http://127.0.0.1:" + std::to_string(brokenOff.port()) + "/cut.bundle\n");
+    liveops.write("dlc/list.txt",
+                  "Error<url>" + url("/dlc/oldtown.bundle") + "\nJunk<url>" + url("/dlc/junk.bundle") +
+                      "\nCut<url>http://127.0.0.1:" + std::to_string(brokenOff.port()) + "/cut.bundle\n");
     openScreen();
     for (int i = 0; i < 3; ++i) {
         log->clear();
@@ -309,7 +320,8 @@ TEST_F(Content, ABundleWithAWrongHashIsNeverStored) {
     showPage(0);
     item(0)->Download();
     run("wait-content\n");
-    EXPECT_TRUE(log->containsPrefix("content: download of " + url("/dlc/harbour.bundle") + " is not a sound bundle"));
+    EXPECT_TRUE(
+        log->containsPrefix("content: download of " + url("/dlc/harbour.bundle") + " is not a sound bundle"));
     EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
     EXPECT_TRUE(offersDownload(0));
 }
@@ -318,7 +330,8 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     start();
     openScreen();
     // Files may not grow past 1 KiB from here on: the write of the bundle fails as on a full disk.
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};
@@ -332,8 +345,8 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_TRUE(log->containsPrefix("cannot write " + stored("harbour.bundle")));
-    EXPECT_TRUE(log->contains("content: download of " + url("/dlc/harbour.bundle") + " could not be stored in " +
-                              stored("harbour.bundle")));
+    EXPECT_TRUE(log->contains("content: download of " + url("/dlc/harbour.bundle") +
+                              " could not be stored in " + stored("harbour.bundle")));
     EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
     EXPECT_TRUE(qs::folders::listFolder(data.file("DLC")).empty());
     EXPECT_TRUE(offersDownload(0));
@@ -361,7 +374,8 @@ TEST_F(Content, TwoDownloadsAtOnceBothStoreAndLoadInListOrder) {
     item(0)->Download();
     run("frames 3\nwait-content\n");
     EXPECT_EQ(log->count("working 222"), 2u);
-    EXPECT_EQ(UnityDLC::sceneNames, (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
+    EXPECT_EQ(UnityDLC::sceneNames,
+              (std::vector<std::string>{"prefabs/Harbour.json", "prefabs/ForestCamp.json"}));
     EXPECT_TRUE(LevelSelection::instance->dlclevels[1]->activeSelf());
     EXPECT_FALSE(LevelSelection::instance->dlclevels[2]->activeSelf());
 }
@@ -371,7 +385,8 @@ TEST_F(Content, AListThatFailsOrHasABadLineSetsUpNothing) {
     fs::create_directories(data.file("DLC"));
     fs::copy_file(kSource + "/data/liveops/dlc/harbour.bundle", stored("harbour.bundle"));
     openScreen();
-    EXPECT_TRUE(log->containsPrefix("content: " + url("/dlc/list.txt") + ": content list line 2 (broken line)"));
+    EXPECT_TRUE(
+        log->containsPrefix("content: " + url("/dlc/list.txt") + ": content list line 2 (broken line)"));
     EXPECT_TRUE(UnityDLC::main->dlcNames.empty());
     EXPECT_TRUE(UnityDLC::assetbundless.empty());
     EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle"))) << "nothing is cleaned without a list";
@@ -393,7 +408,10 @@ TEST_F(Content, TheMissionPlacesTheChosenChapterAndGoesOnWithoutIt) {
         int chapter;
         const char* placed; // nullptr: none
     };
-    const Case cases[] = {{4, 1, "OldTown(Clone)"}, {3, 0, "Harbour(Clone)"}, {2, 0, nullptr}, {4, 2, nullptr},
+    const Case cases[] = {{4, 1, "OldTown(Clone)"},
+                          {3, 0, "Harbour(Clone)"},
+                          {2, 0, nullptr},
+                          {4, 2, nullptr},
                           {4, -1, nullptr}};
     for (const Case& c : cases) {
         LevelSelection::instance->CurrentLevel = c.level;
@@ -402,9 +420,11 @@ TEST_F(Content, TheMissionPlacesTheChosenChapterAndGoesOnWithoutIt) {
         run("load MyScene\nframes 2\n");
         const bool placed = c.placed && rt->findByPath(c.placed);
         EXPECT_EQ(placed, c.placed != nullptr) << c.level << " " << c.chapter;
-        EXPECT_EQ(rt->findByPath("Harbour(Clone)") != nullptr, c.placed && std::string(c.placed) == "Harbour(Clone)");
+        EXPECT_EQ(rt->findByPath("Harbour(Clone)") != nullptr,
+                  c.placed && std::string(c.placed) == "Harbour(Clone)");
         if (!c.placed && c.level > 2)
-            EXPECT_TRUE(log->contains("mission: no downloaded environment for level " + std::to_string(c.level)));
+            EXPECT_TRUE(
+                log->contains("mission: no downloaded environment for level " + std::to_string(c.level)));
         run("expect-object Player/Pivot/WeaponHolder/Gun0(Clone)\nexpect-time-scale 0\n");
         run("load LevelSelection\nwait-content\n"); // the level selection the mission returns to
     }
@@ -416,7 +436,8 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
         "\"]\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n"
         "expect-text Canvas/List/Template(Clone)/Label scenes/Campfire.json\n");
-    EXPECT_EQ(AssetBundlescene::sceneNames, (std::vector<std::string>{"scenes/Campfire.json", "scenes/Lighthouse.json"}));
+    EXPECT_EQ(AssetBundlescene::sceneNames,
+              (std::vector<std::string>{"scenes/Campfire.json", "scenes/Lighthouse.json"}));
     std::size_t buttons = 0;
     for (qs::GameObject* obj : rt->allObjects())
         if (obj->name() == "Template(Clone)") ++buttons;
@@ -441,9 +462,10 @@ TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
         std::vector<std::string> urls;
         const char* says; // nullptr: no error
     };
-    const Case cases[] = {{{}, nullptr},
-                          {{url("/dlc/showcase.bundle"), url("/dlc/none.bundle")}, "bundle scenes: download of "},
-                          {{url("/dlc/list.txt")}, "is not a sound bundle"}};
+    const Case cases[] = {
+        {{}, nullptr},
+        {{url("/dlc/showcase.bundle"), url("/dlc/none.bundle")}, "bundle scenes: download of "},
+        {{url("/dlc/list.txt")}, "is not a sound bundle"}};
     for (const Case& c : cases) {
         AssetBundlescene::assetbundle.clear();
         AssetBundlescene::sceneNames.clear();
@@ -451,7 +473,8 @@ TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
         std::string list;
         for (const std::string& u : c.urls)
             list += (list.empty() ? "\"" : ", \"") + u + "\"";
-        run("load BundleScenes\nset Screen AssetBundlescene url [" + list + "]\nwait-content\n"
+        run("load BundleScenes\nset Screen AssetBundlescene url [" + list +
+            "]\nwait-content\n"
             "expect-no-object Canvas/List/Template(Clone)\n");
         if (c.says) EXPECT_TRUE(log->containsPrefix("bundle scenes:")) << c.says;
         EXPECT_EQ(log->containsPrefix("bundle scenes:"), c.says != nullptr);

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.data.files.size() != r.data.manifest.entries.size()) std::abort();
     for (const auto& e : r.data.manifest.entries) {
         auto it = r.data.files.find(e.path);
-        if (it == r.data.files.end() || it->second.size() != e.size || qs::assets::sha256Hex(it->second) != e.sha256)
+        if (it == r.data.files.end() || it->second.size() != e.size ||
+            qs::assets::sha256Hex(it->second) != e.sha256)
             std::abort();
     }
     return 0;

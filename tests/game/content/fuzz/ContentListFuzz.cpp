@@ -8,7 +8,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    content::ContentList list = content::parseContentList(std::string_view(reinterpret_cast<const char*>(data), size));
+    content::ContentList list =
+        content::parseContentList(std::string_view(reinterpret_cast<const char*>(data), size));
     if (list.names.size() != list.urls.size()) std::abort();
     if (!list.ok() && !list.names.empty()) std::abort();
     for (const std::string& url : list.urls) {
