@@ -15,6 +15,7 @@
 #include "ads/AdStandIns.h"
 #include "shooting/ShootingTypes.h"
 
+#include "anim/AnimAssets.h"
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
 #include "core/GameObject.h"
@@ -35,6 +36,7 @@ namespace game {
 
 void registerTypes() {
     qs::registerGraphicsTypes();
+    qs::anim::registerTypes();
     qs::audio::registerTypes();
     qs::registerPhysicsTypes();
     qs::registerNavTypes();
@@ -50,6 +52,7 @@ void registerTypes() {
 }
 
 void registerScenarioCommands() {
+    qs::anim::registerScenarioCommands();
     qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
@@ -72,8 +75,7 @@ void chooseLevel(qs::Runtime& runtime, int level) {
 
 Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     : runtime_(runtime), physics_(std::make_unique<qs::PhysicsWorld>(runtime)),
-      nav_(std::make_unique<qs::NavWorld>(runtime)),
-      http_(qs::net::startNetworking(runtime, settings)),
+      nav_(std::make_unique<qs::NavWorld>(runtime)), http_(qs::net::startNetworking(runtime, settings)),
       inputFrameEnd_(std::make_unique<qs::InputFrameEnd>()) {
     qs::kit::applyAdSettings(settings);
     qs::gameInput().clear();
