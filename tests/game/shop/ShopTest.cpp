@@ -127,8 +127,10 @@ struct ShopTest : ::testing::Test {
     void serve(const std::string& catalogue, std::vector<std::string> extraArgs = {}) {
         content.write("game/creature.json", catalogue);
         server.reset();
-        server = std::make_unique<qs::test::LiveOpsServer>(
-            qs::test::LiveOpsServerOptions{.contentDir = content.path(), .extraArgs = std::move(extraArgs)});
+        qs::test::LiveOpsServerOptions config;
+        config.contentDir = content.path();
+        config.extraArgs = std::move(extraArgs);
+        server = std::make_unique<qs::test::LiveOpsServer>(std::move(config));
         ASSERT_TRUE(server->running()) << server->error();
         host(server->url());
     }
@@ -268,8 +270,9 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             }
             EXPECT_EQ(templates(), want);
             // The other six attributes keep their levels.
-            for (std::size_t o = 0; o < std::size(attrs); ++o)
+            for (std::size_t o = 0; o < std::size(attrs); ++o) {
                 if (o != k) EXPECT_EQ(gun(0).*attrs[o].level, 0);
+            }
         }
     }
 }
