@@ -271,7 +271,9 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             EXPECT_EQ(templates(), want);
             // The other six attributes keep their levels.
             for (std::size_t o = 0; o < std::size(attrs); ++o) {
-                if (o != k) EXPECT_EQ(gun(0).*attrs[o].level, 0);
+                if (o != k) {
+                    EXPECT_EQ(gun(0).*attrs[o].level, 0);
+                }
             }
         }
     }
