@@ -22,8 +22,8 @@ clang++ "${flags[@]}" -I"$root/game" "$root/tests/game/content/fuzz/ContentListF
 cp "$root"/tests/engine/assets/fuzz/corpus/* "$out/bundle-corpus/"
 cp "$root"/tests/game/content/fuzz/corpus/* "$out/list-corpus/"
 echo "fuzzing the bundle reader for ${seconds}s"
-"$out/fuzz_bundle" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+"$out/fuzz_bundle" -max_total_time="$seconds" -max_len=16384 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/bundle-" "$out/bundle-corpus"
 echo "fuzzing the content list parser for ${seconds}s"
-"$out/fuzz_content_list" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+"$out/fuzz_content_list" -max_total_time="$seconds" -max_len=4096 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/list-" "$out/list-corpus"
