@@ -22,9 +22,13 @@ namespace fs = std::filesystem;
 struct FileRules {
     fs::path folder;
     std::size_t maxBytes;
+    /// A mesh read from memory may not name any file.
+    bool noFiles = false;
 };
 
-bool insideFolder(const fs::path& folder, const std::string& path) {
+bool insideFolder(const FileRules& rules, const std::string& path) {
+    if (rules.noFiles) return false;
+    const fs::path& folder = rules.folder;
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::path(path), ec);
     if (ec) return false;
@@ -35,7 +39,7 @@ bool insideFolder(const fs::path& folder, const std::string& path) {
 bool fileExists(const std::string& path, void* user) {
     auto* rules = static_cast<FileRules*>(user);
     std::error_code ec;
-    return insideFolder(rules->folder, path) && fs::is_regular_file(path, ec);
+    return insideFolder(*rules, path) && fs::is_regular_file(path, ec);
 }
 
 std::string expandPath(const std::string& path, void*) {
@@ -44,7 +48,7 @@ std::string expandPath(const std::string& path, void*) {
 
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
     auto* rules = static_cast<FileRules*>(user);
-    if (!insideFolder(rules->folder, path)) {
+    if (!insideFolder(*rules, path)) {
         if (err) *err += "buffer '" + path + "' is outside the mesh's folder\n";
         return false;
     }
@@ -300,30 +304,17 @@ struct Builder {
 
 } // namespace
 
-bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits) {
-    out = {};
-    std::error_code ec;
-    fs::path file = fs::weakly_canonical(fs::path(path), ec);
-    auto size = ec ? 0 : fs::file_size(file, ec);
-    if (ec) {
-        outError = path + ": cannot be read";
-        return false;
-    }
-    if (size > limits.maxFileBytes) {
-        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
 
-    FileRules rules{file.parent_path(), limits.maxFileBytes};
+bool loadFromBytes(const std::vector<unsigned char>& bytes, const std::string& label, FileRules& rules,
+                   MeshData& out, std::string& outError, const MeshLimits& limits) {
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &refuseWrite, &rules});
     loader.SetImageLoader(&skipImage, nullptr);
     tinygltf::Model model;
     std::string err, warn;
     bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
-    std::string base = file.parent_path().string();
+    std::string base = rules.noFiles ? std::string() : rules.folder.string();
     bool ok =
         binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(),
                                              static_cast<unsigned int>(bytes.size()), base)
@@ -332,7 +323,7 @@ bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
     if (!ok) {
         while (!err.empty() && err.back() == '\n')
             err.pop_back();
-        outError = path + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
+        outError = label + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
         return false;
     }
 
@@ -357,11 +348,44 @@ bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
     if (built && out.indices.empty()) why = "no triangles";
     if (!built || out.indices.empty()) {
         out = {};
-        outError = path + ": " + why;
+        outError = label + ": " + why;
         return false;
     }
     out.computeBounds();
     return true;
+}
+
+} // namespace
+
+bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits) {
+    out = {};
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(fs::path(path), ec);
+    auto size = ec ? 0 : fs::file_size(file, ec);
+    if (ec) {
+        outError = path + ": cannot be read";
+        return false;
+    }
+    if (size > limits.maxFileBytes) {
+        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileRules rules{file.parent_path(), limits.maxFileBytes};
+    return loadFromBytes(bytes, path, rules, out, outError, limits);
+}
+
+bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
+                            std::string& outError, const MeshLimits& limits) {
+    out = {};
+    if (bytes.size() > limits.maxFileBytes) {
+        outError = label + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+    FileRules rules{{}, limits.maxFileBytes, true};
+    return loadFromBytes(copy, label, rules, out, outError, limits);
 }
 
 } // namespace qs

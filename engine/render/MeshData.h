@@ -61,5 +61,9 @@ struct MeshLimits {
 /// cannot be read or does not hold a valid triangle mesh; `out` is then left empty.
 bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
                   const MeshLimits& limits = {});
+/// Reads a glTF 2.0 file held in memory (a .glb, or a .gltf whose buffers are embedded as data: addresses;
+/// it may not name any file). `label` names it in errors.
+bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
+                            std::string& outError, const MeshLimits& limits = {});
 
 } // namespace qs

@@ -1,5 +1,7 @@
 #include "render/SceneRenderer.h"
 
+#include "core/AssetFiles.h"
+
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -180,6 +182,10 @@ SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
         data = meshes::primitive(name);
     } else if (!validMeshName(name)) {
         log::error("renderer: mesh name '" + name + "' is not a valid asset name");
+    } else if (const std::string* lent = assetfiles::find("mesh", name)) {
+        std::string err;
+        if (!loadGltfMeshFromMemory(*lent, "mesh '" + name + "'", data, err))
+            log::error("renderer: mesh '" + name + "' not loaded: " + err);
     } else {
         std::string err;
         std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + name;

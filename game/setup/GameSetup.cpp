@@ -2,7 +2,11 @@
 
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
+#include "characters/CharactersTypes.h"
+#include "content/UnityDLC.h"
+#include "content/ContentCommands.h"
 #include "menus/LevelSelection.h"
+#include "menus/MenusScenario.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
 #include "online/OnlineTypes.h"
@@ -43,8 +47,10 @@ void registerTypes() {
     registerOnlineTypes();
     registerAdsTypes();
     registerMenusTypes();
+    registerContentTypes();
     registerShopTypes();
     registerMissionTypes();
+    registerCharactersTypes();
 }
 
 void registerScenarioCommands() {
@@ -52,6 +58,10 @@ void registerScenarioCommands() {
     qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
+    registerCharactersCommands();
+    registerAutoplayCommands();
+    registerContentCommands();
+    registerMenusScenarioCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {
@@ -61,6 +71,10 @@ int registerScenes(qs::Runtime& runtime, const std::string& appData) {
 }
 
 void chooseLevel(qs::Runtime& runtime, int level) {
+    if (LevelSelection* screen = LevelSelection::instance.get()) {
+        screen->CurrentLevel = level;
+        return;
+    }
     qs::GameObject* pick = runtime.createObject("LevelSelection");
     runtime.dontDestroyOnLoad(pick);
     pick->addComponent<LevelSelection>()->CurrentLevel = level;
