@@ -218,6 +218,13 @@ void Runtime::takeMovedTransforms(std::vector<Transform*>& out) {
     }
 }
 
+void Runtime::stopWatchingMoves() {
+    watchingMoves_ = false;
+    for (Transform* t : moved_)
+        t->listed_ = false;
+    moved_.clear();
+}
+
 void Runtime::addToUpdateLists(Component& c) {
     const TypeInfo& t = *c.typeInfo_;
     if (t.hasUpdate() && c.updateIndex_ < 0) {

@@ -27,8 +27,11 @@ void Transform::changed() {
     if (stale_) return;
     stale_ = true;
     if (watched_ && !listed_) {
-        listed_ = true;
-        gameObject().runtime().moved_.push_back(this);
+        Runtime& rt = gameObject().runtime();
+        if (rt.watchingMoves_) {
+            listed_ = true;
+            rt.moved_.push_back(this);
+        }
     }
     for (Transform* c : children_)
         c->changed();
@@ -36,6 +39,7 @@ void Transform::changed() {
 
 void Transform::watchMoves() {
     watched_ = true;
+    gameObject().runtime().watchingMoves_ = true;
     // From here on a stale watched transform is always listed.
     if (stale_) refresh();
 }

@@ -87,7 +87,8 @@ public:
     int siblingIndex() const;
 
     /// From now on the runtime lists this object among the moved ones (`Runtime::takeMovedTransforms`)
-    /// whenever its world pose may have changed: its own values, a parent's, or its place in the tree.
+    /// whenever its world pose may have changed: its own values, a parent's, or its place in the tree
+    /// (until `Runtime::stopWatchingMoves`).
     void watchMoves();
     bool watchesMoves() const { return watched_; }
 

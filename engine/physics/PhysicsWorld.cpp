@@ -191,6 +191,7 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::mak
 
 PhysicsWorld::~PhysicsWorld() {
     runtime_.removeSystem(this);
+    runtime_.stopWatchingMoves();
     while (!rigidbodies_.empty())
         removeRigidbody(*rigidbodies_.back());
     while (!colliders_.empty())

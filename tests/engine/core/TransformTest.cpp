@@ -153,6 +153,10 @@ TEST(TransformCache, WatchedTransformsAreListedOnceWhenTheyOrAParentMove) {
              t.rt.destroy(&t.c->gameObject());
              t.rt.step(0.01f);
          }, {}},
+        {"after watching stopped (the system that took them went)", [](Tree& t) {
+             t.rt.stopWatchingMoves();
+             t.a->translate({0, 1, 0});
+         }, {}},
     };
     std::vector<Transform*> moved;
     for (const Case& k : cases) {
