@@ -14,11 +14,13 @@
 #include "platform/Settings.h"
 #include "render/Client.h"
 #include "render/Display.h"
+#include "render/InputState.h"
 #include "scenario/Scenario.h"
 #include "ui/Button.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,8 @@ struct Options {
     std::string scene;
     std::optional<std::pair<int, int>> clock;
     std::vector<std::string> presses;
+    /// Client: zoom steps taken after the presses, one a frame (screenshots through the scope).
+    std::uint64_t zoom = 0;
 };
 
 bool wholeNumber(const std::string& text, std::uint64_t& out) {
@@ -60,7 +64,7 @@ bool parse(const std::vector<std::string>& args, Options& out) {
             continue;
         }
         bool known = a == "--frames" || a == "--seed" || a == "--script" || a == "--screenshot" ||
-                     a == "--level" || a == "--scene" || a == "--clock" || a == "--press";
+                     a == "--level" || a == "--scene" || a == "--clock" || a == "--press" || a == "--zoom";
         if (!known) {
             std::fprintf(stderr, "quiverstone: unknown option %s\n", a.c_str());
             return false;
@@ -70,7 +74,7 @@ bool parse(const std::vector<std::string>& args, Options& out) {
             return false;
         }
         const std::string& v = args[++i];
-        if (a == "--frames" || a == "--seed" || a == "--level") {
+        if (a == "--frames" || a == "--seed" || a == "--level" || a == "--zoom") {
             std::uint64_t n = 0;
             if (!wholeNumber(v, n) || (a == "--level" && (n < 1 || n > 30))) {
                 std::fprintf(stderr, "quiverstone: %s needs a whole number%s, not '%s'\n", a.c_str(),
@@ -81,6 +85,8 @@ bool parse(const std::vector<std::string>& args, Options& out) {
                 out.frames = n;
             else if (a == "--seed")
                 out.seed = n;
+            else if (a == "--zoom")
+                out.zoom = std::min<std::uint64_t>(n, 8);
             else
                 out.level = static_cast<int>(n);
         } else if (a == "--script") {
@@ -166,6 +172,13 @@ int main(int argc, char** argv) {
                 if (!button || !button->click()) qs::log::error("quiverstone: cannot press " + path);
             });
         }
+        // One zoom step a frame: a tap lasts the frame it is made in.
+        std::function<void(std::uint64_t)> zoom = [&runtime, &zoom](std::uint64_t left) {
+            if (left == 0) return;
+            qs::gameInput().tap(qs::actions::kZoom);
+            runtime.post([&zoom, left] { zoom(left - 1); });
+        };
+        if (options.zoom) runtime.post([&zoom, n = options.zoom] { zoom(n); });
         qs::render::ClientOptions client;
         client.appDataDir = appData;
         client.frames = options.frames.value_or(0);

@@ -8,6 +8,10 @@ repository root after changing the level table below; the output is committed.
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenery  # noqa: E402  the looks: settings, per-level scenery, rifles, skies (tools/scenery.py)
 
 LEVELS = 30
 
@@ -92,6 +96,7 @@ def gun_templates():
             "transform": {"position": [0.2, -0.15, 0.4], "scale": [0.06, 0.08, 0.9]},
             "children": [{"name": "Muzzle", "transform": {"position": [0, 0, 0.6]}}],
         })
+        scenery.dress_gun(objects[-1], i)
     return {"name": "Templates", "active": False, "children": objects}
 
 
@@ -158,6 +163,7 @@ def scene():
         level_objects.append(obj)
         starts.append({"name": f"Start{n}", "id": f"start{n}",
                        "transform": {"position": [0, 2, -float(n % 3)], "rotation": [0, 0, 0]}})
+        obj["children"].append(scenery.level_scenery(n, obj["children"], starts[-1]["transform"]["position"]))
         helps.append(text(f"Help{n}", f"help{n}", f"Take out {count} target{'s' if count > 1 else ''}. "
                           "Do not hit civilians.", [0, 300], [700, 40], 20, active=False))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
@@ -217,6 +223,8 @@ def scene():
         {"name": "Nest", "transform": {"position": [0, 0.9, -1]}, "components": [
             {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#7A6A55"}}]},
     ]
+    scenery.dress_world(world)
+    scenery.dress_skies(mission["components"][0]["fields"])
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
                   button("PauseButton", "II", [590, 310], [80, 80], "mission", "GamePlay", "PauseButtonClick"),
@@ -304,7 +312,9 @@ def write(path, data):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    write(os.path.join(root, "data/prefabs/Target.json"), character("Target", "Enemy", 100, 10, "#8B3A3A"))
+    target = character("Target", "Enemy", 100, 10, "#8B3A3A")
+    scenery.mark_target(target)
+    write(os.path.join(root, "data/prefabs/Target.json"), target)
     write(os.path.join(root, "data/prefabs/Civilian.json"), character("Civilian", "civilian", 100, 10, "#3A6A8B"))
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())

@@ -31,6 +31,8 @@ public:
     int zoomIndex = 0;
     /// Speed at which bullets leave the muzzle, m/s.
     float muzzleSpeed = 800;
+    /// Steadiness in the scope, 0 to 1: the breath sway shrinks from full at 0 to a fifth of it at 1.
+    float stability = 0.5f;
     /// Clip played by the gun's audio source at each shot.
     std::string shotSound = "gunshot";
 
