@@ -10,6 +10,7 @@
 #include "core/Runtime.h"
 #include "net/Reachability.h"
 #include "platform/Application.h"
+#include "platform/CommandLine.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "render/Client.h"
@@ -35,6 +36,7 @@ struct Options {
     std::string script;
     std::string screenshot;
     int level = 1;
+    bool allLevels = false; ///< --level all: the bot plays the thirty missions in order
     bool idle = false;
     /// Client: the scene to open after the first one, the local clock, buttons clicked in its first frame.
     std::string scene;
@@ -44,90 +46,69 @@ struct Options {
     std::uint64_t zoom = 0;
 };
 
-bool wholeNumber(const std::string& text, std::uint64_t& out) {
-    char* end = nullptr;
-    if (text.empty() || text[0] == '-') return false;
-    out = std::strtoull(text.c_str(), &end, 10);
-    return *end == '\0';
+std::string checkLevel(const std::string& text) {
+    if (text == "all" || qs::checkWholeNumber(text, 1, 30).empty()) return {};
+    return "expected a whole number from 1 to 30 or all, found \"" + text + "\"";
 }
 
-/// The options that are not settings (those were taken by the settings already).
-bool parse(const std::vector<std::string>& args, Options& out) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--headless") {
-            out.headless = true;
-            continue;
-        }
-        if (a == "--idle") { // the first scene's frame loop only, no bot
-            out.idle = true;
-            continue;
-        }
-        bool known = a == "--frames" || a == "--seed" || a == "--script" || a == "--screenshot" ||
-                     a == "--level" || a == "--scene" || a == "--clock" || a == "--press" || a == "--zoom";
-        if (!known) {
-            std::fprintf(stderr, "quiverstone: unknown option %s\n", a.c_str());
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            std::fprintf(stderr, "quiverstone: %s needs a value\n", a.c_str());
-            return false;
-        }
-        const std::string& v = args[++i];
-        if (a == "--frames" || a == "--seed" || a == "--level" || a == "--zoom") {
-            std::uint64_t n = 0;
-            if (!wholeNumber(v, n) || (a == "--level" && (n < 1 || n > 30))) {
-                std::fprintf(stderr, "quiverstone: %s needs a whole number%s, not '%s'\n", a.c_str(),
-                             a == "--level" ? " from 1 to 30" : "", v.c_str());
-                return false;
-            }
-            if (a == "--frames")
-                out.frames = n;
-            else if (a == "--seed")
-                out.seed = n;
-            else if (a == "--zoom")
-                out.zoom = std::min<std::uint64_t>(n, 8);
-            else
-                out.level = static_cast<int>(n);
-        } else if (a == "--script") {
-            out.script = v;
-        } else if (a == "--scene") {
-            out.scene = v;
-        } else if (a == "--press") {
-            out.presses.push_back(v);
-        } else if (a == "--clock") {
-            int h = -1, m = -1;
-            char tail = 0;
-            if (std::sscanf(v.c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 23 || m < 0 || m > 59) {
-                std::fprintf(stderr, "quiverstone: --clock needs HH:MM, not '%s'\n", v.c_str());
-                return false;
-            }
-            out.clock = std::make_pair(h, m);
-        } else {
-            out.screenshot = v;
-        }
+std::string checkClock(const std::string& text) {
+    int h = -1, m = -1;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
+        return "expected HH:MM, found \"" + text + "\"";
+    return {};
+}
+
+/// The game's own options, beside the settings (docs/settings.md). Returns the exit code if the program
+/// should stop at once (after --help, --version or a bad command line).
+std::optional<int> parse(int argc, char** argv, Options& out) {
+    qs::CommandLine cli("quiverstone",
+                        "Quiverstone, a sniper-mission game. Opens the game's window; without a display (or with "
+                        "--headless) the autoplay bot plays a mission headless, or --script runs a scenario.");
+    CLI::App& app = cli.app();
+    app.add_flag("--headless", out.headless, "Run without a window, even when a display is there");
+    app.add_flag("--idle", out.idle, "Headless: run the first scene's frame loop only, without the bot");
+    std::uint64_t frames = 0, seed = 0;
+    std::string level = "1", clock;
+    auto* framesOption = cli.addWholeNumber(
+        "--frames", frames, 1, 1000000000,
+        "Run this many frames, then stop (headless: of the first scene; in the window: then exit)");
+    auto* seedOption = cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
+    cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")->type_name("FILE");
+    cli.addText("--screenshot", out.screenshot, "Window: save a PNG of the last frame to this file")
+        ->type_name("FILE");
+    cli.addText("--level", level, "The mission the bot plays: 1 to 30, or all (the thirty in order)", checkLevel)
+        ->type_name("N|all");
+    cli.addText("--scene", out.scene, "Window: the scene to open after the first one")->type_name("NAME");
+    cli.addText("--clock", clock, "The local time of day (sky and light of the mission)", checkClock)
+        ->type_name("HH:MM");
+    app.add_option("--press", out.presses, "Window: click the button at this object path in the first frame")
+        ->type_name("PATH");
+    cli.addWholeNumber("--zoom", out.zoom, 0, 8, "Window: zoom the rifle this many steps after the presses");
+    cli.addSettings(qs::Settings::global());
+    if (auto exit = cli.parse(argc, argv)) return exit;
+    if (*framesOption) out.frames = frames;
+    if (*seedOption) out.seed = seed;
+    if (level == "all")
+        out.allLevels = true;
+    else
+        out.level = static_cast<int>(qs::readWholeNumber(level));
+    if (!clock.empty()) {
+        int h = 0, m = 0;
+        std::sscanf(clock.c_str(), "%d:%d", &h, &m);
+        out.clock = std::make_pair(h, m);
     }
-    return true;
-}
-
-/// The installed data folder: the one set, else ./data, else the source tree's data/ of this build.
-std::string applicationData() {
-    const std::string& set = qs::Settings::global().getString("app-data-dir");
-    if (!set.empty()) return set;
-    if (qs::folders::directoryExists("data/scenes")) return "data";
-    return QS_DEFAULT_DATA_DIR;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> rest;
-    if (!qs::Settings::global().loadFromCommandLine(argc, argv, rest)) return 2;
+    qs::folders::setApplicationDataPath(qs::folders::findApplicationData(QS_DEFAULT_DATA_DIR));
     Options options;
-    if (!parse(rest, options)) return 2;
+    if (auto exit = parse(argc, argv, options)) return *exit;
     if (options.seed) qs::random::seed(*options.seed);
-    const std::string appData = applicationData();
-    qs::folders::setApplicationDataPath(appData);
+    const std::string appData = qs::folders::applicationDataPath();
 
     game::registerTypes();
     game::registerScenarioCommands();
@@ -198,6 +179,12 @@ int main(int argc, char** argv) {
         qs::log::info("quiverstone: ran " + std::to_string(ran) + " frames, game time " +
                       std::to_string(runtime.time().time) + " s");
         return 0;
+    }
+    if (options.allLevels) {
+        bool all = true;
+        for (int level = 1; level <= 30 && all; ++level)
+            all = game::autoplay(runtime, level).finished;
+        return all ? 0 : 1;
     }
     game::AutoplayResult result = game::autoplay(runtime, options.level);
     return result.finished ? 0 : 1;

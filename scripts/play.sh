@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" RelWithDebInfo >/dev/null
+QS_PLAY_ONLY=1 "$root/scripts/build.sh" RelWithDebInfo >/dev/null
 build="$root/build/RelWithDebInfo"
 log="$build/liveops-server.log"
 

@@ -3,7 +3,7 @@
 # address and undefined-behaviour sanitizers. QS_SKIP_SANITIZE=1 runs the normal build only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --test
 jobs=$(nproc)
 types=(RelWithDebInfo)
 [ "${QS_SKIP_SANITIZE:-0}" = 1 ] || types+=(Sanitize)

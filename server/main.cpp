@@ -9,12 +9,15 @@
 
 #include "LiveOpsServer.h"
 
+#include "platform/CommandLine.h"
+#include "platform/Folders.h"
 #include "platform/Settings.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -23,28 +26,13 @@
 namespace {
 
 struct Options {
+    Options() { server.contentDir.clear(); } // empty: found beside the installed data
     std::string settingsFile;
     std::string host = "127.0.0.1";
     int port = -1;       // -1: the port of the config-server setting
     int uploadPort = -1; // -1: the port of the install-server setting; -2: none
     liveops::ServerConfig server;
 };
-
-void usage() {
-    std::fprintf(
-        stderr,
-        "usage: quiverstone-server [--settings FILE] [--content-dir DIR] [--db FILE] [--host ADDRESS]\n"
-        "                          [--port N] [--upload-port N|none] [--fail-path PATH]...\n"
-        "                          [--max-upload-bytes N] [--quiet]\n");
-}
-
-bool parsePort(const char* text, int& out) {
-    char* end = nullptr;
-    long n = std::strtol(text, &end, 10);
-    if (!*text || *end || n < 0 || n > 65535) return false;
-    out = static_cast<int>(n);
-    return true;
-}
 
 std::string defaultDatabase() {
     std::string base;
@@ -58,58 +46,48 @@ std::string defaultDatabase() {
     return base + "/quiverstone-server/installs.sqlite";
 }
 
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "quiverstone-server: %s needs a value\n", argv[i]);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        const char* v = nullptr;
-        if (a == "--quiet") {
-            o.server.logRequests = false;
-            continue;
-        }
-        if (a == "--help" || a == "-h") {
-            usage();
-            std::exit(0);
-        }
-        if (!(v = value())) return false;
-        if (a == "--settings") {
-            o.settingsFile = v;
-        } else if (a == "--content-dir") {
-            o.server.contentDir = v;
-        } else if (a == "--db") {
-            o.server.databasePath = v;
-        } else if (a == "--host") {
-            o.host = v;
-        } else if (a == "--port") {
-            if (!parsePort(v, o.port))
-                return std::fprintf(stderr, "quiverstone-server: bad port %s\n", v), false;
-        } else if (a == "--upload-port") {
-            if (std::string_view(v) == "none") {
-                o.uploadPort = -2;
-            } else if (!parsePort(v, o.uploadPort)) {
-                return std::fprintf(stderr, "quiverstone-server: bad port %s\n", v), false;
-            }
-        } else if (a == "--fail-path") {
-            o.server.failPaths.emplace_back(v);
-        } else if (a == "--max-upload-bytes") {
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(v, &end, 10);
-            if (!*v || *end || n == 0)
-                return std::fprintf(stderr, "quiverstone-server: bad size %s\n", v), false;
-            o.server.maxUploadBytes = static_cast<std::size_t>(n);
-        } else {
-            std::fprintf(stderr, "quiverstone-server: unknown option %s\n", argv[i]);
-            usage();
-            return false;
-        }
-    }
-    return true;
+/// A port, or "none" where `allowNone`.
+std::string checkPort(const std::string& text, bool allowNone) {
+    if (allowNone && text == "none") return {};
+    if (qs::checkWholeNumber(text, 0, 65535).empty()) return {};
+    return std::string("expected a port from 0 to 65535") + (allowNone ? " or none" : "") + ", found \"" +
+           text.substr(0, 60) + "\"";
+}
+
+/// Returns the exit code if the server should stop at once (--help, --version, a bad command line).
+std::optional<int> parse(int argc, char** argv, Options& o) {
+    qs::CommandLine cli("quiverstone-server",
+                        "The live-ops server: configuration answer, gun catalogue, content list and bundles, "
+                        "ad-availability probe and install-details upload (docs/operations.md).");
+    CLI::App& app = cli.app();
+    std::string port, uploadPort;
+    std::uint64_t maxUpload = 0;
+    cli.addText("--settings", o.settingsFile, "The game's settings file; the ports follow its addresses")
+        ->type_name("FILE");
+    cli.addText("--content-dir", o.server.contentDir,
+                "The content folder served (default: liveops/ of the installed data, else data/liveops)")->type_name("DIR");
+    cli.addText("--db", o.server.databasePath, "The SQLite file of install records")->type_name("FILE");
+    cli.addText("--host", o.host, "The address to listen on")->type_name("ADDRESS");
+    cli.addText("--port", port, "The configuration port (0: any free port)",
+                [](const std::string& t) { return checkPort(t, false); })
+        ->type_name("N");
+    cli.addText("--upload-port", uploadPort, "The install-upload port, or none",
+                [](const std::string& t) { return checkPort(t, true); })
+        ->type_name("N|none");
+    app.add_option("--fail-path", o.server.failPaths, "Answer 500 for this path (tests)")->type_name("PATH");
+    auto* maxOption = cli.addWholeNumber("--max-upload-bytes", maxUpload, 1, std::uint64_t{1} << 30,
+                                         "The largest install-upload body, in bytes");
+    bool quiet = false;
+    app.add_flag("--quiet", quiet, "Log no line per request");
+    if (auto exit = cli.parse(argc, argv)) return exit;
+    if (!port.empty()) o.port = static_cast<int>(qs::readWholeNumber(port));
+    if (uploadPort == "none")
+        o.uploadPort = -2;
+    else if (!uploadPort.empty())
+        o.uploadPort = static_cast<int>(qs::readWholeNumber(uploadPort));
+    if (*maxOption) o.server.maxUploadBytes = static_cast<std::size_t>(maxUpload);
+    if (quiet) o.server.logRequests = false;
+    return std::nullopt;
 }
 
 /// The port of an address setting, or `fallback`.
@@ -123,15 +101,18 @@ int portOf(const qs::Settings& settings, std::string_view key, int fallback) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parse(argc, argv, o)) return 2;
+    if (auto exit = parse(argc, argv, o)) return *exit;
 
     // The listening ports follow the addresses the game is given, so one settings file serves both.
+    // Without --settings and --content-dir, the installed data (or data/ of the working folder) is used.
+    const std::string appData = qs::folders::findApplicationData("");
     qs::Settings settings;
     if (!o.settingsFile.empty()) {
         settings.loadFile(o.settingsFile);
-    } else if (std::filesystem::exists("data/quiverstone.json")) {
-        settings.loadFile("data/quiverstone.json");
+    } else if (!appData.empty() && std::filesystem::exists(appData + "/quiverstone.json")) {
+        settings.loadFile(appData + "/quiverstone.json");
     }
+    if (o.server.contentDir.empty()) o.server.contentDir = appData.empty() ? "data/liveops" : appData + "/liveops";
     if (o.port == -1) o.port = portOf(settings, "config-server", 8765);
     if (o.uploadPort == -1) o.uploadPort = portOf(settings, "install-server", 8080);
     if (o.server.databasePath.empty()) o.server.databasePath = defaultDatabase();

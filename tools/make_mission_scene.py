@@ -5,6 +5,7 @@ The mission scene holds all 30 levels: each level's container of targets and civ
 the player's start, a short help text and the number of target kills that completes it. Run it from the
 repository root after changing the level table below; the output is committed.
 """
+import argparse
 import json
 import math
 import os
@@ -270,7 +271,8 @@ def result_scene():
     def label(name, id_, content, pos, font=26):
         return text(name, id_, content, pos, [600, 44], font)
 
-    # Reward, level score and balance are written by both outcomes: they sit beside the two panels.
+    # Reward, level score and balance are written by both outcomes: they sit beside the two panels, in a group
+    # that the result screen shows with either panel (with neither, no stale "0" or "$0" is on screen).
     complete = panel("LevelComplete", "complete", "#10301ACC", [
         label("Title", None, "Mission complete", [0, 250], 44),
         label("DistanceLabel", None, "Best distance", [-150, 150]), label("Distance", "distance", "0", [150, 150]),
@@ -281,11 +283,11 @@ def result_scene():
         label("Why", "why", "", [0, 180], 30),
         label("TotalLabel", None, "Total score", [-150, 100]), label("Total", "total", "0", [150, 100]),
     ])
-    shared = [
-        label("RewardLabel", None, "Reward", [-150, 0]), label("Reward", "reward", "0", [150, 0]),
-        label("LevelScoreLabel", None, "Level score", [-150, -50]), label("LevelScore", "levelscore", "0", [150, -50]),
-        label("BalanceLabel", None, "Balance", [-150, -100]), label("Balance", "balance", "$0", [150, -100]),
-    ]
+    summary = {"name": "Summary", "id": "summary", "active": False, "children": [
+        label("RewardLabel", None, "Reward", [-150, 0]), label("Reward", "reward", "", [150, 0]),
+        label("LevelScoreLabel", None, "Level score", [-150, -50]), label("LevelScore", "levelscore", "", [150, -50]),
+        label("BalanceLabel", None, "Balance", [-150, -100]), label("Balance", "balance", "", [150, -100]),
+    ]}
     buttons = [
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),
@@ -298,9 +300,10 @@ def result_scene():
         "LevelRewardText": ref("reward", "Text"), "DistanceText": ref("distance", "Text"),
         "TotalscoreText": ref("total", "Text"), "TotalBalance": ref("balance", "Text"),
         "diamondrewardText": ref("diamonds", "Text"), "nextbutton": ref("next"), "Loading": ref("loading"),
+        "summary": ref("summary"),
         "diamondreward": 5}}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
-              "children": [complete, failed] + shared + buttons + [loading]}
+              "children": [complete, failed, summary] + buttons + [loading]}
     return {"format": 1, "objects": [result, canvas]}
 
 
@@ -311,7 +314,10 @@ def write(path, data):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     target = character("Target", "Enemy", 100, 10, "#8B3A3A")
     scenery.mark_target(target)
     write(os.path.join(root, "data/prefabs/Target.json"), target)

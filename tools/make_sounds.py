@@ -2,6 +2,7 @@
 """Writes the game's sound clips into data/sounds/ as 16-bit mono WAV files: the rifle's shot and a bullet's
 hit. They are synthesised (shaped noise), so no recording is needed. Run from anywhere; the output is committed.
 """
+import argparse
 import math
 import os
 import random
@@ -47,7 +48,10 @@ def hit():
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/sounds/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
     folder = os.path.join(root, "data", "sounds")
     os.makedirs(folder, exist_ok=True)
     write(os.path.join(folder, "gunshot.wav"), gunshot())

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <unordered_map>
 
 namespace qs {
@@ -146,9 +148,33 @@ AudioDevice& device() {
     return s.silent;
 }
 
+namespace {
+
+/// True if some sound output can exist here: a sound server's socket or an ALSA playback device. Without
+/// one, SDL would end up in its ALSA back end, whose library prints its own errors to standard error.
+bool soundOutputPossible() {
+    namespace fs = std::filesystem;
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true; // chosen by the user
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (fs::exists(fs::path(runtime) / socket, ec)) return true;
+    for (auto it = fs::directory_iterator("/dev/snd", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with("p")) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool openDevice() {
     DeviceState& s = state();
     if (s.mixer) return true;
+    if (!soundOutputPossible()) {
+        log::info("audio: no sound card or sound server; sound is silent");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log::warning(std::string("audio: no audio device (") + SDL_GetError() + "); sound is silent");
         return false;

@@ -64,6 +64,24 @@ void setApplicationDataPath(std::string path) {
     g_appData = std::move(path);
 }
 
+std::string findApplicationData(const std::string& fallback) {
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) candidates.push_back(exe.parent_path().parent_path() / "share" / "quiverstone");
+    candidates.emplace_back("data");
+    if (!fallback.empty()) candidates.emplace_back(fallback);
+    for (const fs::path& c : candidates)
+        if (fs::is_directory(c / "scenes", ec)) return c.lexically_normal().string();
+    return {};
+}
+
+std::string userConfigPath() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/quiverstone";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/quiverstone";
+    return {};
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -74,13 +92,31 @@ bool directoryExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t maxBytes) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) {
+        log::warning("cannot read " + path + ": no such file");
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(status)) {
+        log::warning("cannot read " + path + ": not a regular file");
+        return std::nullopt;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > maxBytes) {
+        log::warning("cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log::warning("cannot read " + path);
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A file that grows while it is read is taken at the size it had.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         log::warning("cannot read " + path);
         return std::nullopt;
@@ -88,8 +124,8 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
     return bytes;
 }
 
-std::optional<std::string> readTextFile(const std::string& path) {
-    auto bytes = readFile(path);
+std::optional<std::string> readTextFile(const std::string& path, std::size_t maxBytes) {
+    auto bytes = readFile(path, maxBytes);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace qs {
@@ -55,17 +56,19 @@ std::vector<SettingDef> makeDefinitions() {
          "<host>/store/apps/details?id=<application-id>."},
         {"application-id", T::Text, "com.quiverstone.sniper", "",
          "The application's own identifier, as the platform reports it (store links)."},
-        {"video-ad-game-id", T::Text, "1234567", "",
-         "The video ad network's game identifier (seven decimal digits)."},
-        {"admob-fill", T::Text, "1", "",
+        {"video-ad-game-id", T::Digits, "1234567", "",
+         "The video ad network's game identifier (seven decimal digits).", 7, 7},
+        {"admob-fill", T::Fill, "1", "",
          "Fill of the AdMob interstitial stand-in: always, never, or the seconds a load takes to fill."},
-        {"video-ad-fill", T::Text, "1", "",
+        {"video-ad-fill", T::Fill, "1", "",
          "Fill of the video ad network stand-in's placements: always, never, or seconds after initialising."},
-        {"ad-close-seconds", T::Text, "3", "",
+        {"ad-close-seconds", T::Number, "3", "",
          "How long a stand-in ad stays on screen in a headless run before it closes itself; negative: until "
          "closed."},
         {"http-max-body-bytes", T::Integer, "67108864", "",
-         "Largest response body the HTTP client keeps, in bytes; a larger answer fails as a network error."},
+         "Largest response body the HTTP client keeps, in bytes (1 to 1073741824); a larger answer fails as a "
+         "network error.",
+         1, std::int64_t{1} << 30},
     };
 }
 
@@ -91,12 +94,24 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+bool parseNumber(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
 bool parseFlag(std::string_view text, bool& out) {
     for (std::string_view yes : {"true", "1", "yes", "on"})
         if (equalsIgnoreCase(text, yes)) return out = true, true;
     for (std::string_view no : {"false", "0", "no", "off"})
         if (equalsIgnoreCase(text, no)) return out = false, true;
     return false;
+}
+
+/// A value as an error message shows it: long values are cut, so an error line stays readable.
+std::string shown(std::string_view value) {
+    constexpr std::size_t kMax = 60;
+    return value.size() <= kMax ? std::string(value) : std::string(value.substr(0, kMax)) + "...";
 }
 
 /// Checks `value` against the definition; on success `outText` is the value as stored.
@@ -115,7 +130,7 @@ bool normalise(const SettingDef& def, std::string_view value, std::string& outTe
         std::string host;
         int port = 0;
         if (hasControlOrSpace(value) || !splitHttpAddress(value, host, port)) {
-            outError = "expected an http:// or https:// address, found \"" + std::string(value) + "\"";
+            outError = "expected an http:// or https:// address, found \"" + shown(value) + "\"";
             return false;
         }
         outText = value;
@@ -127,16 +142,52 @@ bool normalise(const SettingDef& def, std::string_view value, std::string& outTe
     case SettingType::Integer: {
         std::int64_t n = 0;
         if (!parseInteger(value, n)) {
-            outError = "expected a whole number, found \"" + std::string(value) + "\"";
+            outError = "expected a whole number, found \"" + shown(value) + "\"";
+            return false;
+        }
+        if (n < def.minValue || n > def.maxValue) {
+            outError = "expected a whole number from " + std::to_string(def.minValue) + " to " +
+                       std::to_string(def.maxValue) + ", found " + std::to_string(n);
             return false;
         }
         outText = std::to_string(n);
         return true;
     }
+    case SettingType::Number: {
+        double n = 0;
+        if (!parseNumber(value, n)) {
+            outError = "expected a number, found \"" + shown(value) + "\"";
+            return false;
+        }
+        outText = value;
+        return true;
+    }
+    case SettingType::Fill: {
+        double n = 0;
+        if (value != "always" && value != "never" && (!parseNumber(value, n) || n < 0)) {
+            outError = "expected always, never or a number of seconds from 0, found \"" + shown(value) + "\"";
+            return false;
+        }
+        outText = value;
+        return true;
+    }
+    case SettingType::Digits: {
+        const auto count = static_cast<std::int64_t>(value.size());
+        if (count < def.minValue || count > def.maxValue ||
+            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            outError = (def.minValue == def.maxValue ? "expected " + std::to_string(def.minValue)
+                                                     : "expected " + std::to_string(def.minValue) + " to " +
+                                                           std::to_string(def.maxValue)) +
+                       " decimal digits, found \"" + shown(value) + "\"";
+            return false;
+        }
+        outText = value;
+        return true;
+    }
     case SettingType::Flag: {
         bool b = false;
         if (!parseFlag(value, b)) {
-            outError = "expected true or false, found \"" + std::string(value) + "\"";
+            outError = "expected true or false, found \"" + shown(value) + "\"";
             return false;
         }
         outText = b ? "true" : "false";
@@ -153,62 +204,11 @@ bool normalise(const SettingDef& def, std::string_view value, std::string& outTe
             }
             rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
         }
-        outError = "expected one of " + std::string(def.choices) + ", found \"" + std::string(value) + "\"";
+        outError = "expected one of " + std::string(def.choices) + ", found \"" + shown(value) + "\"";
         return false;
     }
     }
     return false;
-}
-
-struct Override {
-    std::string key;
-    std::string value;
-};
-
-/// Takes the settings arguments out of `args` into `out`, checking only that the key is known.
-bool extractArguments(std::vector<std::string>& args, std::vector<Override>& out, std::string& outError) {
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--set") {
-            if (i + 1 >= args.size()) {
-                outError = "--set needs key=value";
-                return false;
-            }
-            const std::string& kv = args[++i];
-            std::size_t eq = kv.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                outError = "--set needs key=value, found \"" + kv + "\"";
-                return false;
-            }
-            std::string key = kv.substr(0, eq);
-            if (!Settings::definition(key)) {
-                outError = "--set: unknown setting \"" + key + "\" (docs/settings.md lists them)";
-                return false;
-            }
-            out.push_back({key, kv.substr(eq + 1)});
-            continue;
-        }
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-            std::string body = a.substr(2);
-            std::size_t eq = body.find('=');
-            std::string key = body.substr(0, eq);
-            if (Settings::definition(key)) {
-                if (eq != std::string::npos) {
-                    out.push_back({key, body.substr(eq + 1)});
-                } else if (i + 1 < args.size()) {
-                    out.push_back({key, args[++i]});
-                } else {
-                    outError = a + " needs a value";
-                    return false;
-                }
-                continue;
-            }
-        }
-        rest.push_back(a);
-    }
-    args = std::move(rest);
-    return true;
 }
 
 } // namespace
@@ -306,6 +306,18 @@ bool Settings::setFrom(std::string_view key, std::string_view value, const std::
     return false;
 }
 
+bool Settings::check(std::string_view key, std::string_view value, std::string* outError) {
+    const SettingDef* def = definition(key);
+    std::string error;
+    std::string text;
+    if (!def)
+        error = "unknown setting \"" + std::string(key) + "\"";
+    else if (normalise(*def, value, text, error))
+        return true;
+    if (outError) *outError = error;
+    return false;
+}
+
 bool Settings::set(std::string_view key, std::string_view value, std::string* outError) {
     return setFrom(key, value, kCommandLine, outError);
 }
@@ -346,7 +358,10 @@ bool Settings::loadFile(const std::string& path) {
         } else if (value.is_boolean() && def->type == SettingType::Flag) {
             asText = value.get<bool>() ? "true" : "false";
         } else if (value.is_number_integer() &&
-                   (def->type == SettingType::Integer || def->type == SettingType::Text)) {
+                   (def->type == SettingType::Integer || def->type == SettingType::Text ||
+                    def->type == SettingType::Digits)) {
+            asText = value.dump();
+        } else if (value.is_number() && (def->type == SettingType::Number || def->type == SettingType::Fill)) {
             asText = value.dump();
         } else {
             log::warning("settings: " + path + ": key \"" + key + "\" has a value of the wrong type (" +
@@ -360,30 +375,7 @@ bool Settings::loadFile(const std::string& path) {
     return true;
 }
 
-bool Settings::applyArguments(std::vector<std::string>& args, std::string* outError) {
-    std::vector<Override> overrides;
-    std::string error;
-    if (!extractArguments(args, overrides, error)) {
-        if (outError) *outError = error;
-        return false;
-    }
-    for (const Override& o : overrides)
-        if (!setFrom(o.key, o.value, kCommandLine, outError)) return false;
-    return true;
-}
-
-bool Settings::loadFromCommandLine(int argc, char** argv, std::vector<std::string>& outRest) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
-    std::vector<Override> overrides;
-    std::string error;
-    auto fail = [&] {
-        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "quiverstone", error.c_str());
-        return false;
-    };
-    if (!extractArguments(args, overrides, error)) return fail();
-
+bool Settings::load(const std::vector<Override>& overrides, std::string* outError) {
     resetToDefaults();
     // The file's place comes from the command line, so look there first.
     std::string file;
@@ -392,13 +384,16 @@ bool Settings::loadFromCommandLine(int argc, char** argv, std::vector<std::strin
         if (o.key == "settings") file = o.value;
         if (o.key == "app-data-dir") appData = o.value;
     }
-    if (file.empty()) file = (appData.empty() ? std::string("data") : appData) + "/quiverstone.json";
+    if (appData.empty()) appData = folders::applicationDataPath();
+    if (file.empty()) file = appData + "/quiverstone.json";
     filePath_ = file;
     loadFile(file);
+    // The user's own file, over the installed one; most users have none, which is no warning.
+    if (std::string user = folders::userConfigPath(); !user.empty() && folders::fileExists(user + "/quiverstone.json"))
+        loadFile(user + "/quiverstone.json");
     for (const Override& o : overrides)
-        if (!setFrom(o.key, o.value, kCommandLine, &error)) return fail();
+        if (!setFrom(o.key, o.value, kCommandLine, outError)) return false;
     applyFolders();
-    outRest = std::move(args);
     return true;
 }
 

@@ -1,11 +1,7 @@
 #pragma once
 // The game's settings: server addresses, identifiers, folders and switches. Defaults are built in and point
 // at the live-ops server on loopback; the settings file (`quiverstone.json`) replaces them, and every key can
-// be given again on the command line. Every key is listed in docs/settings.md.
-//
-// For main():
-//     std::vector<std::string> rest;
-//     if (!qs::Settings::global().loadFromCommandLine(argc, argv, rest)) return 2;
+// be given again on the command line (platform/CommandLine.h). Every key is listed in docs/settings.md.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +17,10 @@ enum class SettingType {
     BaseUrl, ///< an http(s) address that paths are appended to: trailing "/" are dropped
     Integer,
     Flag,
-    Choice
+    Choice,
+    Number, ///< a finite decimal number (seconds)
+    Fill,   ///< "always", "never", or a finite number of seconds from 0
+    Digits  ///< decimal digits only; as many as the definition's range allows
 };
 
 /// One known setting: its key, type, default (as text), the allowed values of a choice, and what it is for.
@@ -31,6 +30,9 @@ struct SettingDef {
     std::string_view defaultValue;
     std::string_view choices; // "a|b|c" for a Choice
     std::string_view description;
+    /// The allowed range of an Integer, or the allowed number of digits of Digits.
+    std::int64_t minValue = INT64_MIN;
+    std::int64_t maxValue = INT64_MAX;
 };
 
 class Settings {
@@ -44,6 +46,10 @@ public:
     static const std::vector<SettingDef>& definitions();
     static const SettingDef* definition(std::string_view key);
 
+    /// Checks a value for a key without setting it. False (with the reason in `outError`) for an unknown key
+    /// or a bad value.
+    static bool check(std::string_view key, std::string_view value, std::string* outError = nullptr);
+
     /// Puts every key back to its default.
     void resetToDefaults();
     /// Reads a settings file over the current values. A missing or damaged file changes nothing and is
@@ -54,15 +60,17 @@ public:
     /// key or a bad value, which leave the setting as it was.
     bool set(std::string_view key, std::string_view value, std::string* outError = nullptr);
 
-    /// Takes the settings arguments out of `args` (`--set key=value`, `--<key> value`, `--settings FILE`) and
-    /// applies them; what is not a setting stays in `args`, in order. False (with `outError`) for an unknown
-    /// key after `--set`, a missing value or a bad value.
-    bool applyArguments(std::vector<std::string>& args, std::string* outError = nullptr);
-    /// The one call for main(): defaults, then the settings file (`--settings FILE`, else
-    /// `<app-data-dir>/quiverstone.json`), then the command line; then sets the data folders. `outRest` gets
-    /// the arguments that are not settings (without the program name). A bad argument is printed to standard
-    /// error and returns false; a bad file only warns.
-    bool loadFromCommandLine(int argc, char** argv, std::vector<std::string>& outRest);
+    /// One value given on the command line.
+    struct Override {
+        std::string key;
+        std::string value;
+    };
+    /// Loads every layer in order: defaults; the settings file (`settings` among the overrides, else
+    /// `<app-data-dir>/quiverstone.json`, the application data folder being the override's, else the one
+    /// already set); the user's `quiverstone.json` in `folders::userConfigPath()` when it exists; then the
+    /// overrides. Then sets the data folders. A bad file only warns; a bad override returns false with the
+    /// reason in `outError`.
+    bool load(const std::vector<Override>& overrides, std::string* outError = nullptr);
     /// Sets the data folders from `data-dir` and `app-data-dir` (empty keeps the platform's defaults).
     void applyFolders() const;
 

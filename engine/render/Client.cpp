@@ -14,11 +14,34 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <chrono>
 
 namespace qs::render {
+
+namespace {
+
+/// The window's icon from a PNG of the installed data; a missing or bad file leaves the default icon.
+void setWindowIcon(SDL_Window* window, const std::string& path) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        log::warning("client: no window icon at " + path);
+        return;
+    }
+    if (w > 0 && h > 0 && w <= 1024 && h <= 1024) {
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    stbi_image_free(pixels);
+}
+
+} // namespace
 
 struct Client::Impl {
     SDL_Window* window = nullptr;
@@ -78,6 +101,7 @@ bool Client::open(const ClientOptions& options) {
         log::error(std::string("client: cannot open the window: ") + SDL_GetError());
         return false;
     }
+    setWindowIcon(impl_->window, options.appDataDir + "/icon.png");
     impl_->context = SDL_GL_CreateContext(impl_->window);
     if (!impl_->context) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());

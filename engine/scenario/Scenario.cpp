@@ -171,7 +171,39 @@ Component* ScenarioContext::component(GameObject& obj, std::string_view typeName
     return nullptr;
 }
 
+namespace {
+
+/// True if the brackets of a JSON text nest at most `maxDepth` deep (strings skipped). Deeper values are
+/// refused before parsing, since comparing and printing them recurse.
+bool nestsWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+constexpr int kMaxValueDepth = 64;
+
+} // namespace
+
 bool ScenarioContext::json(std::string_view text, Json& out, std::string_view what) {
+    if (!nestsWithin(text, kMaxValueDepth))
+        return fail("expected " + std::string(what) + " nested at most " + std::to_string(kMaxValueDepth) +
+                    " levels deep");
     out = Json::parse(text, nullptr, false);
     if (out.is_discarded() || text.empty())
         return fail("expected " + std::string(what) + ", found '" + std::string(text) + "'");
@@ -307,7 +339,9 @@ ScenarioResult runScenario(std::string_view script, const ScenarioOptions& optio
 
 ScenarioResult runScenarioFile(const std::string& path, ScenarioOptions options) {
     if (options.file == "<script>") options.file = path;
-    auto text = folders::readTextFile(path);
+    // A script is a hand-written text; a larger file (or a folder, a device) is not one.
+    constexpr std::size_t kMaxScriptBytes = 1 << 20;
+    auto text = folders::readTextFile(path, kMaxScriptBytes);
     if (!text) {
         ScenarioResult r;
         r.message = path + ": cannot read the script";

@@ -62,6 +62,7 @@ void GameOver::completion(int n) {
     r.Diamonds += diamondreward;
     SaveLoadManager::SaveData(r);
     show(LevelcompleteDialouge, true);
+    show(summary, true);
     setText(TotalBalance, "$" + std::to_string(r.balance));
     setText(diamondrewardText, std::to_string(diamondreward));
     mission::displayAds();
@@ -70,6 +71,7 @@ void GameOver::completion(int n) {
 void GameOver::failure() {
     LevelReward = 0;
     show(LevelfailedDialouge, true);
+    show(summary, true);
     setText(levelfailedtxt, innocent ? "You killed Innocent Person" : "Target Escaped");
     SingltonClass* holder = SingltonClass::Instance.get();
     if (holder) {
@@ -118,6 +120,7 @@ void GameOver::describe(qs::TypeBuilder<GameOver>& t) {
         .field("diamondrewardText", &GameOver::diamondrewardText)
         .field("nextbutton", &GameOver::nextbutton)
         .field("Loading", &GameOver::Loading)
+        .field("summary", &GameOver::summary)
         .field("diamondreward", &GameOver::diamondreward)
         .operation("mainmenu", &GameOver::mainmenu)
         .operation("Restart", &GameOver::Restart)

@@ -35,6 +35,8 @@ public:
     qs::Ref<qs::Text> diamondrewardText;
     qs::Ref<qs::GameObject> nextbutton;
     qs::Ref<qs::GameObject> Loading;
+    /// The reward, level score and balance labels that both outcomes write; shown with either panel.
+    qs::Ref<qs::GameObject> summary;
     /// Diamonds a completed mission pays.
     int diamondreward = 0;
 

@@ -35,6 +35,9 @@ const Levels* GamePlay::currentLevel() const {
 
 void GamePlay::awake() {
     instance = this;
+    // A mission starts with no level score: one left by a mission that was restarted before its completion
+    // ran must not reach this mission's result.
+    GameOver::Levelscore = 0;
     qs::kit::ShootingRules::install(*this, *this);
     level_ = LevelSelection::chosenLevel();
     qs::Runtime& rt = gameObject().runtime();
@@ -139,7 +142,6 @@ void GamePlay::onEnemyKilled() {
     if (ScoreManager* score = ScoreManager::instance.get()) {
         GameOver::Score = score->Score;
         GameOver::BestDistance = score->BestDistance;
-        GameOver::Levelscore = score->Score; // the total score sums the scores of completed missions
     }
     invoke("levelcomplete", 5);
 }
@@ -204,6 +206,8 @@ void GamePlay::gameover() {
 void GamePlay::levelcomplete() {
     mission::showInterstitial();
     GameOver::leveldone = true;
+    // The total score sums the scores of missions completed by kills, taken when the completion runs.
+    GameOver::Levelscore = GameOver::Score;
     gameObject().runtime().loadScene("GameOver");
 }
 

@@ -66,23 +66,62 @@ TEST_F(AppTest, WithoutAScriptTheFirstSceneRunsHeadless) {
     EXPECT_NE(r.output.find("quiverstone: ran 3 frames"), std::string::npos) << r.output;
 }
 
-TEST_F(AppTest, BadOptionsExitWithUsageErrors) {
+TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
     struct Case {
         const char* args;
-        int code;
         const char* says;
     };
     const Case cases[] = {
-        {"--frames many", 2, "--frames needs a whole number, not 'many'"},
-        {"--network maybe", 2, "setting network: expected one of auto|online|offline, found \"maybe\""},
-        {"--script", 2, "--script needs a value"},
-        {"--fly", 2, "unknown option --fly"},
-        {"--script /nonexistent/x.scenario", 1, "cannot read the script"}};
+        {"--frames many", "quiverstone: --frames: expected a whole number from 1 to 1000000000, found \"many\""},
+        {"--frames 18446744073709551616", "quiverstone: --frames: expected a whole number from 1 to 1000000000"},
+        {"--level 31", "quiverstone: --level: expected a whole number from 1 to 30 or all, found \"31\""},
+        {"--clock 25:00", "quiverstone: --clock: expected HH:MM, found \"25:00\""},
+        {"--network maybe", "quiverstone: --network: expected one of auto|online|offline, found \"maybe\""},
+        {"--ad-close-seconds nan", "quiverstone: --ad-close-seconds: expected a number, found \"nan\""},
+        {"--script", "quiverstone: --script: needs a value"},
+        {"--fly", "quiverstone: unknown option --fly"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         GameRun r = runGame(common + " " + c.args);
-        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_EQ(r.code, 2) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(AppTest, HelpAndVersionAnswerOnStandardOutput) {
+    GameRun help = runGame("--help 2>/dev/null");
+    EXPECT_EQ(help.code, 0);
+    for (const char* listed : {"--headless", "--script", "--level", "--screenshot", "--frames", "--scene",
+                               "--clock", "--press", "--idle", "--config-server"})
+        EXPECT_NE(help.output.find(listed), std::string::npos) << listed;
+    GameRun version = runGame("--version 2>/dev/null");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.output.rfind("quiverstone ", 0), 0u) << version.output;
+}
+
+TEST_F(AppTest, BadScriptFilesFailCleanly) {
+    const std::string deep = (temp / "deep.scenario").string();
+    std::ofstream(deep) << "load hello\nexpect Canvas/Title Text text " << std::string(100000, '[')
+                        << std::string(100000, ']') << "\n";
+    const std::string huge = (temp / "huge.scenario").string();
+    std::ofstream(huge) << std::string(2 << 20, '#');
+    struct Case {
+        std::string script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/x.scenario", "cannot read the script"},
+        {"/etc", "cannot read the script"},
+        {"/dev/zero", "cannot read the script"},
+        {huge, "cannot read the script"},
+        {deep, "nested at most 64 levels deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        GameRun r = runGame(common + " --script '" + c.script + "'");
+        EXPECT_EQ(r.code, 1) << r.output.substr(0, 2000);
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output.substr(0, 2000);
     }
 }
 

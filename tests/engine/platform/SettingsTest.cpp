@@ -1,4 +1,4 @@
-// The settings: built-in defaults, the settings file, the command line.
+// The settings: built-in defaults and the settings file (the command line: CommandLineTest.cpp).
 
 #include "platform/Settings.h"
 
@@ -16,18 +16,6 @@ namespace {
 using qs::Settings;
 using qs::test::TempFolder;
 
-/// argv for loadFromCommandLine.
-struct Args {
-    explicit Args(std::vector<std::string> list) : strings(std::move(list)) {
-        strings.insert(strings.begin(), "quiverstone");
-        for (auto& s : strings)
-            pointers.push_back(s.data());
-    }
-    int argc() { return static_cast<int>(pointers.size()); }
-    char** argv() { return pointers.data(); }
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-};
 
 TEST(Settings, DefaultsPointAtTheLiveOpsServerOnLoopback) {
     Settings s;
@@ -96,6 +84,8 @@ TEST(Settings, ABadValueKeepsThatKeysDefault) {
         "probe-url": "http://host with space/x",
         "network": "sometimes",
         "http-max-body-bytes": "lots",
+        "ad-close-seconds": "nan",
+        "video-ad-game-id": "123456789012345678901234567890",
         "store-host": 42,
         "no-such-key": 1,
         "settings": "/elsewhere.json",
@@ -111,78 +101,9 @@ TEST(Settings, ABadValueKeepsThatKeysDefault) {
     EXPECT_EQ(s.getString("store-host"), "https://play.google.com");
     EXPECT_EQ(s.getString("settings"), "");
     EXPECT_EQ(s.getString("application-id"), "still.read");
-    EXPECT_EQ(log.lines().size(), 7u);
-}
-
-TEST(Settings, CommandLineFormsAndWhatIsLeftForTheApp) {
-    Settings s;
-    std::vector<std::string> args = {"--headless",
-                                     "--set",
-                                     "application-id=a.b",
-                                     "--network",
-                                     "online",
-                                     "--frames",
-                                     "10",
-                                     "--probe-url=http://127.0.0.1:1/p",
-                                     "--seed",
-                                     "3"};
-    std::string error;
-    ASSERT_TRUE(s.applyArguments(args, &error)) << error;
-    EXPECT_EQ(args, (std::vector<std::string>{"--headless", "--frames", "10", "--seed", "3"}));
-    EXPECT_EQ(s.getString("application-id"), "a.b");
-    EXPECT_EQ(s.getString("network"), "online");
-    EXPECT_EQ(s.getString("probe-url"), "http://127.0.0.1:1/p");
-    EXPECT_EQ(s.origin("network"), "command line");
-}
-
-TEST(Settings, BadCommandLinesAreRefusedWithTheReason) {
-    struct Case {
-        std::vector<std::string> args;
-        const char* error;
-    };
-    const std::vector<Case> cases = {
-        {{"--set", "nosuchkey=1"}, "--set: unknown setting \"nosuchkey\""},
-        {{"--set"}, "--set needs key=value"},
-        {{"--set", "novalue"}, "--set needs key=value"},
-        {{"--network"}, "--network needs a value"},
-        {{"--network", "maybe"}, "setting network: expected one of auto|online|offline"},
-        {{"--http-max-body-bytes", "12x"}, "setting http-max-body-bytes: expected a whole number"},
-        {{"--config-server", "ftp://x"}, "setting config-server: expected an http:// or https:// address"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        Settings s;
-        auto args = c.args;
-        std::string error;
-        EXPECT_FALSE(s.applyArguments(args, &error));
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-        EXPECT_EQ(s.getString("network"), "auto");
-    }
-}
-
-TEST(Settings, LoadFromCommandLineFindsTheFileAndLetsTheCommandLineWin) {
-    TempFolder appData, data;
-    appData.write("quiverstone.json",
-                  R"({"application-id": "from.file", "store-host": "https://store.example"})");
-    Settings s;
-    Args args({"--app-data-dir", appData.path(), "--set", "application-id=from.args", "--data-dir",
-               data.path(), "--headless"});
-    std::vector<std::string> rest;
-    ASSERT_TRUE(s.loadFromCommandLine(args.argc(), args.argv(), rest));
-    EXPECT_EQ(rest, std::vector<std::string>{"--headless"});
-    EXPECT_EQ(s.filePath(), appData.path() + "/quiverstone.json");
-    EXPECT_EQ(s.getString("application-id"), "from.args");
-    EXPECT_EQ(s.getString("store-host"), "https://store.example");
-    EXPECT_EQ(qs::folders::applicationDataPath(), appData.path());
-    EXPECT_EQ(qs::folders::persistentDataPath(), data.path());
-
-    // --settings names another file.
-    TempFolder other;
-    std::string file = other.write("mine.json", R"({"application-id": "other.file"})");
-    Args second({"--settings", file});
-    ASSERT_TRUE(s.loadFromCommandLine(second.argc(), second.argv(), rest));
-    EXPECT_EQ(s.getString("application-id"), "other.file");
-    EXPECT_EQ(s.getString("store-host"), "https://play.google.com") << "every load starts from the defaults";
+    EXPECT_EQ(s.getString("ad-close-seconds"), "3");
+    EXPECT_EQ(s.getString("video-ad-game-id"), "1234567");
+    EXPECT_EQ(log.lines().size(), 9u);
 }
 
 TEST(Settings, TheShippedFileIsCleanAndEveryKeyIsDocumented) {
@@ -231,3 +152,20 @@ TEST(Settings, SplitHttpAddress) {
 }
 
 } // namespace
+
+TEST(Settings, ANumberOutsideItsRangeInTheFileWarnsAndKeepsTheDefault) {
+    for (const char* value : {"-1", "0", "1073741825"}) {
+        SCOPED_TRACE(value);
+        TempFolder dir;
+        std::string path = dir.write("quiverstone.json", std::string(R"({"http-max-body-bytes": )") + value + "}");
+        Settings s;
+        qs::LogCapture log;
+        EXPECT_TRUE(s.loadFile(path));
+        EXPECT_TRUE(log.containsPrefix("settings: " + path +
+                                       ": setting http-max-body-bytes: expected a whole number from 1 to "
+                                       "1073741824, found " +
+                                       value))
+            << (log.lines().empty() ? "" : log.lines().front().text);
+        EXPECT_EQ(s.getInt("http-max-body-bytes"), 64 << 20);
+    }
+}

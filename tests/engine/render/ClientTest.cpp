@@ -8,14 +8,22 @@
 #include "graphics/Graphics.h"
 #include "render/Client.h"
 #include "render/Display.h"
+#include "render/Hud.h"
+#include "render/InputState.h"
+#include "render/UiRenderer.h"
+#include "core/Behaviour.h"
+#include "core/TypeRegistry.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
 #include <gtest/gtest.h>
+#include <SDL2/SDL.h>
 #include <stb_image.h>
 
 #include <cmath>
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -295,6 +303,79 @@ TEST_F(ClientFixture, AtNightTheSceneIsDarkButATargetStandsOutThroughTheScope) {
         }
     double ground = dark.meanBrightness(110, 100, 140, 130);
     EXPECT_GT(maxTarget, ground + 40) << "target " << maxTarget << ", ground " << ground;
+}
+
+/// Records, for each frame, whether the per-frame pass saw an action pressed.
+class PressRecorder final : public Behaviour {
+public:
+    std::string action;
+    std::vector<bool> seen;
+    void update() override { seen.push_back(gameInput().pressed(action)); }
+    static void describe(TypeBuilder<PressRecorder>&) {}
+};
+
+void push(Uint32 type, std::function<void(SDL_Event&)> fill) {
+    SDL_Event e{};
+    e.type = type;
+    fill(e);
+    SDL_PushEvent(&e);
+}
+
+TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
+    TypeRegistry::global().add<PressRecorder>();
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    hud().visible = true; // the mission's view: clicks aim and fire
+    struct Case {
+        const char* what;
+        std::string_view action;
+        std::function<void()> pressAndRelease;
+    };
+    auto mouse = [] {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+            push(type, [](SDL_Event& e) {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.which = 0;
+                e.button.x = 160;
+                e.button.y = 90;
+            });
+    };
+    auto key = [](SDL_Keycode k) {
+        return [k] {
+            for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+                push(type, [k](SDL_Event& e) { e.key.keysym.sym = k; });
+        };
+    };
+    auto finger = [] {
+        float cx, cy, r;
+        UiRenderer::fireButtonCircle(320, 180, cx, cy, r);
+        for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP})
+            push(type, [&](SDL_Event& e) {
+                e.tfinger.fingerId = 1;
+                e.tfinger.x = cx / 320;
+                e.tfinger.y = cy / 180;
+            });
+    };
+    mouse(); // the first click on the view takes the pointer for aiming and does not fire
+    client.frame();
+    const Case cases[] = {
+        {"a mouse click", actions::kFire1, mouse},
+        {"a key", actions::kReload, key(SDLK_r)},
+        {"a tap on the fire button", actions::kFire1, finger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* recorder = rt_.createObject("Recorder")->addComponent<PressRecorder>();
+        recorder->action = std::string(c.action);
+        client.frame(); // the recorder's first frame
+        recorder->seen.clear();
+        c.pressAndRelease();
+        client.frame();
+        client.frame();
+        EXPECT_EQ(recorder->seen, (std::vector<bool>{true, false}));
+        rt_.destroy(&recorder->gameObject());
+    }
+    hud().visible = false;
 }
 
 TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {

@@ -79,12 +79,14 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
         EXPECT_EQ(rt.findByPath("Canvas/LevelComplete") != nullptr, c.completePanel);
         EXPECT_EQ(rt.findByPath("Canvas/LevelFailed") != nullptr, c.failedPanel);
         EXPECT_EQ(rt.findByPath("Canvas/Next") != nullptr, c.nextButton);
+        // Reward, level score and balance show with either panel, and with neither no stale "0" or "$0".
+        EXPECT_EQ(rt.findByPath("Canvas/Summary") != nullptr, c.completePanel || c.failedPanel);
         EXPECT_FALSE(GameOver::leveldone || GameOver::levelfail || GameOver::innocent);
         if (c.failedPanel) {
             EXPECT_EQ(rt.findByPath("Canvas/LevelFailed/Why")->getComponent<qs::Text>()->text, c.why);
         }
         if (c.completePanel) {
-            EXPECT_EQ(rt.findByPath("Canvas/Balance")->getComponent<qs::Text>()->text,
+            EXPECT_EQ(rt.findByPath("Canvas/Summary/Balance")->getComponent<qs::Text>()->text,
                       "$" + std::to_string(c.balance));
         }
         auto saved = SaveLoadManager::LoadData();

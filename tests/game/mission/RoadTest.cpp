@@ -114,7 +114,7 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->balance, live.balance);
     EXPECT_EQ(saved->levelsUnlocked, 2);
-    run("expect-text Canvas/Balance $" + std::to_string(live.balance) + "\n");
+    run("expect-text Canvas/Summary/Balance $" + std::to_string(live.balance) + "\n");
 
     // Play again: the same level with the same gun.
     run("press Canvas/Restart\n"
@@ -123,6 +123,28 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
         "expect-object Player/Pivot/WeaponHolder/Gun2(Clone)\n"
         "expect-visible Level1 true\n"
         "expect-visible Level2 false\n");
+}
+
+TEST_F(RoadTest, AMissionRestartedBeforeItsCompletionLeavesNoLevelScore) {
+    run("load termandcondition\nframes 5\n");
+    choose(1, 2);
+    // Both targets fall; the completion is due 5 seconds later, but the player restarts from the pause panel.
+    run("load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "aim Level1/Target1 Head\nfire\nwait-landed\nseconds 1.5\n"
+        "aim Level1/Target2 Head\nfire\nwait-landed\n"
+        "expect Mission GamePlay EnemyCount 2\n"
+        "call Mission GamePlay PauseButtonClick\n"
+        "call Mission GamePlay Restart\n"
+        "frames 3\n"
+        "expect-scene MyScene\n"
+        "expect Mission GamePlay EnemyCount 0\n");
+    ASSERT_GT(GameOver::Score, 0);
+    // The new mission ends by a path that sets no level score (as the ring course does).
+    GameOver::leveldone = true;
+    run("load GameOver\nframes 2\n"
+        "expect-visible Canvas/LevelComplete true\n"
+        "expect-text Canvas/Summary/LevelScore 0\n");
+    EXPECT_EQ(SingltonClass::Instance->data.TotalScore, 0) << "the restarted mission's score is not added";
 }
 
 TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
@@ -140,7 +162,7 @@ TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
         "expect-scene GameOver\n"
         "expect-visible Canvas/LevelFailed true\n"
         "expect-text Canvas/LevelFailed/Why You killed Innocent Person\n"
-        "expect-text Canvas/Reward 0\n");
+        "expect-text Canvas/Summary/Reward 0\n");
     EXPECT_EQ(SingltonClass::Instance->data.balance, 100);
     EXPECT_EQ(SingltonClass::Instance->data.levelsUnlocked, 1);
 
