@@ -596,12 +596,16 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     ortho.at(2, 3) = -f.z / depth;
     Mat4 lightViewProjection = ortho * lightRotation;
 
-    // Gather the instances: those in view, and those that cast shadows into the shadow map's box.
+    // Gather the instances: those in view, and those that cast shadows onto what is in view. A caster
+    // counts when it lies in the shadow map's box and, seen from the light, overlaps the area the visible
+    // objects cover: with nothing in view (the camera on the sky) the shadow pass draws nothing.
     for (auto& [name, b] : batches_) {
         b.visible.clear();
         b.casters.clear();
     }
     const bool lit = camera && (lightColor.x + lightColor.y + lightColor.z) > 0;
+    candidates_.clear();
+    float rx0 = 1e30f, ry0 = 1e30f, rx1 = -1e30f, ry1 = -1e30f; // the receivers' box, light space
     if (camera) {
         auto viewPlanes = frustumPlanes(viewProjection);
         auto lightPlanes = frustumPlanes(lightViewProjection);
@@ -616,20 +620,32 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             float radius =
                 m->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
             bool inView = sphereInside(viewPlanes, center, radius);
-            bool casts = lit && sphereInside(lightPlanes, center, radius);
+            bool inBox = lit && sphereInside(lightPlanes, center, radius);
             if (!inView) ++stats.culled;
-            if (!inView && !casts) continue;
-            Instance inst;
-            std::copy(std::begin(model.m), std::end(model.m), inst.model);
-            inst.color[0] = r->color.r;
-            inst.color[1] = r->color.g;
-            inst.color[2] = r->color.b;
-            inst.color[3] = r->color.a;
-            auto it = batches_.find(r->mesh);
-            if (it == batches_.end()) it = batches_.emplace(r->mesh, Batch{}).first;
-            if (inView) it->second.visible.push_back(inst);
-            if (casts) it->second.casters.push_back(inst);
+            if (!inView && !inBox) continue;
+            Candidate c{{}, &r->mesh, lightRotation.transformPoint(center), radius, inView, inBox};
+            std::copy(std::begin(model.m), std::end(model.m), c.instance.model);
+            c.instance.color[0] = r->color.r;
+            c.instance.color[1] = r->color.g;
+            c.instance.color[2] = r->color.b;
+            c.instance.color[3] = r->color.a;
+            if (inView) {
+                rx0 = std::min(rx0, c.lightCenter.x - radius);
+                rx1 = std::max(rx1, c.lightCenter.x + radius);
+                ry0 = std::min(ry0, c.lightCenter.y - radius);
+                ry1 = std::max(ry1, c.lightCenter.y + radius);
+            }
+            candidates_.push_back(c);
         }
+    }
+    for (const Candidate& c : candidates_) {
+        bool casts = c.inShadowBox && c.lightCenter.x + c.radius >= rx0 && c.lightCenter.x - c.radius <= rx1 &&
+                     c.lightCenter.y + c.radius >= ry0 && c.lightCenter.y - c.radius <= ry1;
+        if (!c.inView && !casts) continue;
+        auto it = batches_.find(*c.mesh);
+        if (it == batches_.end()) it = batches_.emplace(*c.mesh, Batch{}).first;
+        if (c.inView) it->second.visible.push_back(c.instance);
+        if (casts) it->second.casters.push_back(c.instance);
     }
     // One upload per mesh: the visible instances, then the casters.
     std::vector<Instance> staging;

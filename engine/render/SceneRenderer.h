@@ -87,6 +87,14 @@ private:
         std::vector<Instance> visible;
         std::vector<Instance> casters;
     };
+    // An object found in the view or in the shadow map's box, before the casters are chosen.
+    struct Candidate {
+        Instance instance;
+        const std::string* mesh;
+        Vec3 lightCenter;
+        float radius;
+        bool inView, inShadowBox;
+    };
     struct Particle {
         Vec3 position, velocity;
         float age, life, size, grow;
@@ -115,6 +123,7 @@ private:
     std::map<std::string, GpuMesh, std::less<>> meshes_;
     std::map<std::string, GLuint, std::less<>> textures_;
     std::map<std::string, Batch, std::less<>> batches_;
+    std::vector<Candidate> candidates_;
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> particleVertices_;
     std::uint32_t seed_ = 12345;
