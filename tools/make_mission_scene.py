@@ -38,16 +38,19 @@ def ref(id_, component=None, path=None):
     return r
 
 
-def body_part(name, pos, suffix, mult, collider):
+def body_part(name, pos, suffix, mult, collider, joint):
+    """A hit box pinned to a joint of the skinned body: it moves with the bone when the body is animated."""
     return {
         "name": name,
         "transform": {"position": pos},
-        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}}],
+        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}},
+                       {"type": "FollowJoint", "fields": {"joint": joint}}],
     }
 
 
-def character(name, tag, hp, score, color):
-    """A standing character 1.8 m tall with body-part colliders and their hit receivers."""
+def character(name, tag, hp, score, mesh, animation):
+    """A standing character 1.8 m tall: a skinned body (tools/make_character.py), what animates it, and
+    body-part colliders with their hit receivers on its bones."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
     return {
         "object": {
@@ -55,20 +58,29 @@ def character(name, tag, hp, score, color):
             "tag": tag,
             "components": [
                 {"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
+                animation,
             ],
             "children": [
-                body_part("Head", [0, 1.65, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}),
-                body_part("Body", [0, 1.2, 0], 0, 1, box([0.44, 0.6, 0.26])),
-                body_part("ArmL", [-0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-                body_part("ArmR", [0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-                body_part("Hips", [0, 0.82, 0], 4, 1, box([0.4, 0.16, 0.26])),
-                body_part("LegL", [-0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-                body_part("LegR", [0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-                {"name": "Look", "components": [{"type": "MeshRenderer", "fields": {"mesh": "capsule", "color": color}}],
-                 "transform": {"position": [0, 0.9, 0], "scale": [0.5, 0.9, 0.5]}},
+                body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
+                body_part("Body", [0, 1.23, 0], 0, 1, box([0.34, 0.5, 0.26]), "Chest"),
+                body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
+                body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+                body_part("Hips", [0, 0.91, 0], 4, 1, box([0.36, 0.16, 0.24]), "Hips"),
+                body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
+                body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
+                {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
             ],
         }
     }
+
+
+# Targets play their clips by name (the game's own clip names are aliases of the model's); civilians run the
+# human controller of data/animation/Human.json.
+TARGET_ANIMATION = {"type": "Animation", "fields": {"clip": "IdlePose", "clips": [
+    {"name": "IdlePose", "source": "Idle"}, {"name": "RunPose", "source": "Run"},
+    {"name": "WalkPose", "source": "Walk"}, {"name": "DeathPose", "source": "Death", "loop": False}]}}
+CIVILIAN_ANIMATION = {"type": "Animator", "fields": {"controller": "Human"}}
+CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
 
 
 def gun_templates():
@@ -120,8 +132,12 @@ def level(n):
         dist = base + 4 + 7 * c
         x = dist * math.sin(math.radians(angle))
         z = dist * math.cos(math.radians(angle))
-        kids.append({"name": f"Civilian{c + 1}", "prefab": "Civilian",
-                     "transform": {"position": [round(x, 2), 0, round(z, 2)], "rotation": [0, 90, 0]}})
+        civilian = {"name": f"Civilian{c + 1}", "prefab": "Civilian",
+                    "transform": {"position": [round(x, 2), 0, round(z, 2)], "rotation": [0, 90, 0]}}
+        outfit = CIVILIAN_OUTFITS[(n + c) % len(CIVILIAN_OUTFITS)]
+        if outfit != CIVILIAN_OUTFITS[0]:
+            civilian["overrides"] = [{"object": "Look", "component": "SkinnedMeshRenderer", "fields": {"mesh": outfit}}]
+        kids.append(civilian)
     return targets, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": kids}
 
 
@@ -318,10 +334,11 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="write data/ under this folder instead of the repository's (default: %(default)s)")
     root = parser.parse_args().root
-    target = character("Target", "Enemy", 100, 10, "#8B3A3A")
+    target = character("Target", "Enemy", 100, 10, "characters/target", TARGET_ANIMATION)
     scenery.mark_target(target)
     write(os.path.join(root, "data/prefabs/Target.json"), target)
-    write(os.path.join(root, "data/prefabs/Civilian.json"), character("Civilian", "civilian", 100, 10, "#3A6A8B"))
+    write(os.path.join(root, "data/prefabs/Civilian.json"),
+          character("Civilian", "civilian", 100, 10, CIVILIAN_OUTFITS[0], CIVILIAN_ANIMATION))
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())
 

@@ -7,6 +7,7 @@
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
 #include "render/GlProgram.h"
+#include "render/SkinnedRenderer.h"
 
 #include <stb_image.h>
 
@@ -253,6 +254,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &particleBuffer_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteVertexArrays(1, &emptyVao_);
+    skinned_.reset();
     for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_})
         glDeleteProgram(p);
 }
@@ -317,7 +319,8 @@ bool SceneRenderer::init(std::string& outError) {
     glUseProgram(meshProgram_);
     glUniform1i(glGetUniformLocation(meshProgram_, "uBaseTexture"), 0);
     glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 1);
-    return true;
+    skinned_ = std::make_unique<SkinnedRenderer>();
+    return skinned_->init(outError);
 }
 
 bool SceneRenderer::validMeshName(const std::string& name) {
@@ -690,6 +693,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             ++stats.drawCalls;
             ++stats.shadowDrawCalls;
         }
+        skinned_->drawShadows(runtime, lightViewProjection, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -723,8 +727,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glUniform1f(glGetUniformLocation(meshProgram_, "uGlow"), std::clamp(sky.glow, 0.0f, 4.0f));
     glUniform1f(glGetUniformLocation(meshProgram_, "uGain"), gain);
     setVec3(meshProgram_, "uCameraPosition", camPos);
-    glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"),
-                2.0f * std::clamp(sky.haze, 0.0f, 10.0f) / farClip);
+    const float fogDensity = 2.0f * std::clamp(sky.haze, 0.0f, 10.0f) / farClip;
+    glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"), fogDensity);
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
     glActiveTexture(GL_TEXTURE1);
@@ -750,6 +754,11 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         }
         stats.instances += static_cast<int>(b.visible.size());
     }
+    // Skinned bodies: the same camera, light, shadows, haze and gain, skinned on the GPU.
+    skinned_->draw(runtime,
+                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient, camPos,
+                    fogDensity, lightViewProjection, shadowMap_, gain},
+                   stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}), camWorld.transformDirection({0, 1, 0}),

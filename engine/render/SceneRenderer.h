@@ -21,6 +21,7 @@ namespace qs {
 
 class Runtime;
 class Camera;
+class SkinnedRenderer;
 
 /// What one frame of the scene cost.
 struct FrameStats {
@@ -128,6 +129,8 @@ private:
     std::vector<ParticleVertex> particleVertices_;
     std::uint32_t seed_ = 12345;
     ViewInfo view_;
+    // Skinned meshes (SkinnedRenderer.cpp), drawn after the instanced ones.
+    std::unique_ptr<SkinnedRenderer> skinned_;
 };
 
 } // namespace qs

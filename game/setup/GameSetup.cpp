@@ -12,6 +12,7 @@
 #include "ads/AdStandIns.h"
 #include "shooting/ShootingTypes.h"
 
+#include "anim/AnimAssets.h"
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
 #include "core/GameObject.h"
@@ -29,6 +30,7 @@ namespace game {
 
 void registerTypes() {
     qs::registerGraphicsTypes();
+    qs::anim::registerTypes();
     qs::audio::registerTypes();
     qs::registerPhysicsTypes();
     qs::ui::registerTypes();
@@ -42,6 +44,7 @@ void registerTypes() {
 }
 
 void registerScenarioCommands() {
+    qs::anim::registerScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
 }

@@ -1,0 +1,67 @@
+#pragma once
+// Draws the scene's skinned meshes with skinning on the GPU: each model's vertices are uploaded once with
+// their joints and weights, and each body is one draw call with its skinning matrices as uniforms. The
+// scene renderer calls it in its shadow pass (bodies cast shadows) and after its own meshes, with the
+// frame's camera, light, shadow map, haze and scope gain, so bodies are lit like everything else.
+
+#include "render/Mat4.h"
+
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace qs {
+
+class Runtime;
+struct FrameStats;
+namespace anim {
+struct SkinnedModel;
+}
+
+/// The camera and light of the frame, as the scene renderer set them up.
+struct SceneLighting {
+    Mat4 viewProjection;
+    Vec3 lightDirection{0, -1, 0};
+    Vec3 lightColor;
+    Vec3 skyTop, skyHorizon;
+    float ambient = 0.4f;
+    Vec3 cameraPosition;
+    float fogDensity = 0;
+    /// The shadow map (a depth texture with comparison) and the light's view-projection it was drawn with.
+    Mat4 lightViewProjection;
+    GLuint shadowMap = 0;
+    /// Brightness gain of the whole picture (the scope's at night).
+    float gain = 1;
+};
+
+class SkinnedRenderer {
+public:
+    SkinnedRenderer() = default;
+    ~SkinnedRenderer();
+    SkinnedRenderer(const SkinnedRenderer&) = delete;
+    SkinnedRenderer& operator=(const SkinnedRenderer&) = delete;
+
+    /// Builds the shader; needs a current OpenGL context.
+    bool init(std::string& outError);
+    /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
+    void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
+    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`.
+    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
+
+private:
+    struct GpuModel {
+        std::shared_ptr<const anim::SkinnedModel> model; // kept so the key stays valid
+        GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
+        GLsizei indexCount = 0;
+    };
+    GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
+
+    GLuint program_ = 0, depthProgram_ = 0;
+    GLint jointsLocation_ = -1, modelLocation_ = -1, tintLocation_ = -1;
+    GLint depthJointsLocation_ = -1, depthModelLocation_ = -1;
+    std::map<const anim::SkinnedModel*, GpuModel> models_;
+};
+
+} // namespace qs
