@@ -600,8 +600,9 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     Mat4 lightViewProjection = ortho * lightRotation;
 
     // Gather the instances: those in view, and those that cast shadows onto what is in view. A caster
-    // counts when it lies in the shadow map's box and, seen from the light, overlaps the area the visible
-    // objects cover: with nothing in view (the camera on the sky) the shadow pass draws nothing.
+    // counts when it lies in the shadow map's box and, seen from the light, overlaps the part of the view
+    // that the visible objects cover, without lying wholly beyond it: with the camera on the empty sky
+    // the shadow pass draws nothing.
     for (auto& [name, b] : batches_) {
         b.visible.clear();
         b.casters.clear();
@@ -609,6 +610,23 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     const bool lit = camera && (lightColor.x + lightColor.y + lightColor.z) > 0;
     candidates_.clear();
     float rx0 = 1e30f, ry0 = 1e30f, rx1 = -1e30f, ry1 = -1e30f; // the receivers' box, light space
+    // The view as far as shadows reach, in light space: its corners' box.
+    float vx0 = 1e30f, vy0 = 1e30f, vx1 = -1e30f, vy1 = -1e30f, vz1 = -1e30f;
+    {
+        float reach = std::min(farClip, 2 * kShadowReach), ty = std::tan(fov * kDeg2Rad * 0.5f), tx = ty * aspect;
+        Vec3 right = camWorld.transformDirection({1, 0, 0}), upward = camWorld.transformDirection({0, 1, 0});
+        for (float d : {nearClip, reach})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    Vec3 corner = camPos + (camForward + right * (sx * tx) + upward * (sy * ty)) * d;
+                    Vec3 l = lightRotation.transformPoint(corner);
+                    vx0 = std::min(vx0, l.x);
+                    vx1 = std::max(vx1, l.x);
+                    vy0 = std::min(vy0, l.y);
+                    vy1 = std::max(vy1, l.y);
+                    vz1 = std::max(vz1, l.z);
+                }
+    }
     if (camera) {
         auto viewPlanes = frustumPlanes(viewProjection);
         auto lightPlanes = frustumPlanes(lightViewProjection);
@@ -641,9 +659,14 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             candidates_.push_back(c);
         }
     }
+    rx0 = std::max(rx0, vx0);
+    rx1 = std::min(rx1, vx1);
+    ry0 = std::max(ry0, vy0);
+    ry1 = std::min(ry1, vy1);
     for (const Candidate& c : candidates_) {
         bool casts = c.inShadowBox && c.lightCenter.x + c.radius >= rx0 && c.lightCenter.x - c.radius <= rx1 &&
-                     c.lightCenter.y + c.radius >= ry0 && c.lightCenter.y - c.radius <= ry1;
+                     c.lightCenter.y + c.radius >= ry0 && c.lightCenter.y - c.radius <= ry1 &&
+                     c.lightCenter.z - c.radius <= vz1;
         if (!c.inView && !casts) continue;
         auto it = batches_.find(*c.mesh);
         if (it == batches_.end()) it = batches_.emplace(*c.mesh, Batch{}).first;
