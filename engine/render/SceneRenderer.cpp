@@ -93,6 +93,12 @@ void main() {
         vec3 fine = texture(uBaseTexture, vUv * 4.7).rgb;
         base *= 1.0 + (dot(fine - base, vec3(0.333)) * 0.7) * near;
     }
+    // Far ground: the picture at a scale of about 80 m breaks up the repeat of its tiles.
+    if (n.y > 0.7) {
+        float macro = dot(texture(uBaseTexture, vWorld.xz * 0.0123).rgb - textureLod(uBaseTexture, vUv, 12.0).rgb,
+                          vec3(0.333));
+        base *= 1.0 + macro * 1.2;
+    }
     vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
     float lit = 1.0;
     if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
@@ -145,10 +151,24 @@ uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform float uGain;
 out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0)), u.x), u.y);
+}
 void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     vec3 sky = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : uHorizon * mix(1.0, 0.55, min(-d.y * 4.0, 1.0));
     float sun = pow(max(dot(d, -uSunDirection), 0.0), 400.0);
+    // Clouds: noise on a layer high above, thinning towards the horizon; lit by the sun and the sky.
+    if (d.y > 0.02) {
+        vec2 p = d.xz / d.y * 1.6;
+        float c = noise(p) * 0.5 + noise(p * 2.03 + 7.1) * 0.3 + noise(p * 4.1 + 3.7) * 0.2;
+        c = smoothstep(0.5, 0.8, c) * smoothstep(0.02, 0.25, d.y);
+        vec3 cloud = min(uHorizon * 1.6 + uSunColor * 0.25, vec3(1.0));
+        sky = mix(sky, cloud, c * 0.8);
+    }
     fragColor = vec4((sky + sun * uSunColor) * uGain, 1.0);
 }
 )";
