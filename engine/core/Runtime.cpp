@@ -662,6 +662,8 @@ bool Runtime::performSceneLoad(const std::string& name) {
     beginBatch();
     bool ok = scenes_.at(name)(*this);
     if (ok) {
+        for (System* s : std::vector<System*>(systems_))
+            s->sceneBuilt(name, batches_.back().created);
         endBatch();
     } else {
         abandonBatch();

@@ -3,8 +3,8 @@
 //
 // One frame, in order (`step`):
 //   systems' input → systems' animation (clips sampled, joints posed, hit boxes moved onto their bones)
-//   → systems' physics (steps, trigger and hit events) → scene-start calls → posted input events (clicks)
-//   → per-frame calls
+//   → systems' physics (steps, trigger and hit events, then the navigation crowd moving its agents)
+//   → scene-start calls → posted input events (clicks) → per-frame calls
 //   → late per-frame calls → delayed calls → routines → removals → a pending scene load → systems' render.
 
 #include "core/Coroutine.h"
@@ -37,6 +37,9 @@ public:
     virtual void render() {}
     /// Called before the objects of the old scene are removed by a scene load.
     virtual void sceneUnloading() {}
+    /// Called when a scene load has made every object of the new scene (`objects`, in creation order, with
+    /// the transforms and fields of the scene's data) and before any of their created calls.
+    virtual void sceneBuilt(const std::string& /*scene*/, const std::vector<GameObject*>& /*objects*/) {}
 };
 
 /// How a scene builds its objects. Returns false (after logging why) if the scene cannot be built; whatever

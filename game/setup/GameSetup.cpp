@@ -20,6 +20,9 @@
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
 #include "graphics/Graphics.h"
+#include "nav/NavMeshAgent.h"
+#include "nav/NavScenarioCommands.h"
+#include "nav/NavWorld.h"
 #include "net/HttpClient.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Settings.h"
@@ -33,6 +36,7 @@ void registerTypes() {
     qs::anim::registerTypes();
     qs::audio::registerTypes();
     qs::registerPhysicsTypes();
+    qs::registerNavTypes();
     qs::ui::registerTypes();
     qs::kit::registerShootingTypes();
     registerStateTypes();
@@ -45,6 +49,7 @@ void registerTypes() {
 
 void registerScenarioCommands() {
     qs::anim::registerScenarioCommands();
+    qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
 }
@@ -64,6 +69,7 @@ void chooseLevel(qs::Runtime& runtime, int level) {
 
 Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     : runtime_(runtime), physics_(std::make_unique<qs::PhysicsWorld>(runtime)),
+      nav_(std::make_unique<qs::NavWorld>(runtime)),
       http_(qs::net::startNetworking(runtime, settings)),
       inputFrameEnd_(std::make_unique<qs::InputFrameEnd>()) {
     qs::kit::applyAdSettings(settings);
@@ -74,6 +80,7 @@ Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
 Session::~Session() {
     runtime_.removeSystem(inputFrameEnd_.get());
     http_.reset();
+    nav_.reset();
     physics_.reset();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a run of the game needs around its runtime: every type its scenes name, its scenario commands, and the
-// systems of a frame (physics, the HTTP client, the input layer).
+// systems of a frame (physics, navigation, the HTTP client, the input layer).
 
 #include <memory>
 #include <string>
@@ -10,6 +10,7 @@ class Runtime;
 class Settings;
 class System;
 class PhysicsWorld;
+class NavWorld;
 namespace net {
 class HttpClient;
 }
@@ -38,11 +39,13 @@ public:
     Session& operator=(const Session&) = delete;
 
     qs::PhysicsWorld& physics() { return *physics_; }
+    qs::NavWorld& navigation() { return *nav_; }
     qs::net::HttpClient& http() { return *http_; }
 
 private:
     qs::Runtime& runtime_;
     std::unique_ptr<qs::PhysicsWorld> physics_;
+    std::unique_ptr<qs::NavWorld> nav_; // after physics: the crowd steps in the physics phase, after the bodies
     std::unique_ptr<qs::net::HttpClient> http_;
     std::unique_ptr<qs::System> inputFrameEnd_;
 };

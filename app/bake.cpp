@@ -1,0 +1,123 @@
+// quiverstone-bake: bakes the navigation meshes of scenes (docs/nav.md).
+//
+//   quiverstone-bake [--data DIR] [--check] [--all] [SCENE...]
+//
+// For each scene, reads its static colliders and the areas it marks not walkable as its data builds them,
+// bakes a tiled Detour mesh and writes it beside the scene as DIR/scenes/SCENE.navmesh. --all takes every
+// scene that has navigation agents or a mesh already. --check writes nothing: it exits 1 if a mesh is missing
+// (for a scene with agents), damaged, or stale (baked from other geometry than the scene has now).
+
+#include "setup/GameSetup.h"
+
+#include "core/Log.h"
+#include "core/Runtime.h"
+#include "nav/NavGeometry.h"
+#include "nav/NavMeshBake.h"
+#include "nav/NavMeshFile.h"
+#include "platform/CommandLine.h"
+#include "platform/Folders.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string data;
+    bool check = false;
+    bool all = false;
+    std::vector<std::string> scenes;
+};
+
+/// Returns the exit code if the program should stop at once (--help, --version, a bad command line).
+std::optional<int> parse(int argc, char** argv, Options& o) {
+    qs::CommandLine cli("quiverstone-bake",
+                        "Bakes the navigation meshes of scenes beside them (docs/nav.md), or checks them.");
+    CLI::App& app = cli.app();
+    cli.addText("--data", o.data, "The data folder whose scenes/ are read (default: data/ or the source tree's)")
+        ->type_name("DIR");
+    app.add_flag("--check", o.check, "Write nothing; exit 1 if a mesh is missing, damaged or stale");
+    app.add_flag("--all", o.all, "Every scene that has navigation agents or a mesh already");
+    app.add_option("scenes", o.scenes, "The scenes to bake")->type_name("SCENE");
+    if (auto exit = cli.parse(argc, argv)) return exit;
+    if (!o.all && o.scenes.empty()) {
+        std::fprintf(stderr, "quiverstone-bake: name a SCENE or --all\nRun \"quiverstone-bake --help\" for the options.\n");
+        return 2;
+    }
+    return std::nullopt;
+}
+
+/// One scene: bakes it, or checks its mesh. False on any failure (printed).
+bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh) {
+    qs::Runtime runtime;
+    game::registerScenes(runtime, o.data);
+    qs::SceneNavInfo info;
+    qs::LogCapture log;
+    if (!runtime.hasScene(scene) || !qs::gatherSceneGeometry(runtime, scene, info)) {
+        std::fprintf(stderr, "quiverstone-bake: scene '%s' cannot be loaded\n", scene.c_str());
+        for (const qs::LogLine& line : log.lines())
+            if (line.level == qs::LogLevel::Error) std::fprintf(stderr, "  %s\n", line.text.c_str());
+        return false;
+    }
+    const std::string path = o.data + "/scenes/" + scene + ".navmesh";
+    const qs::NavBakeSettings settings;
+    if (!mustHaveMesh && !info.hasAgents && !qs::folders::fileExists(path)) return true;
+    if (o.check) {
+        qs::NavMeshData data;
+        std::string error;
+        if (!qs::readNavMeshFile(path, data, error)) {
+            std::fprintf(stderr, "quiverstone-bake: %s\n", error.c_str());
+            return false;
+        }
+        if (data.geometryHash != qs::hashNavGeometry(info.geometry, settings)) {
+            std::fprintf(stderr,
+                         "quiverstone-bake: %s is stale (the scene's geometry changed); bake it again with "
+                         "quiverstone-bake %s\n",
+                         path.c_str(), scene.c_str());
+            return false;
+        }
+        std::printf("%s matches its scene\n", path.c_str());
+        return true;
+    }
+    qs::NavMeshData data;
+    std::string error;
+    if (!qs::bakeNavMesh(info.geometry, settings, data, error)) {
+        std::fprintf(stderr, "quiverstone-bake: %s: %s\n", scene.c_str(), error.c_str());
+        return false;
+    }
+    if (!qs::writeNavMeshFile(path, data, error)) {
+        std::fprintf(stderr, "quiverstone-bake: %s\n", error.c_str());
+        return false;
+    }
+    std::size_t bytes = qs::encodeNavMesh(data).size();
+    std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(), bytes,
+                info.geometry.triangles.size() / 3);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (auto exit = parse(argc, argv, o)) return *exit;
+    if (o.data.empty()) o.data = qs::folders::directoryExists("data/scenes") ? "data" : QS_DEFAULT_DATA_DIR;
+    qs::folders::setApplicationDataPath(o.data);
+    // Scene code logs as it builds (a missing sound, no server); only the bake's own lines matter here.
+    qs::log::setQuiet(true);
+    game::registerTypes();
+
+    std::vector<std::string> scenes = o.scenes;
+    if (o.all) {
+        qs::Runtime runtime;
+        game::registerScenes(runtime, o.data);
+        for (const std::string& name : runtime.sceneNames())
+            scenes.push_back(name);
+    }
+    bool ok = true;
+    for (const std::string& scene : scenes)
+        ok = processScene(o, scene, !o.all) && ok;
+    return ok ? 0 : 1;
+}
