@@ -128,23 +128,23 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
 
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);
-    std::memcpy(v.data(), p, v.size() * sizeof(float));
+    if (!v.empty()) std::memcpy(v.data(), p, v.size() * sizeof(float));
     if (!finite(v.data(), static_cast<int>(v.size()))) return fail("a tile has a vertex that is not a number");
     p += verts;
     std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
-    std::memcpy(poly.data(), p, poly.size() * sizeof(dtPoly));
+    if (!poly.empty()) std::memcpy(poly.data(), p, poly.size() * sizeof(dtPoly));
     p += polys + links;
     std::vector<dtPolyDetail> detail(static_cast<std::size_t>(h.detailMeshCount));
-    std::memcpy(detail.data(), p, detail.size() * sizeof(dtPolyDetail));
+    if (!detail.empty()) std::memcpy(detail.data(), p, detail.size() * sizeof(dtPolyDetail));
     p += dmeshes;
     std::vector<float> dv(static_cast<std::size_t>(h.detailVertCount) * 3);
-    std::memcpy(dv.data(), p, dv.size() * sizeof(float));
+    if (!dv.empty()) std::memcpy(dv.data(), p, dv.size() * sizeof(float));
     if (!finite(dv.data(), static_cast<int>(dv.size()))) return fail("a tile has a detail vertex that is not a number");
     p += dverts;
     const unsigned char* tris = p;
     p += dtris;
     std::vector<dtBVNode> bv(static_cast<std::size_t>(h.bvNodeCount));
-    std::memcpy(bv.data(), p, bv.size() * sizeof(dtBVNode));
+    if (!bv.empty()) std::memcpy(bv.data(), p, bv.size() * sizeof(dtBVNode));
 
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const dtPoly& q = poly[i];
