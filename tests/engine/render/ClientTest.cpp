@@ -378,6 +378,32 @@ TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
     hud().visible = false;
 }
 
+TEST_F(ClientFixture, EffectsShowWhereTheyAreSpawnedAndFade) {
+    // Against the dark night sky, 3 m ahead: sparks add light, dust and a hit on a body cover the sky with
+    // their colour; a second later (sparks live under half a second) the sky is back.
+    RenderSettings::setSkybox(kNight);
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    double sky = shot(client).meanBrightness(150, 80, 170, 100);
+    struct Case {
+        const char* name;
+        double least; // brightness gained in the middle of the picture: half of what this machine shows
+    };
+    for (const Case& c : {Case{"sparks", 10}, Case{"dust", 30}, Case{"body", 9}}) {
+        SCOPED_TRACE(c.name);
+        VisualEffects::spawn(c.name, {0, 0, 3}, {0, 0, -1});
+        Picture p = shot(client);
+        EXPECT_GT(client.lastStats().scene.particles, 0);
+        double lit = p.meanBrightness(145, 75, 175, 105);
+        EXPECT_GT(std::abs(lit - sky), c.least) << "sky " << sky << ", effect " << lit;
+        for (int i = 0; i < 120; ++i)
+            shot(client);
+        EXPECT_EQ(client.lastStats().scene.particles, 0);
+        EXPECT_NEAR(shot(client).meanBrightness(145, 75, 175, 105), sky, 1.0);
+    }
+}
+
 TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {
     mesh("sphere", {0, 0, 3}, {0.9f, 0.8f, 0.1f, 1});
     std::filesystem::path file =
