@@ -119,6 +119,7 @@ BENCHMARK(BM_LevelFrame)
     ->Args({256, 50})
     ->Args({16, 200})
     ->Args({16, 800})
+    ->Args({256, 800})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_LevelFrameLookingAway)->Args({256, 800})->Unit(benchmark::kMillisecond)->MinTime(1.0);
