@@ -1,7 +1,5 @@
 #include "LiveOpsServer.h"
 
-#include "FormBody.h"
-
 #include <httplib.h>
 
 #include <algorithm>
@@ -16,15 +14,9 @@ namespace liveops {
 
 namespace {
 
-// The file served for the configuration request: the game asks "<base>/appdata".
-constexpr const char* kAppDataFile = "/appdata.json";
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::string jsonMessage(int status, const std::string& message) {
-    return "{\"status\":" + std::to_string(status) + ",\"message\":\"" + message + "\"}";
-}
-
-/// A request path as it may appear in a log line or an answer: printable, and not too long.
+/// A request path as it may appear in a log line: printable, and not too long.
 std::string printable(const std::string& text) {
     std::string out = text.substr(0, 300);
     for (char& c : out)
@@ -51,10 +43,20 @@ const char* reasonFor(int status) {
     }
 }
 
+RoutesConfig routesConfig(const ServerConfig& c) {
+    RoutesConfig r;
+    r.settingsFile = c.settingsFile;
+    r.faults = c.faults;
+    r.maxUploadBytes = c.maxUploadBytes;
+    return r;
+}
+
 } // namespace
 
 LiveOpsServer::LiveOpsServer(ServerConfig config)
-    : config_(std::move(config)), content_(config_.contentDir) {}
+    : config_(std::move(config)), content_(config_.contentDir),
+      routes_(routesConfig(config_), content_, installs_,
+              [this](const std::string& line) { logLine(line); }) {}
 
 LiveOpsServer::~LiveOpsServer() {
     stop();
@@ -82,30 +84,28 @@ void LiveOpsServer::logLine(const std::string& line) {
 }
 
 void LiveOpsServer::addRoutes(httplib::Server& server) {
-    auto serveFile = [this](const httplib::Request& req, httplib::Response& res, const std::string& path) {
-        if (std::find(config_.failPaths.begin(), config_.failPaths.end(), req.path) !=
-            config_.failPaths.end()) {
-            res.status = 500;
-            res.set_content(jsonMessage(500, "failing on purpose"), "application/json");
-            return;
-        }
-        auto file = content_.resolve(path);
-        if (!file) {
-            res.status = 404;
-            res.set_content("not found: " + printable(req.path) + "\n", "text/plain; charset=utf-8");
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        RouteRequest in{req.method, req.path, req.get_header_value("Content-Type"), req.body};
+        RouteResponse out = routes_.handle(in);
+        // Each connection has a worker thread of its own here, so a slow answer holds only its own.
+        if (out.delaySeconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(out.delaySeconds));
+        res.status = out.status;
+        if (!out.file) {
+            res.set_content(out.body, out.contentType);
             return;
         }
         std::error_code ec;
-        auto size = fs::file_size(*file, ec);
-        auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+        auto size = fs::file_size(*out.file, ec);
+        auto stream = std::make_shared<std::ifstream>(*out.file, std::ios::binary);
         if (ec || !*stream) {
-            logLine("cannot read " + file->string());
+            logLine("cannot read " + out.file->string());
             res.status = 500;
             res.set_content(jsonMessage(500, "cannot read the file"), "application/json");
             return;
         }
         // Streamed in chunks, so that a large bundle never sits in memory whole.
-        res.set_content_provider(static_cast<std::size_t>(size), contentTypeFor(*file),
+        res.set_content_provider(static_cast<std::size_t>(size), out.contentType,
                                  [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                      char buffer[kChunk];
                                      stream->clear();
@@ -117,48 +117,8 @@ void LiveOpsServer::addRoutes(httplib::Server& server) {
                                      return sink.write(buffer, static_cast<std::size_t>(got));
                                  });
     };
-
-    server.Get("/appdata", [serveFile](const httplib::Request& req, httplib::Response& res) {
-        serveFile(req, res, kAppDataFile);
-    });
-    server.Get(R"(/.*)", [serveFile](const httplib::Request& req, httplib::Response& res) {
-        serveFile(req, res, req.path);
-    });
-
-    server.Post("/game/adddetails", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string type = req.get_header_value("Content-Type");
-        if (type.rfind("application/x-www-form-urlencoded", 0) != 0) {
-            res.status = 415;
-            res.set_content(jsonMessage(415, "expected a URL-encoded form"), "application/json");
-            return;
-        }
-        FormFields fields;
-        if (!decodeForm(req.body, fields)) {
-            res.status = 400;
-            res.set_content(jsonMessage(400, "malformed form body"), "application/json");
-            return;
-        }
-        InstallRecord record;
-        for (auto [field, target] :
-             {std::pair{"name", &record.name}, std::pair{"package_name", &record.packageName},
-              std::pair{"token_no", &record.tokenNo}}) {
-            const std::string* value = findField(fields, field);
-            if (!value) {
-                res.status = 400;
-                res.set_content(jsonMessage(400, std::string("missing field: ") + field), "application/json");
-                return;
-            }
-            *target = *value;
-        }
-        std::string error;
-        if (!installs_.add(record, error)) {
-            logLine(error);
-            res.status = 500;
-            res.set_content(jsonMessage(500, "cannot store the details"), "application/json");
-            return;
-        }
-        res.set_content(jsonMessage(200, "details saved"), "application/json");
-    });
+    server.Get(R"(/.*)", handler);
+    server.Post(R"(/.*)", handler);
 
     server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty())

@@ -1,10 +1,11 @@
 #pragma once
-// The live-ops server: serves the content folder (configuration answer at /appdata, the gun catalogue, the
-// ad-availability probe answer, the content list and its bundles, pages) and takes the install-details upload
-// (POST /game/adddetails) into SQLite. One process may listen on several ports; each serves every route.
+// The live-ops server's HTTP side, on cpp-httplib: it hands every request to the routes (Routes.h), which
+// decide the answer, and sends that answer (streaming files, waiting out a slow fault). One process may
+// listen on several ports; each serves every route.
 
 #include "ContentFolder.h"
 #include "InstallStore.h"
+#include "Routes.h"
 
 #include <cstddef>
 #include <memory>
@@ -22,8 +23,10 @@ namespace liveops {
 struct ServerConfig {
     std::string contentDir = "data/liveops";
     std::string databasePath;
-    /// Paths answered with status 500 (for tests of the game's error handling).
-    std::vector<std::string> failPaths;
+    /// The server's settings file (projects, probe, faults); empty: `liveops.json` of the content folder.
+    std::string settingsFile;
+    /// Paths made slow, failing or garbled (for tests of the game's error handling).
+    std::vector<Fault> faults;
     /// Largest request body accepted (larger ones get 413).
     std::size_t maxUploadBytes = 16 * 1024;
     bool logRequests = true;
@@ -54,6 +57,7 @@ private:
     ServerConfig config_;
     ContentFolder content_;
     InstallStore installs_;
+    Routes routes_;
     std::vector<std::unique_ptr<httplib::Server>> servers_;
     std::vector<std::thread> threads_;
     std::mutex logMutex_;

@@ -1,8 +1,8 @@
 // quiverstone-server: the live-ops server. See docs/operations.md.
 //
-//   quiverstone-server [--settings FILE] [--content-dir DIR] [--db FILE] [--host ADDRESS]
-//                      [--port N] [--upload-port N|none] [--fail-path PATH]... [--max-upload-bytes N]
-//                      [--quiet]
+//   quiverstone-server [--settings FILE] [--content-dir DIR] [--liveops-settings FILE] [--db FILE]
+//                      [--host ADDRESS] [--port N] [--upload-port N|none] [--fault PATH=FAULT]...
+//                      [--fail-path PATH]... [--max-upload-bytes N] [--quiet]
 //
 // Prints one line "listening on HOST:PORT" per listener on standard output, logs one line per request on
 // standard error, and stops cleanly on SIGTERM or SIGINT.
@@ -74,7 +74,24 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.addText("--upload-port", uploadPort, "The install-upload port, or none",
                 [](const std::string& t) { return checkPort(t, true); })
         ->type_name("N|none");
-    app.add_option("--fail-path", o.server.failPaths, "Answer 500 for this path (tests)")->type_name("PATH");
+    cli.addText("--liveops-settings", o.server.settingsFile,
+                "The server's own settings: projects, probe answer, faults (default: liveops.json of the "
+                "content folder)")
+        ->type_name("FILE");
+    std::vector<std::string> faults, failPaths;
+    app.add_option("--fault", faults,
+                   "Make requests of PATH slow, failing or garbled (tests): "
+                   "slow:SECONDS, status:N, garbage, joined by commas")
+        ->type_name("PATH=FAULT")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                liveops::Fault fault;
+                std::string error;
+                return liveops::parseFault(text, fault, error) ? std::string() : error;
+            },
+            "PATH=FAULT"));
+    app.add_option("--fail-path", failPaths, "Answer 500 for this path (tests): --fault PATH=status:500")
+        ->type_name("PATH");
     auto* maxOption = cli.addWholeNumber("--max-upload-bytes", maxUpload, 1, std::uint64_t{1} << 30,
                                          "The largest install-upload body, in bytes");
     bool quiet = false;
@@ -87,6 +104,18 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         o.uploadPort = static_cast<int>(qs::readWholeNumber(uploadPort));
     if (*maxOption) o.server.maxUploadBytes = static_cast<std::size_t>(maxUpload);
     if (quiet) o.server.logRequests = false;
+    for (const std::string& text : faults) {
+        liveops::Fault fault;
+        std::string error;
+        liveops::parseFault(text, fault, error); // checked above
+        o.server.faults.push_back(std::move(fault));
+    }
+    for (const std::string& path : failPaths) {
+        liveops::Fault fault;
+        fault.path = path;
+        fault.status = 500;
+        o.server.faults.push_back(std::move(fault));
+    }
     return std::nullopt;
 }
 

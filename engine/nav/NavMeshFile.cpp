@@ -14,6 +14,11 @@ namespace qs {
 
 namespace {
 
+/// Copies the bytes at `p` into `out` (sized already); an empty table copies nothing (its data() may be null).
+template <typename T> void copyInto(std::vector<T>& out, const unsigned char* p) {
+    if (!out.empty()) std::memcpy(out.data(), p, out.size() * sizeof(T));
+}
+
 constexpr char kMagic[8] = {'Q', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr std::size_t kHeaderSize = 56;
 // More than any tile Recast makes from a tile of 128 × 128 cells; bounds the work on hostile counts.
@@ -128,23 +133,23 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
 
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);
-    if (!v.empty()) std::memcpy(v.data(), p, v.size() * sizeof(float));
+    copyInto(v, p);
     if (!finite(v.data(), static_cast<int>(v.size()))) return fail("a tile has a vertex that is not a number");
     p += verts;
     std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
-    if (!poly.empty()) std::memcpy(poly.data(), p, poly.size() * sizeof(dtPoly));
+    copyInto(poly, p);
     p += polys + links;
     std::vector<dtPolyDetail> detail(static_cast<std::size_t>(h.detailMeshCount));
-    if (!detail.empty()) std::memcpy(detail.data(), p, detail.size() * sizeof(dtPolyDetail));
+    copyInto(detail, p);
     p += dmeshes;
     std::vector<float> dv(static_cast<std::size_t>(h.detailVertCount) * 3);
-    if (!dv.empty()) std::memcpy(dv.data(), p, dv.size() * sizeof(float));
+    copyInto(dv, p);
     if (!finite(dv.data(), static_cast<int>(dv.size()))) return fail("a tile has a detail vertex that is not a number");
     p += dverts;
     const unsigned char* tris = p;
     p += dtris;
     std::vector<dtBVNode> bv(static_cast<std::size_t>(h.bvNodeCount));
-    if (!bv.empty()) std::memcpy(bv.data(), p, bv.size() * sizeof(dtBVNode));
+    copyInto(bv, p);
 
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const dtPoly& q = poly[i];

@@ -1,18 +1,27 @@
 // The commands every scenario can use. The language is described in docs/scenarios.md.
 //
 // [SECTION] helpers   [SECTION] scenes and time   [SECTION] input   [SECTION] fields   [SECTION] checks
+// [SECTION] waits   [SECTION] stored state   [SECTION] the scene's contents
 
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "core/StaticFields.h"
 #include "core/Transform.h"
 #include "data/SceneWriter.h"
+#include "graphics/Graphics.h"
+#include "net/HttpClient.h"
 #include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 #include "scenario/ScenarioCommands.h"
 #include "ui/Button.h"
 #include "ui/LinkText.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -131,6 +140,60 @@ bool text(ScenarioContext& ctx, std::string_view rest, std::string& out) {
 std::string filePath(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
     return folders::persistentDataPath() + "/" + path;
+}
+
+bool integer(ScenarioContext& ctx, const std::string& text, std::int32_t& out, const char* what) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return ctx.fail("expected " + std::string(what) + ", found '" + text + "'");
+    return true;
+}
+
+/// Runs one frame. While HTTP requests are in flight it first waits for the network for up to one frame
+/// time, so that frames do not outrun the answers: a wait counted in frames then covers at least as much real
+/// time as the network needs, on any machine.
+void pacedFrame(ScenarioContext& ctx) {
+    if (net::HttpClient* http = net::HttpClient::current(); http && http->inFlight() > 0)
+        http->waitForActivity(std::max(1, static_cast<int>(ctx.frameTime() * 1000)));
+    ctx.stepFrames(1);
+}
+
+/// A path inside the persistent folder: relative, without "." or ".." segments.
+bool persistentFile(ScenarioContext& ctx, const std::string& path, std::string& out) {
+    bool bad = path.empty() || path.front() == '/' || path.find('\0') != std::string::npos;
+    for (std::size_t start = 0; !bad && start <= path.size();) {
+        std::size_t slash = path.find('/', start);
+        std::string segment =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        bad = segment == "." || segment == "..";
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (bad)
+        return ctx.fail(
+            "expected a file of the persistent folder (a relative path without . or ..), found '" + path +
+            "'");
+    out = folders::persistentDataPath() + "/" + path;
+    return true;
+}
+
+/// How many objects of the loaded scenes, active in the hierarchy, carry the component or the name.
+bool countObjects(ScenarioContext& ctx, const std::string& kind, const std::string& value, std::size_t& out) {
+    if (kind != "component" && kind != "name")
+        return ctx.fail("expected component or name, found '" + kind + "'");
+    out = 0;
+    for (GameObject* obj : ctx.runtime().allObjects()) {
+        if (!obj->activeInHierarchy()) continue;
+        if (kind == "name") {
+            out += obj->name() == value;
+            continue;
+        }
+        bool has = value == "Transform";
+        for (const auto& c : obj->components())
+            has = has || c->typeInfo().name() == value;
+        out += has;
+    }
+    return true;
 }
 
 } // namespace
@@ -449,6 +512,158 @@ void addBuiltinCommands() {
         if (!text(ctx, rest, t)) return false;
         return ctx.fail(t.empty() ? "the script failed" : t);
     });
+
+    // [SECTION] waits
+    // ----------------------------------------------------------------------------------------
+    add("wait-http", 0, "wait-http [SECONDS]", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            double limit = 30;
+            if (!rest.empty() && !number(ctx, std::string(rest), limit, "seconds")) return false;
+            if (limit <= 0 || limit > 3600)
+                return ctx.fail("expected seconds above 0, found " + std::string(rest));
+            // Real seconds: this waits for the network, whose speed is not the game's.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            while (net::HttpClient* http = net::HttpClient::current()) {
+                if (http->inFlight() == 0) break;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return ctx.fail(std::to_string(http->inFlight()) +
+                                    " HTTP request(s) still in flight after " + std::to_string(limit) + " s");
+                if (ctx.runtime().quitRequested())
+                    return ctx.fail("the game quit while HTTP requests were in flight");
+                pacedFrame(ctx);
+            }
+            return true;
+        });
+    add("wait-log", 1, "wait-log SECONDS TEXT", true,
+        [lastLines](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            double limit = 0;
+            std::string t;
+            if (!number(ctx, w[0], limit, "seconds") || !text(ctx, rest, t)) return false;
+            if (limit < 0 || limit > 1e6) return ctx.fail("expected seconds from 0, found " + w[0]);
+            auto frames = static_cast<std::uint64_t>(std::ceil(limit / ctx.frameTime() - 1e-6));
+            for (std::uint64_t i = 0; !ctx.log().contains(t); ++i) {
+                if (i >= frames || ctx.runtime().quitRequested())
+                    return ctx.fail("expected the log line " + Json(t).dump() + " within " + w[0] +
+                                    " s, found " + lastLines(ctx));
+                pacedFrame(ctx);
+            }
+            return true;
+        });
+
+    // [SECTION] stored state
+    // -----------------------------------------------------------------------------------
+    add("store-set", 2, "store-set KEY N", false, [](ScenarioContext& ctx, const Words& w, std::string_view) {
+        std::int32_t n = 0;
+        if (!integer(ctx, w[1], n, "a whole number")) return false;
+        SettingsStore::global().setInt(w[0], n);
+        return true;
+    });
+    add("store-delete", 1, "store-delete KEY", false, [](ScenarioContext&, const Words& w, std::string_view) {
+        SettingsStore::global().deleteKey(w[0]);
+        return true;
+    });
+    add("expect-store", 2, "expect-store KEY N|absent", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            SettingsStore& store = SettingsStore::global();
+            if (w[1] == "absent") {
+                if (store.hasKey(w[0]))
+                    return ctx.fail("expected no settings-store key " + w[0] + ", found " +
+                                    std::to_string(store.getInt(w[0])));
+                return true;
+            }
+            std::int32_t n = 0;
+            return integer(ctx, w[1], n, "a whole number or absent") &&
+                   expectValue(ctx, "settings-store key " + w[0], n, store.getInt(w[0]));
+        });
+    add("print-store", 1, "print-store KEY", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            SettingsStore& store = SettingsStore::global();
+            ctx.print("store " + w[0] + " = " +
+                      (store.hasKey(w[0]) ? std::to_string(store.getInt(w[0])) : "absent"));
+            return true;
+        });
+    add("set-static", 1, "set-static CLASS.FIELD JSON-VALUE", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            Json value;
+            std::string error;
+            if (!ctx.json(rest, value)) return false;
+            if (!StaticFields::global().set(w[0], value, error)) return ctx.fail(w[0] + ": " + error);
+            return true;
+        });
+    add("expect-static", 1, "expect-static CLASS.FIELD JSON-VALUE", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            Json expected, found;
+            std::string error;
+            if (!ctx.json(rest, expected)) return false;
+            if (!StaticFields::global().get(w[0], found, error)) return ctx.fail(w[0] + ": " + error);
+            return expectValue(ctx, w[0], expected, found);
+        });
+    add("print-static", 1, "print-static CLASS.FIELD", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            Json found;
+            std::string error;
+            if (!StaticFields::global().get(w[0], found, error)) return ctx.fail(w[0] + ": " + error);
+            ctx.print(w[0] + " = " + found.dump());
+            return true;
+        });
+    add("remove-file", 0, "remove-file PATH", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string p, full;
+            if (!text(ctx, rest, p) || !persistentFile(ctx, p, full)) return false;
+            if (!folders::fileExists(full))
+                return ctx.fail("expected the file " + full + " to remove, found none");
+            if (!folders::deleteFile(full)) return ctx.fail("cannot remove " + full);
+            return true;
+        });
+
+    // [SECTION] the scene's contents
+    // ---------------------------------------------------------------------------------
+    add("expect-count", 3, "expect-count component|name VALUE N", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            std::size_t found = 0;
+            std::int32_t expected = 0;
+            if (!countObjects(ctx, w[0], w[1], found) || !integer(ctx, w[2], expected, "a count"))
+                return false;
+            return expectValue(ctx, "objects with the " + w[0] + " " + w[1], expected,
+                               static_cast<long long>(found));
+        });
+    add("print-count", 2, "print-count component|name VALUE", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            std::size_t found = 0;
+            if (!countObjects(ctx, w[0], w[1], found)) return false;
+            ctx.print("objects with the " + w[0] + " " + w[1] + " = " + std::to_string(found));
+            return true;
+        });
+    add("expect-sky", 0, "expect-sky MATERIAL-NAME", true,
+        [](ScenarioContext& ctx, const Words&, std::string_view rest) {
+            std::string t;
+            return text(ctx, rest, t) && expectValue(ctx, "sky material", t, RenderSettings::skybox().name);
+        });
+    add("print-sky", 0, "print-sky", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
+        ctx.print("sky material = " + Json(RenderSettings::skybox().name).dump());
+        return true;
+    });
+    add("place-at-distance", 3, "place-at-distance OBJECT-PATH TARGET-PATH DISTANCE [MEASURED-FROM-PATH]",
+        true, [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* mover = ctx.object(w[0]);
+            GameObject* target = mover ? ctx.object(w[1]) : nullptr;
+            double d = 0;
+            if (!target || !number(ctx, w[2], d, "a distance")) return false;
+            if (d < 0) return ctx.fail("expected a distance from 0, found " + w[2]);
+            GameObject* from = mover;
+            if (!rest.empty()) {
+                std::string p;
+                if (!text(ctx, rest, p) || !(from = ctx.object(p))) return false;
+            }
+            // Along the line from the target through the measured point; straight behind the target when
+            // the two coincide.
+            const Vec3 aim = target->transform().position();
+            Vec3 away = (from->transform().position() - aim).normalized();
+            if (away == Vec3::zero()) away = -target->transform().forward();
+            const Vec3 shift = aim + away * static_cast<float>(d) - from->transform().position();
+            mover->transform().setPosition(mover->transform().position() + shift);
+            return true;
+        });
 }
 
 } // namespace qs::scenario

@@ -10,6 +10,8 @@
 #include "mission/MissionTriggers.h"
 #include "mission/ScoreManager.h"
 
+#include "core/StaticFields.h"
+
 void registerMissionTypes() {
     auto& r = qs::TypeRegistry::global();
     r.add<Levels>();
@@ -24,4 +26,14 @@ void registerMissionTypes() {
     r.add<levelfailed>();
     r.add<MineController>();
     r.add<trigger>();
+
+    // The mission's outcome, handed to the result screen.
+    auto& statics = qs::StaticFields::global();
+    statics.add("GameOver.leveldone", &GameOver::leveldone);
+    statics.add("GameOver.levelfail", &GameOver::levelfail);
+    statics.add("GameOver.innocent", &GameOver::innocent);
+    statics.add("GameOver.Score", &GameOver::Score);
+    statics.add("GameOver.BestDistance", &GameOver::BestDistance);
+    statics.add("GameOver.Levelscore", &GameOver::Levelscore);
+    statics.add("GameOver.LevelReward", &GameOver::LevelReward);
 }

@@ -3,27 +3,11 @@
 #include "core/Log.h"
 #include "core/TypeRegistry.h"
 #include "net/HttpClient.h"
+#include "online/KeptInstance.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 
 #include <memory>
-
-namespace {
-
-// The values of the last holder in use once its scene is gone. Readers reach them through `Instance` as if
-// the holder were still there: the configuration answer often arrives after the first screen has moved on,
-// and the ad managers read the identifiers for the rest of the run. The copy is a detached behaviour: it has
-// no scene object, never gets a lifecycle call, and only its fields are used. A new holder replaces it; the
-// last one is left to the process's end on purpose (deleting it during static destruction could outlive the
-// table of handles).
-ServerDataManager* g_kept = nullptr;
-
-void dropKept() {
-    delete g_kept;
-    g_kept = nullptr;
-}
-
-} // namespace
 
 void ServerDataManager::describe(qs::TypeBuilder<ServerDataManager>& t) {
     t.field("AdmobAppId", &ServerDataManager::AdmobAppId)
@@ -42,7 +26,7 @@ void ServerDataManager::describe(qs::TypeBuilder<ServerDataManager>& t) {
 
 void ServerDataManager::awake() {
     // A holder created later takes over, with its own scene values.
-    dropKept();
+    online::KeptInstance<ServerDataManager>::drop();
     Instance = this;
 }
 
@@ -57,12 +41,7 @@ void ServerDataManager::start() {
 }
 
 void ServerDataManager::onDestroy() {
-    if (Instance.get() != this) return;
-    auto* kept = new ServerDataManager();
-    qs::TypeRegistry::global().of<ServerDataManager>().copyFields(kept, this);
-    dropKept();
-    g_kept = kept;
-    Instance = kept;
+    online::KeptInstance<ServerDataManager>::keep(*this, Instance);
 }
 
 qs::Coroutine ServerDataManager::Upload() {

@@ -17,6 +17,7 @@
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "net/HttpClient.h"
 #include "physics/Collider.h"
 #include "render/InputState.h"
 #include "ui/Button.h"
@@ -36,6 +37,10 @@ struct Bot {
 
     void frames(int n) {
         for (int i = 0; i < n && timeLeft(); ++i) {
+            // While the configuration answer or another request is on its way, a frame waits for the
+            // network for up to its own length, so the bot never plays ahead of the answers.
+            if (qs::net::HttpClient* http = qs::net::HttpClient::current(); http && http->inFlight() > 0)
+                http->waitForActivity(static_cast<int>(kFrame * 1000));
             rt.step(kFrame);
             if (rt.activeSceneName() != scene) {
                 scene = rt.activeSceneName();

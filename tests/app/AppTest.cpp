@@ -1,5 +1,7 @@
 // The game program end to end: scenario scripts through --script, exit codes, the plain headless run.
 
+#include "support/LiveOpsServer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -58,6 +60,20 @@ TEST_F(AppTest, FailedExpectationExitsNonZeroWithLineExpectedAndFound) {
                             ":3: text of Canvas/Title: expected \"Goodbye\", found \"Hello\""),
               std::string::npos)
         << r.output;
+}
+
+TEST_F(AppTest, AMissionWithTheLiveOpsServerShowsAnInterstitialAtItsEnd) {
+    qs::test::LiveOpsServerOptions server;
+    server.extraArgs = {"--quiet"};
+    qs::test::LiveOpsServer liveops(server);
+    ASSERT_TRUE(liveops.running()) << liveops.error();
+    const std::string at = liveops.url();
+    GameRun r = runGame(common + " --network online --config-server " + at + " --install-server " + at +
+                        " --probe-url " + at + "/game/adshide.json --script '" + std::string(QS_SOURCE_DIR) +
+                        "/tests/app/mission-ads.scenario'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("Dataset"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("AdShow"), std::string::npos) << r.output;
 }
 
 TEST_F(AppTest, WithoutAScriptTheFirstSceneRunsHeadless) {

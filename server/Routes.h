@@ -1,0 +1,81 @@
+#pragma once
+// What the live-ops server answers, apart from how it talks HTTP: a request goes in as plain values and the
+// answer comes out as plain values (a status, a body or a file to stream, a delay to wait first). The HTTP
+// layer (LiveOpsServer.cpp) only translates; another server library can take these routes over as they are.
+//
+// | method and path         | answer                                                                  |
+// |-------------------------|-------------------------------------------------------------------------|
+// | GET /appdata            | the configuration answer, from the settings file's projects             |
+// | GET /game/adshide.json  | the ad-availability probe's answer, from the settings file              |
+// | POST /game/adddetails   | the install upload, stored in the install database                      |
+// | GET /<path>             | a file of the content folder                                            |
+// Faults (from the command line or the settings file) apply before any of these.
+
+#include "ContentFolder.h"
+#include "InstallStore.h"
+#include "LiveOpsSettings.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace liveops {
+
+struct RouteRequest {
+    std::string method; // "GET", "POST"...
+    /// The decoded path, without the query.
+    std::string path;
+    std::string contentType;
+    std::string body;
+};
+
+struct RouteResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    /// The body, unless `file` is set.
+    std::string body;
+    /// A file to stream as the body.
+    std::optional<std::filesystem::path> file;
+    /// Seconds to wait before answering (a slow fault).
+    double delaySeconds = 0;
+};
+
+struct RoutesConfig {
+    /// The settings file; empty: `liveops.json` of the content folder.
+    std::filesystem::path settingsFile;
+    /// Faults given when the server started; the settings file may add more.
+    std::vector<Fault> faults;
+    /// Largest request body accepted (larger ones get 413).
+    std::size_t maxUploadBytes = 16 * 1024;
+};
+
+class Routes {
+public:
+    /// `log` receives one line per problem worth an operator's attention (a damaged settings file).
+    Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
+           std::function<void(const std::string&)> log);
+
+    /// The answer to one request. Safe to call from several threads at once.
+    RouteResponse handle(const RouteRequest& request) const;
+
+    /// The file name of the settings file inside the content folder; it is never served as content.
+    static constexpr const char* kSettingsFileName = "liveops.json";
+
+private:
+    std::optional<LiveOpsSettings> settings(std::string& outError) const;
+    RouteResponse upload(const RouteRequest& request) const;
+    RouteResponse file(const std::string& path) const;
+
+    RoutesConfig config_;
+    const ContentFolder& content_;
+    InstallStore& installs_;
+    std::function<void(const std::string&)> log_;
+};
+
+/// `{"status": N, "message": "..."}`, the body of every answer that is not content.
+std::string jsonMessage(int status, const std::string& message);
+
+} // namespace liveops
