@@ -81,7 +81,8 @@ def make_textures():
     os.makedirs(TEXTURES, exist_ok=True)
     save("ground", colorize(octaves(1), (88, 70, 48), (150, 122, 88)))
     save("sand", colorize(octaves(2, (30, 8, 2)), (178, 148, 100), (226, 200, 150)))
-    save("snow", colorize(octaves(3, (40, 10, 3)), (200, 208, 222), (250, 252, 255)))
+    # Snow and concrete a little below white, so that the sun can still shade them.
+    save("snow", colorize(octaves(3, (40, 10, 3)), (150, 160, 178), (205, 212, 226)))
     grass = octaves(4, (30, 6, 1.5), (0.4, 0.3, 0.3))
     save("grass", colorize(grass, (48, 78, 30), (110, 150, 60)))
     rock = octaves(5, (24, 8, 2))
@@ -116,7 +117,7 @@ def make_textures():
     save("camouflage", camo * (0.9 + 0.15 * octaves(16, (2, 1), (0.5, 0.5)))[..., None])
     save("asphalt", colorize(octaves(17, (6, 2, 0.7), (0.3, 0.3, 0.4)), (52, 52, 54), (96, 96, 98)))
     save("dirt_road", colorize(octaves(18, (14, 4, 1)), (110, 92, 66), (170, 146, 108)))
-    save("concrete", colorize(octaves(19, (18, 6, 1.2), (0.4, 0.3, 0.3)), (130, 130, 126), (186, 184, 178)))
+    save("concrete", colorize(octaves(19, (18, 6, 1.2), (0.4, 0.3, 0.3)), (96, 96, 94), (146, 144, 140)))
     # Roof tiles: rows of rounded tiles.
     tile_rows = (np.sin(y * 2 * math.pi / 16) * 0.5 + 0.5) * 0.6 + (np.sin(x * 2 * math.pi / 24) ** 2) * 0.4
     save("roof_tiles", colorize(0.7 * tile_rows + 0.3 * octaves(20), (110, 42, 30), (185, 78, 52)))

@@ -21,14 +21,14 @@ SETTINGS = {
                     water=True),
     "snowy_village": dict(ground="snow", road="dirt_road", hills=70, roads=[("z", -45, 3.5), ("x", 190, 3.5)],
                           buildings=["cabin", "house_blue", "cabin"], trees=["tree_pine_snow", "tree_pine_snow"],
-                          clutter=["fence", "crate", "car_red"], perch="perch_hill"),
+                          clutter=["fence", "crate", "car_red"], perch="perch_hill", tree_count=50),
     "city_rooftops": dict(ground="asphalt", road="concrete", hills=0, roads=[("x", 120, 7), ("z", 80, 7)],
                           buildings=["tower_block", "house_brick", "tower_block", "house_ochre"],
                           trees=["lamp_post", "tree_broad"], clutter=["car_red", "car_white", "truck", "crate"],
                           perch="perch_rooftop"),
     "forest": dict(ground="grass", road="dirt_road", hills=55, roads=[("z", 55, 3), ("x", 230, 3)],
                    buildings=["cabin", "house_plaster"], trees=["tree_pine", "tree_broad", "tree_pine", "bush"],
-                   clutter=["fence", "crate", "wall_stone", "truck"], perch="perch_tower"),
+                   clutter=["fence", "crate", "wall_stone", "truck"], perch="perch_tower", tree_count=120),
 }
 
 ORDER = ["desert_town", "harbour", "snowy_village", "city_rooftops", "forest"]
@@ -83,7 +83,7 @@ def level_scenery(level, children, start):
         ang = math.degrees(math.atan2(x - sx, z - sz))
         return abs(ang) < 34 and math.hypot(x - sx, z - sz) < far + 12
 
-    def place(meshes, count, radius, tall, near, spread):
+    def place(meshes, count, radius, tall, near, spread, vary=False):
         n = 0
         for _ in range(count * 20):
             if n >= count:
@@ -96,11 +96,12 @@ def level_scenery(level, children, start):
             mesh = rng.choice(meshes)
             # Buildings face the player's side, give or take.
             yaw = 180 + rng.uniform(-25, 25) if tall else rng.uniform(0, 360)
-            kids.append(_prop(mesh.capitalize(), mesh, x, z, yaw))
+            size = round(rng.uniform(0.8, 1.5), 2) if vary else None
+            kids.append(_prop(mesh.capitalize(), mesh, x, z, yaw, scale=[size] * 3 if size else None))
             n += 1
 
     place(setting["buildings"], 16, 9, True, 30, 75)
-    place(setting["trees"], 22, 3, True, 20, 85)
+    place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)
     return {"name": "Scenery", "children": kids}
 
