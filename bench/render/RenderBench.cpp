@@ -50,7 +50,7 @@ Transform& buildLevel(Runtime& rt, int characters, int props) {
     part(rt, nullptr, "terrain_city_rooftops", {});
     part(rt, nullptr, "perch_rooftop", {0, 0, 0});
     const std::array<const char*, 8> kinds{"tower_block", "house_brick", "house_ochre", "car_red",
-                                           "car_white", "truck",       "tree_broad",  "crate"};
+                                           "car_white",   "truck",       "tree_broad",  "crate"};
     for (int i = 0; i < props; ++i) {
         // A fixed spiral of places: the same level in every run.
         float angle = static_cast<float>(i) * 137.5f, dist = 100 + static_cast<float>(i % 30) * 10;
@@ -61,7 +61,8 @@ Transform& buildLevel(Runtime& rt, int characters, int props) {
     for (int i = 0; i < characters; ++i) {
         GameObject* root = rt.createObject("Character");
         float angle = static_cast<float>(i % 21 - 10) * 2.5f, dist = 45 + static_cast<float>(i / 21) * 20;
-        root->transform().setPosition({dist * std::sin(angle * kDeg2Rad), 0, dist * std::cos(angle * kDeg2Rad)});
+        root->transform().setPosition(
+            {dist * std::sin(angle * kDeg2Rad), 0, dist * std::cos(angle * kDeg2Rad)});
         Transform* t = &root->transform();
         part(rt, t, "capsule", {0, 0.9f, 0}, {0.5f, 0.9f, 0.5f}, {0.55f, 0.23f, 0.23f, 1});
         part(rt, t, "sphere", {0, 1.65f, 0}, {0.25f, 0.25f, 0.25f}, {0.9f, 0.75f, 0.6f, 1});
@@ -93,7 +94,7 @@ void frameOf(benchmark::State& state, bool lookAway) {
         return;
     }
     if (lookAway) camera.setEulerAngles({-80, 0, 0}); // at the empty sky
-    client.frame(); // loads meshes and pictures
+    client.frame();                                   // loads meshes and pictures
     for (auto _ : state)
         client.frame();
     const FrameStats& s = client.lastStats().scene;

@@ -191,7 +191,8 @@ std::string picturePath(const tinygltf::Model& model, int textureIndex, const fs
     int source = model.textures[static_cast<std::size_t>(textureIndex)].source;
     if (source < 0 || source >= static_cast<int>(model.images.size())) return {};
     const std::string& uri = model.images[static_cast<std::size_t>(source)].uri;
-    if (uri.empty() || uri.size() > 200 || uri.front() == '/' || uri.find("..") != std::string::npos) return {};
+    if (uri.empty() || uri.size() > 200 || uri.front() == '/' || uri.find("..") != std::string::npos)
+        return {};
     for (unsigned char c : uri)
         if (c < 0x20 || c == '\\' || c == ':' || c == '%' || c == 0x7f) return {};
     std::string path = (folder / uri).string();
@@ -322,7 +323,8 @@ struct Builder {
         }
         if (!normals) flatNormals(first);
         out.subMeshes.push_back({static_cast<std::uint32_t>(first),
-                                 static_cast<std::uint32_t>(out.indices.size() - first), material(prim.material)});
+                                 static_cast<std::uint32_t>(out.indices.size() - first),
+                                 material(prim.material)});
         return true;
     }
 

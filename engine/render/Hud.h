@@ -1,7 +1,8 @@
 #pragma once
 // What the mission shows over the 3D view: the crosshair, the ammunition in the magazine and in reserve, a
-// score notice, the targets left and the distance of the last hit. The game fills these values; the desktop client draws them. Headless
-// runs can fill them too, so this part of engine/render never touches SDL or OpenGL.
+// score notice, the targets left and the distance of the last hit. The game fills these values; the desktop
+// client draws them. Headless runs can fill them too, so this part of engine/render never touches SDL or
+// OpenGL.
 
 #include <string>
 

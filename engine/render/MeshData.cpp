@@ -91,9 +91,9 @@ MeshData box() {
     for (const Face& f : faces) {
         auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         for (auto [s, t] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-            mesh.vertices.push_back(
-                {(f.n + f.u * static_cast<float>(s) + f.v * static_cast<float>(t)) * 0.5f, f.n,
-                 {static_cast<float>(s + 1) * 0.5f, static_cast<float>(1 - t) * 0.5f}});
+            mesh.vertices.push_back({(f.n + f.u * static_cast<float>(s) + f.v * static_cast<float>(t)) * 0.5f,
+                                     f.n,
+                                     {static_cast<float>(s + 1) * 0.5f, static_cast<float>(1 - t) * 0.5f}});
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     mesh.computeBounds();

@@ -253,7 +253,8 @@ EffectLook effectLook(const std::string& name) {
 
 } // namespace
 
-// [SECTION] meshes and textures ------------------------------------------------------------------------------
+// [SECTION] meshes and textures
+// ------------------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer() = default;
 
@@ -468,11 +469,13 @@ void SceneRenderer::bindInstances(GpuMesh& m, std::size_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceBuffer);
     std::size_t base = firstInstance * sizeof(Instance);
     for (GLuint i = 0; i < 5; ++i)
-        glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(base + i * 4 * sizeof(float))));
+        glVertexAttribPointer(
+            3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(base + i * 4 * sizeof(float))));
 }
 
-// [SECTION] sky ----------------------------------------------------------------------------------------------
+// [SECTION] sky
+// ----------------------------------------------------------------------------------------------
 
 void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
                             float gain) {
@@ -492,7 +495,8 @@ void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 light
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-// [SECTION] effects ------------------------------------------------------------------------------------------
+// [SECTION] effects
+// ------------------------------------------------------------------------------------------
 
 void SceneRenderer::spawnEffects(float dt) {
     auto random = [this] {
@@ -563,7 +567,8 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
     glDisable(GL_BLEND);
 }
 
-// [SECTION] frame --------------------------------------------------------------------------------------------
+// [SECTION] frame
+// --------------------------------------------------------------------------------------------
 
 FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     FrameStats stats;
@@ -633,7 +638,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     // The view as far as shadows reach, in light space: its corners' box.
     float vx0 = 1e30f, vy0 = 1e30f, vx1 = -1e30f, vy1 = -1e30f, vz1 = -1e30f;
     {
-        float reach = std::min(farClip, 2 * kShadowReach), ty = std::tan(fov * kDeg2Rad * 0.5f), tx = ty * aspect;
+        float reach = std::min(farClip, 2 * kShadowReach), ty = std::tan(fov * kDeg2Rad * 0.5f),
+              tx = ty * aspect;
         Vec3 right = camWorld.transformDirection({1, 0, 0}), upward = camWorld.transformDirection({0, 1, 0});
         for (float d : {nearClip, reach})
             for (float sx : {-1.0f, 1.0f})
@@ -658,8 +664,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             Vec3 scale = t.lossyScale();
             Mat4 model = Mat4::trs(t.position(), t.rotation(), scale);
             Vec3 center = model.transformPoint(m->center);
-            float radius =
-                m->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+            float radius = m->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
             bool inView = sphereInside(viewPlanes, center, radius);
             bool inBox = lit && sphereInside(lightPlanes, center, radius);
             if (!inView) ++stats.culled;
@@ -684,9 +689,9 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     ry0 = std::max(ry0, vy0);
     ry1 = std::min(ry1, vy1);
     for (const Candidate& c : candidates_) {
-        bool casts = c.inShadowBox && c.lightCenter.x + c.radius >= rx0 && c.lightCenter.x - c.radius <= rx1 &&
-                     c.lightCenter.y + c.radius >= ry0 && c.lightCenter.y - c.radius <= ry1 &&
-                     c.lightCenter.z - c.radius <= vz1;
+        bool casts = c.inShadowBox && c.lightCenter.x + c.radius >= rx0 &&
+                     c.lightCenter.x - c.radius <= rx1 && c.lightCenter.y + c.radius >= ry0 &&
+                     c.lightCenter.y - c.radius <= ry1 && c.lightCenter.z - c.radius <= vz1;
         if (!c.inView && !casts) continue;
         auto it = batches_.find(*c.mesh);
         if (it == batches_.end()) it = batches_.emplace(*c.mesh, Batch{}).first;
@@ -804,8 +809,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
                    stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
-    drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}), camWorld.transformDirection({0, 1, 0}),
-                  gain, stats);
+    drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}),
+                  camWorld.transformDirection({0, 1, 0}), gain, stats);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     return stats;

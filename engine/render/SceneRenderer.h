@@ -111,7 +111,8 @@ private:
     GpuMesh* mesh(const std::string& name);
     GpuMesh upload(const MeshData& data, const std::string& path);
     GLuint texture(const std::string& path);
-    void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor, float gain);
+    void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
+                 float gain);
     void bindInstances(GpuMesh& m, std::size_t firstInstance);
     void spawnEffects(float dt);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);

@@ -379,7 +379,8 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
     }
     for (int i = 0; i < segments; ++i) {
         auto in0 = static_cast<ImDrawIdx>(base + 2 * i), out0 = static_cast<ImDrawIdx>(in0 + 1);
-        auto in1 = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % segments)), out1 = static_cast<ImDrawIdx>(in1 + 1);
+        auto in1 = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % segments)),
+             out1 = static_cast<ImDrawIdx>(in1 + 1);
         dl.PrimWriteIdx(in0);
         dl.PrimWriteIdx(out0);
         dl.PrimWriteIdx(out1);
@@ -416,8 +417,8 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float size = std::max(14.0f, h / 30);
     ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, label);
-    dl.AddText(font, size, {cx - sz.x * 0.5f, cy + r + (h - cy - r - sz.y) * 0.5f}, IM_COL32(220, 220, 220, 255),
-               label);
+    dl.AddText(font, size, {cx - sz.x * 0.5f, cy + r + (h - cy - r - sz.y) * 0.5f},
+               IM_COL32(220, 220, 220, 255), label);
 }
 
 void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
@@ -434,7 +435,9 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         dl.AddText(font, sz, {x + 2, y + 2}, shadow, s.c_str());
         dl.AddText(font, sz, {x, y}, col, s.c_str());
     };
-    auto measure = [&](const std::string& s, float sz) { return font->CalcTextSizeA(sz, FLT_MAX, 0, s.c_str()); };
+    auto measure = [&](const std::string& s, float sz) {
+        return font->CalcTextSizeA(sz, FLT_MAX, 0, s.c_str());
+    };
     if (hud.crosshair && !scoped) {
         float cx = w * 0.5f, cy = h * 0.5f, a = h / 40, g = h / 160;
         for (ImU32 col : {shadow, white}) {
@@ -458,12 +461,15 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
-            float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f, my = y0 + 2 * pad + sz.y + mark * 0.5f;
+            float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
+                  my = y0 + 2 * pad + sz.y + mark * 0.5f;
             bool down = i < hud.targetsKilled;
             dl.AddCircle({mx, my}, mark * 0.45f, down ? dim : white, 16, 2);
             dl.AddLine({mx - mark * 0.45f, my}, {mx + mark * 0.45f, my}, down ? dim : white, 1.5f);
             dl.AddLine({mx, my - mark * 0.45f}, {mx, my + mark * 0.45f}, down ? dim : white, 1.5f);
-            if (down) dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white, 3);
+            if (down)
+                dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white,
+                           3);
         }
     }
     // Distance of the last hit, top right.
@@ -474,7 +480,8 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         ImVec2 sz = measure(d, size), lz = measure(label, small);
         float plateW = std::max(sz.x, lz.x) + 2 * pad;
         float x1 = w - size * 0.6f - (touchUi ? 0 : 0), y0 = size * 0.5f;
-        float x0 = x1 - plateW - 2 * size * 2.1f; // leave room for the pause and help buttons at the top right
+        float x0 =
+            x1 - plateW - 2 * size * 2.1f; // leave room for the pause and help buttons at the top right
         x1 = x0 + plateW;
         dl.AddRectFilled({x0, y0}, {x1, y0 + lz.y + sz.y + 2 * pad}, plate, pad);
         text(x0 + pad, y0 + pad * 0.6f, label, dim, small);
@@ -493,10 +500,12 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float x1 = w - size * 0.6f, x0 = x1 - plateW, y0 = bottom - sz.y - 2 * pad;
         dl.AddRectFilled({x0, y0}, {x1, bottom}, plate, pad);
         for (int i = 0; i < shown; ++i) {
-            float rx = x0 + pad + static_cast<float>(i) * (roundW + 4), ry = y0 + (bottom - y0 - roundH) * 0.5f;
-            dl.AddRectFilled({rx, ry + roundH * 0.3f}, {rx + roundW, ry + roundH}, IM_COL32(210, 170, 70, 255), 1);
-            dl.AddTriangleFilled({rx, ry + roundH * 0.3f}, {rx + roundW * 0.5f, ry}, {rx + roundW, ry + roundH * 0.3f},
-                                 IM_COL32(180, 120, 60, 255));
+            float rx = x0 + pad + static_cast<float>(i) * (roundW + 4),
+                  ry = y0 + (bottom - y0 - roundH) * 0.5f;
+            dl.AddRectFilled({rx, ry + roundH * 0.3f}, {rx + roundW, ry + roundH},
+                             IM_COL32(210, 170, 70, 255), 1);
+            dl.AddTriangleFilled({rx, ry + roundH * 0.3f}, {rx + roundW * 0.5f, ry},
+                                 {rx + roundW, ry + roundH * 0.3f}, IM_COL32(180, 120, 60, 255));
         }
         text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
     }

@@ -3,22 +3,22 @@
 
 #include "XvfbDisplay.h"
 
+#include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "core/TypeRegistry.h"
 #include "graphics/Graphics.h"
 #include "render/Client.h"
 #include "render/Display.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
 #include "render/UiRenderer.h"
-#include "core/Behaviour.h"
-#include "core/TypeRegistry.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include <cmath>
@@ -144,7 +144,9 @@ TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
         mesh("capsule", {static_cast<float>(i % 20) - 10, 0, 20.0f + static_cast<float>(i / 20)},
              {0.2f, 0.6f, 0.2f, 1});
     shot(client);
-    auto mainPass = [&] { return client.lastStats().scene.drawCalls - client.lastStats().scene.shadowDrawCalls; };
+    auto mainPass = [&] {
+        return client.lastStats().scene.drawCalls - client.lastStats().scene.shadowDrawCalls;
+    };
     EXPECT_EQ(mainPass(), 3);
     EXPECT_EQ(client.lastStats().scene.instances, 201);
     for (int i = 0; i < 200; ++i)
@@ -212,7 +214,8 @@ TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
 }
 
 // Mean and spread of the brightness of a rectangle.
-void brightnessSpread(const Picture& p, int x0, int y0, int x1, int y1, double& outMean, double& outDeviation) {
+void brightnessSpread(const Picture& p, int x0, int y0, int x1, int y1, double& outMean,
+                      double& outDeviation) {
     double sum = 0, sum2 = 0;
     int n = 0;
     for (int y = y0; y < y1; ++y)

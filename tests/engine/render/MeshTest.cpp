@@ -185,9 +185,8 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
         bool kept;
     };
     const Case cases[] = {
-        {"textures/pic.png", true},      {"../pic.png", false},
-        {"textures/missing.png", false}, {"/etc/passwd", false},
-        {"textures%2Fpic.png", false},   {"data:image/png;base64,AAAA", false},
+        {"textures/pic.png", true}, {"../pic.png", false},         {"textures/missing.png", false},
+        {"/etc/passwd", false},     {"textures%2Fpic.png", false}, {"data:image/png;base64,AAAA", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);
@@ -215,7 +214,8 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
 }
 
 TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
-    // The art tools' output: every mesh reads, every part has a material, and every picture it names is there.
+    // The art tools' output: every mesh reads, every part has a material, and every picture it names is
+    // there.
     int meshes = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(QS_SOURCE_DIR) / "data" / "meshes")) {
         if (entry.path().extension() != ".glb") continue;
@@ -228,7 +228,8 @@ TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
         bool textured = false;
         for (const SubMesh& s : m.subMeshes) {
             ASSERT_LT(static_cast<std::size_t>(s.material), m.materials.size());
-            textured = textured || !m.materials[static_cast<std::size_t>(s.material)].baseColorTexture.empty();
+            textured =
+                textured || !m.materials[static_cast<std::size_t>(s.material)].baseColorTexture.empty();
         }
         const std::string name = entry.path().stem().string();
         if (name != "target_marker") EXPECT_TRUE(textured) << "no part of it shows a picture";
