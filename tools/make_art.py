@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Makes the game's art: tiling textures (data/meshes/textures/*.png) and meshes (data/meshes/*.glb).
 
 Everything is drawn from seeded noise and simple solids, so a run always writes the same files. Run it from the
@@ -8,6 +8,7 @@ repository root after changing a texture or a shape; the output is committed. Ne
 Sections: textures, materials, props (buildings, walls, fences, crates, vehicles, plants), terrain per
 setting, perches, rifles, the target marker.
 """
+import argparse
 import math
 import os
 import sys
@@ -20,9 +21,7 @@ from gltf_writer import Material, Mesh, write_glb  # noqa: E402
 import scenery  # noqa: E402
 
 SIZE = 256
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-MESHES = os.path.join(ROOT, "data", "meshes")
-TEXTURES = os.path.join(MESHES, "textures")
+MESHES = TEXTURES = ""  # set by main() from --root
 
 # ---- textures -------------------------------------------------------------------------------------------------
 
@@ -515,6 +514,13 @@ def make_meshes():
 
 
 def main():
+    global MESHES, TEXTURES
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/meshes/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
+    MESHES = os.path.join(root, "data", "meshes")
+    TEXTURES = os.path.join(MESHES, "textures")
     make_textures()
     make_meshes()
 
