@@ -69,8 +69,7 @@ void chooseLevel(qs::Runtime& runtime, int level) {
 
 Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     : runtime_(runtime), physics_(std::make_unique<qs::PhysicsWorld>(runtime)),
-      nav_(std::make_unique<qs::NavWorld>(runtime)),
-      http_(qs::net::startNetworking(runtime, settings)),
+      nav_(std::make_unique<qs::NavWorld>(runtime)), http_(qs::net::startNetworking(runtime, settings)),
       inputFrameEnd_(std::make_unique<qs::InputFrameEnd>()) {
     qs::kit::applyAdSettings(settings);
     qs::gameInput().clear();

@@ -45,7 +45,8 @@ public:
 private:
     qs::Runtime& runtime_;
     std::unique_ptr<qs::PhysicsWorld> physics_;
-    std::unique_ptr<qs::NavWorld> nav_; // after physics: the crowd steps in the physics phase, after the bodies
+    // After physics: the crowd steps in the physics phase, after the bodies.
+    std::unique_ptr<qs::NavWorld> nav_;
     std::unique_ptr<qs::net::HttpClient> http_;
     std::unique_ptr<qs::System> inputFrameEnd_;
 };
