@@ -444,9 +444,16 @@ def rifle(kind):
         ("gunmetal", 0.66, 0.017, 0.40, 0.032, "gunmetal"),
         ("gunmetal", 0.72, 0.020, 0.46, 0.036, "camouflage"),
     ][kind]
-    # Stock and body.
-    mesh.box(M[stock], (0, -0.02, -0.28), (0.05, 0.11 + 0.01 * kind, 0.3))
-    mesh.box(M[furniture], (0, 0.0, 0.05), (0.055, 0.07, 0.36))
+    # Stock: a tall butt with its pad, a slim wrist to the grip, a cheek rest on the heavier rifles; then the
+    # fore-end under the barrel.
+    butt_h = 0.12 + 0.01 * kind
+    mesh.box(M[stock], (0, -0.03, -0.37), (0.045, butt_h, 0.13))
+    mesh.box(M["rubber"], (0, -0.03, -0.44), (0.047, butt_h + 0.004, 0.015))
+    mesh.box(M[stock], (0, -0.005, -0.2), (0.04, 0.055, 0.22))
+    mesh.box(M[stock], (0, -0.06, -0.24), (0.038, 0.05, 0.14))
+    if kind >= 2:
+        mesh.box(M[stock], (0, 0.035, -0.33), (0.035, 0.03, 0.14))
+    mesh.box(M[furniture], (0, 0.0, 0.08), (0.05, 0.06, 0.3))
     mesh.box(M["gunmetal"], (0, 0.04, 0.02), (0.045, 0.04, 0.3))
     mesh.box(M["gunmetal"], (0, -0.07, 0.02), (0.035, 0.08, 0.06 + 0.01 * kind))  # magazine
     mesh.box(M[stock], (0, -0.09, -0.08), (0.035, 0.1, 0.04))  # grip
