@@ -224,7 +224,6 @@ struct Builder {
                 m.baseColor = {static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
                                static_cast<float>(f[3])};
             m.baseColorTexture = picturePath(model, g.pbrMetallicRoughness.baseColorTexture.index, folder);
-            m.normalTexture = picturePath(model, g.normalTexture.index, folder);
             m.emissive = emissiveOf(g);
         }
         out.materials.push_back(std::move(m));
