@@ -22,7 +22,8 @@ struct MeshVertex {
     Vec2 uv;
 };
 
-/// How a part of a mesh looks: its base colour (times the picture, if any) and the light it gives off itself. Picture paths are file paths (the mesh file's folder and the picture's name).
+/// How a part of a mesh looks: its base colour (times the picture, if any) and the light it gives off
+/// itself. Picture paths are file paths (the mesh file's folder and the picture's name).
 struct MeshMaterial {
     Color baseColor;
     std::string baseColorTexture;
