@@ -46,7 +46,7 @@ shoot() {
   fi
 }
 
-shoot level1-day MyScene --level 1 --clock 12:00 --press Canvas/Briefing/OK
-shoot level20-night-scope MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
+shoot level1-day MyScene --scene MyScene --level 1 --clock 12:00 --press Canvas/Briefing/OK
+shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot shop VehicleSelection --scene VehicleSelection --clock 12:00
