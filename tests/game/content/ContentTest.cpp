@@ -162,11 +162,11 @@ struct Content : ::testing::Test {
     }
     /// Starts the server (with its list naming `lines`, or the shipped chapters) and the game.
     void start(std::vector<std::string> extraArgs = {}, std::string list = "") {
-        qs::test::LiveOpsServerOptions options;
-        options.contentDir = liveops.path();
-        options.logFile = liveops.file("requests.log");
-        options.extraArgs = std::move(extraArgs);
-        server = std::make_unique<qs::test::LiveOpsServer>(options);
+        qs::test::LiveOpsServerOptions serverOptions;
+        serverOptions.contentDir = liveops.path();
+        serverOptions.logFile = liveops.file("requests.log");
+        serverOptions.extraArgs = std::move(extraArgs);
+        server = std::make_unique<qs::test::LiveOpsServer>(serverOptions);
         ASSERT_TRUE(server->running()) << server->error();
         if (list.empty())
             list = "Harbour<url>" + url("/dlc/harbour.bundle") + "\nOld Town<url>" +
