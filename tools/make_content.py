@@ -6,12 +6,13 @@ environment template prefabs/<Name>.json, with the glTF meshes it names (simple 
 roof, a spire, a pine, a tent), and the bundle of scenes for the bundle scene screen (showcase). The CMake
 target `content` packs each folder with quiverstone-bundle into data/liveops/dlc/<folder>.bundle.
 
-Deterministic (a fixed seed, no downloads). Run it from the repository root; the output is committed.
+Deterministic (a fixed seed, no downloads). Run it from anywhere; the output is committed.
 
 Environments are placed at the mission's environment spot (the origin, the player looking along +Z). The
 targets stand in a fan in front of the player, so the decoration keeps to the player's surroundings, the far
 background and the far sides, and has no colliders: it never stops a bullet.
 """
+import argparse
 import base64
 import json
 import math
@@ -20,7 +21,8 @@ import random
 import shutil
 import struct
 
-ROOT = os.path.join("data", "content")
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.join(REPOSITORY, "data", "content")
 
 
 # [SECTION] meshes --------------------------------------------------------------------------------------------
@@ -256,6 +258,11 @@ def write_json(path, data, compact=False):
 
 
 def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=REPOSITORY,
+                        help="write data/content/ under this folder instead of the repository's (default: %(default)s)")
+    ROOT = os.path.join(parser.parse_args().root, "data", "content")
     if os.path.isdir(ROOT):
         shutil.rmtree(ROOT)
     for folder, name, make, meshes in CHAPTERS:

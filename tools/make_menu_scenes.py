@@ -7,6 +7,7 @@ menu and the mission's pause panel open.
 Run it from anywhere after changing a screen below; the output is committed. All screens share one look: a dark
 background, a large title, blue buttons with white labels, and the same no-network panel on top.
 """
+import argparse
 import json
 import os
 
@@ -24,7 +25,7 @@ CHAPTERS = [
 # has no gun shop scene yet, play goes straight to level selection.
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHOP = "VehicleSelection"
-NEXT_AFTER_MENU = SHOP if os.path.exists(os.path.join(ROOT, "data/scenes", SHOP + ".json")) else "LevelSelection"
+NEXT_AFTER_MENU = SHOP  # the main menu's play button leads to the gun shop
 
 BACKGROUND = "#14202E"
 PANEL = "#1E2F44"
@@ -272,6 +273,11 @@ def write(path, data):
 
 
 def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=ROOT,
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    ROOT = parser.parse_args().root
     write("data/prefabs/FirstScreen.json", first_screen())
     write("data/prefabs/SettingsPanel.json", settings_panel())
     write("data/scenes/MainMenu.json", main_menu())
