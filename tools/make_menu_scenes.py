@@ -237,15 +237,18 @@ def level_selection():
         button("Back", "Back", (-480, -285), (240, 70), me, "back"),
         button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
-    screen = {"name": "Screen", "id": "screen", "components": [{"type": "LevelSelection", "fields": {
+    screen = {"name": "Screen", "id": "screen", "components": [
+        # The content loader first: its scene start makes it the loader that level selection's start calls
+        # (`UnityDLC.main`), so the stored chapters load on the first visit too. It reads the content list (the
+        # content-list-url setting) when the screen starts.
+        {"type": "UnityDLC"},
+        {"type": "LevelSelection", "fields": {
         "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],
         "Chapters": [ref(f"chapter{i + 1}") for i in range(len(CHAPTERS))],
         "Loading": ref("loading"), "checkconnectionerror": ref("nonetwork"), "comingsoonPannel": ref("comingsoon"),
         "onetimeplay": True, "left": ref("left"), "right": ref("right"),
         "dlcPrefab": [ref(f"download{k + 1}", "DLC") for k in range(len(CHAPTERS) - 1)],
-        "dlclevels": [ref(f"downloaded{k + 1}") for k in range(len(CHAPTERS) - 1)]}},
-        # The content loader: reads the content list (the content-list-url setting) when the screen starts.
-        {"type": "UnityDLC"}]}
+        "dlclevels": [ref(f"downloaded{k + 1}") for k in range(len(CHAPTERS) - 1)]}}]}
     return {"format": 1, "objects": [screen, widgets]}
 
 

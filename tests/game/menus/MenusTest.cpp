@@ -238,8 +238,8 @@ TEST_F(MenusTest, LevelButtonsOpenFromTheProgressRecord) {
             // Before the screen starts no level can be clicked.
             "expect Canvas/Level1 Button interactable false\n"
             "frames 1\n"
-            // The content loader is asked to load the downloads once the buttons are set.
-            "expect-log level selection: no content loader; no downloaded chapters are loaded\n";
+            // The screen's content loader starts first, so it is there to load the downloads on the first visit.
+            "expect-no-log level selection: no content loader\n";
         for (int n = 1; n <= 30; ++n)
             script += "expect Canvas/Level" + std::to_string(n) + " Button interactable " +
                       (n <= c.clickable ? "true" : "false") + "\n";
