@@ -44,8 +44,8 @@ std::string jsonMessage(int status, const std::string& message) {
 }
 
 Routes::Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
-               std::function<void(const std::string&)> log)
-    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)) {
+               std::function<void(const std::string&)> log, Metrics* metrics)
+    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)), metrics_(metrics) {
     if (config_.settingsFile.empty()) config_.settingsFile = content_.root() / kSettingsFileName;
 }
 
@@ -94,6 +94,11 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
         r = upload(request);
     } else if (request.method != "GET" && request.method != "HEAD") {
         r = message(405, "method not allowed");
+    } else if (request.path == "/healthz") {
+        r = installs_.count() >= 0 ? message(200, "ok") : message(503, "the install database cannot be read");
+    } else if (request.path == "/metrics" && metrics_) {
+        r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = metrics_->render(installs_.count());
     } else if (request.path == "/appdata" || request.path == "/game/adshide.json") {
         if (!loaded) {
             if (log_) log_(error);
@@ -108,6 +113,11 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
     return r;
 }
 
+bool Routes::needsStore(const RouteRequest& request) {
+    return (request.method == "POST" && request.path == "/game/adddetails") ||
+           request.path == "/healthz" || request.path == "/metrics";
+}
+
 RouteResponse Routes::upload(const RouteRequest& request) const {
     if (request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
         return message(415, "expected a URL-encoded form");
@@ -120,6 +130,8 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
           std::pair{"token_no", &record.tokenNo}}) {
         const std::string* value = findField(fields, field);
         if (!value) return message(400, std::string("missing field: ") + field);
+        // Either database keeps text as it is given, but neither keeps a NUL or broken UTF-8 as it is.
+        if (!isStorableText(*value)) return message(400, std::string("not UTF-8 text: ") + field);
         *target = *value;
     }
     std::string error;
@@ -127,6 +139,7 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
         if (log_) log_(error);
         return message(500, "cannot store the details");
     }
+    if (metrics_) metrics_->rowStored();
     return message(200, "details saved");
 }
 

@@ -8,12 +8,15 @@
 // | GET /appdata            | the configuration answer, from the settings file's projects             |
 // | GET /game/adshide.json  | the ad-availability probe's answer, from the settings file              |
 // | POST /game/adddetails   | the install upload, stored in the install database                      |
+// | GET /healthz            | 200 while the install database answers, else 503                        |
+// | GET /metrics            | the counters (Metrics.h) in the Prometheus text format                  |
 // | GET /<path>             | a file of the content folder                                            |
 // Faults (from the command line or the settings file) apply before any of these.
 
 #include "ContentFolder.h"
 #include "InstallStore.h"
 #include "LiveOpsSettings.h"
+#include "Metrics.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -54,12 +57,17 @@ struct RoutesConfig {
 
 class Routes {
 public:
-    /// `log` receives one line per problem worth an operator's attention (a damaged settings file).
+    /// `log` receives one line per problem worth an operator's attention (a damaged settings file);
+    /// `metrics` (may be null) counts stored rows and makes the metrics page.
     Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
-           std::function<void(const std::string&)> log);
+           std::function<void(const std::string&)> log, Metrics* metrics = nullptr);
 
     /// The answer to one request. Safe to call from several threads at once.
     RouteResponse handle(const RouteRequest& request) const;
+
+    /// True for the requests that call the install database (the upload, the health check, the metrics):
+    /// the HTTP layer runs those on its worker.
+    static bool needsStore(const RouteRequest& request);
 
     /// The file name of the settings file inside the content folder; it is never served as content.
     static constexpr const char* kSettingsFileName = "liveops.json";
@@ -73,6 +81,7 @@ private:
     const ContentFolder& content_;
     InstallStore& installs_;
     std::function<void(const std::string&)> log_;
+    Metrics* metrics_;
 };
 
 /// `{"status": N, "message": "..."}`, the body of every answer that is not content.
