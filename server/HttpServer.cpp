@@ -34,8 +34,9 @@ namespace {
 // [limits and helpers]
 
 constexpr std::size_t kChunk = 64 * 1024;
-// After an answer sent before the request was read whole (413), what the client still sends is read and
-// dropped for a moment, so that closing does not reset the connection before the client reads the answer.
+// After the last answer on a connection, what the client still sends (the rest of a refused body, requests
+// pipelined past the keep-alive bound) is read and dropped for a moment: closing a socket with unread bytes
+// resets the connection, and the client could lose the answer.
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 
@@ -195,7 +196,6 @@ private:
 
     void answerAndClose(int status, const std::string& text) {
         keepAlive_ = false;
-        linger_ = true;
         send(message(status, text));
     }
 
@@ -372,8 +372,7 @@ private:
         if (keepAlive_) return readHeader();
         error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        if (linger_) return lingerRead();
-        stream_.socket().close(ignored);
+        lingerRead();
     }
 
     /// Reads and drops what the client still sends, for a bounded time and size, then closes.
@@ -425,7 +424,7 @@ private:
     bool inRequest_ = false;
     std::chrono::steady_clock::time_point started_;
     std::string method_, rawPath_, path_, range_;
-    bool keepAlive_ = false, http10_ = false, head_ = false, linger_ = false;
+    bool keepAlive_ = false, http10_ = false, head_ = false;
     int status_ = 0;
     std::vector<Piece> pieces_;
     std::size_t piece_ = 0;

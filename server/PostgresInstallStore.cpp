@@ -14,6 +14,7 @@ namespace {
 
 // Any number, the same for every server: it names the lock taken while the table is created.
 constexpr const char* kSchema =
+    "SET client_min_messages TO WARNING;" // no notice that the table exists already
     "BEGIN;"
     "SELECT pg_advisory_xact_lock(7451002100);"
     "CREATE TABLE IF NOT EXISTS installs ("
