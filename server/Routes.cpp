@@ -2,6 +2,8 @@
 
 #include "FormBody.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -47,37 +49,54 @@ Routes::Routes(RoutesConfig config, const ContentFolder& content, InstallStore& 
                std::function<void(const std::string&)> log, Metrics* metrics)
     : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)), metrics_(metrics) {
     if (config_.settingsFile.empty()) config_.settingsFile = content_.root() / kSettingsFileName;
+    std::error_code ec;
+    settingsCanonical_ = fs::weakly_canonical(config_.settingsFile, ec);
 }
 
-std::optional<LiveOpsSettings> Routes::settings(std::string& outError) const {
-    std::error_code ec;
-    std::uintmax_t size = fs::file_size(config_.settingsFile, ec);
-    if (ec) {
+std::shared_ptr<const LiveOpsSettings> Routes::settings(std::string& outError) const {
+    struct stat st {};
+    if (::stat(config_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         outError = "cannot read " + config_.settingsFile.string();
-        return std::nullopt;
+        return nullptr;
     }
-    if (size > kMaxSettingsBytes) {
-        outError = config_.settingsFile.string() + " is larger than 1 MiB";
-        return std::nullopt;
+    const long long modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    std::lock_guard lock(cacheMutex_);
+    if (cache_.filled && cache_.device == st.st_dev && cache_.inode == st.st_ino &&
+        cache_.size == static_cast<std::uintmax_t>(st.st_size) && cache_.modifiedNs == modifiedNs) {
+        outError = cache_.error;
+        return cache_.settings;
     }
-    std::ifstream in(config_.settingsFile, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LiveOpsSettings s;
-    std::string why;
-    if (!in.good() && !in.eof()) {
-        outError = "cannot read " + config_.settingsFile.string();
-        return std::nullopt;
+    SettingsCache fresh;
+    fresh.filled = true;
+    fresh.device = st.st_dev;
+    fresh.inode = st.st_ino;
+    fresh.size = static_cast<std::uintmax_t>(st.st_size);
+    fresh.modifiedNs = modifiedNs;
+    if (fresh.size > kMaxSettingsBytes) {
+        fresh.error = config_.settingsFile.string() + " is larger than 1 MiB";
+    } else {
+        std::ifstream in(config_.settingsFile, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto parsed = std::make_shared<LiveOpsSettings>();
+        std::string why;
+        if (!in.good() && !in.eof()) {
+            fresh.error = "cannot read " + config_.settingsFile.string();
+        } else if (!parseLiveOpsSettings(text, *parsed, why)) {
+            fresh.error = config_.settingsFile.string() + " at " + why;
+        } else {
+            fresh.settings = std::move(parsed);
+        }
     }
-    if (!parseLiveOpsSettings(text, s, why)) {
-        outError = config_.settingsFile.string() + " at " + why;
-        return std::nullopt;
-    }
-    return s;
+    // A broken file (perhaps caught in the middle of being written) is not kept: the next request reads it again.
+    if (!fresh.settings) fresh.filled = false;
+    cache_ = fresh;
+    outError = cache_.error;
+    return cache_.settings;
 }
 
 RouteResponse Routes::handle(const RouteRequest& request) const {
     std::string error;
-    std::optional<LiveOpsSettings> loaded = settings(error);
+    std::shared_ptr<const LiveOpsSettings> loaded = settings(error);
     static const std::vector<Fault> kNone;
     const Fault* fault = faultFor(config_.faults, loaded ? loaded->faults : kNone, request.path);
 
@@ -145,9 +164,8 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
 
 RouteResponse Routes::file(const std::string& path) const {
     auto found = content_.resolve(path);
-    std::error_code ec;
     // The settings file sits in the content folder but is the server's own, not content.
-    if (found && fs::equivalent(*found, config_.settingsFile, ec)) found.reset();
+    if (found && *found == settingsCanonical_) found.reset();
     if (!found) {
         RouteResponse r;
         r.status = 404;

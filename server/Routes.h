@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,7 +75,9 @@ public:
     static constexpr const char* kSettingsFileName = "liveops.json";
 
 private:
-    std::optional<LiveOpsSettings> settings(std::string& outError) const;
+    /// The settings file as it is now: read again only when its size, time or identity changed since the last
+    /// request, so an edit is seen at the next request without every request parsing the file.
+    std::shared_ptr<const LiveOpsSettings> settings(std::string& outError) const;
     RouteResponse upload(const RouteRequest& request) const;
     RouteResponse file(const std::string& path) const;
 
@@ -82,6 +86,16 @@ private:
     InstallStore& installs_;
     std::function<void(const std::string&)> log_;
     Metrics* metrics_;
+    std::filesystem::path settingsCanonical_;
+    struct SettingsCache {
+        bool filled = false;
+        std::uintmax_t device = 0, inode = 0, size = 0;
+        long long modifiedNs = 0;
+        std::shared_ptr<const LiveOpsSettings> settings; // null: the file is broken, for `error`
+        std::string error;
+    };
+    mutable std::mutex cacheMutex_;
+    mutable SettingsCache cache_;
 };
 
 /// `{"status": N, "message": "..."}`, the body of every answer that is not content.
