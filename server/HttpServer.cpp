@@ -77,8 +77,14 @@ class Session;
 struct HttpServer::Impl {
     Impl(HttpLimits l, Handler h, Filter w, Metrics& m, Log requests, Log errors)
         : limits(l), handle(std::move(h)), onWorker(std::move(w)), metrics(m), requestLog(std::move(requests)),
-          errorLog(std::move(errors)), work(l.workQueue), ioc(static_cast<int>(l.threads)),
-          guard(net::make_work_guard(ioc)) {}
+          errorLog(std::move(errors)), work(l.workQueue) {
+        // One io_context per thread, each running the connections it was given: a connection's work stays on
+        // one thread, with no locks or hand-overs between threads.
+        for (unsigned i = 0; i < std::max(1u, l.threads); ++i) {
+            contexts.push_back(std::make_unique<net::io_context>(1));
+            guards.push_back(net::make_work_guard(*contexts.back()));
+        }
+    }
 
     void accept(tcp::acceptor& acceptor);
     void admit(tcp::socket socket);
@@ -102,9 +108,10 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<long> busy{0}; // requests read and not yet answered
     std::atomic<unsigned> boundaries{0};
-    // Declared after what sessions use: destroying the io_context destroys the sessions it still holds.
-    net::io_context ioc;
-    net::executor_work_guard<net::io_context::executor_type> guard;
+    // Declared after what sessions use: destroying an io_context destroys the sessions it still holds.
+    std::vector<std::unique_ptr<net::io_context>> contexts; // the first one also runs the listeners
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::size_t nextContext = 0;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> threads;
     bool started = false;
@@ -438,12 +445,13 @@ private:
 } // namespace
 
 void HttpServer::Impl::accept(tcp::acceptor& acceptor) {
-    acceptor.async_accept(net::make_strand(ioc), [this, &acceptor](error_code ec, tcp::socket socket) {
+    net::io_context& target = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(target, [this, &acceptor](error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             // Out of file descriptors, most likely: wait a moment rather than spin on the same error.
             if (errorLog) errorLog("cannot accept a connection: " + ec.message());
-            auto timer = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(100));
+            auto timer = std::make_shared<net::steady_timer>(*contexts[0], std::chrono::milliseconds(100));
             timer->async_wait([this, &acceptor, timer](error_code) {
                 if (!stopping) accept(acceptor);
             });
@@ -494,7 +502,7 @@ int HttpServer::bind(const std::string& host, int port) {
     error_code ec;
     net::ip::address address = net::ip::make_address(host, ec);
     if (ec) return -1;
-    auto acceptor = std::make_unique<tcp::acceptor>(impl_->ioc);
+    auto acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts[0]);
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
@@ -514,14 +522,14 @@ void HttpServer::start() {
     s.work.start();
     for (auto& acceptor : s.acceptors)
         s.accept(*acceptor);
-    for (unsigned i = 0; i < std::max(1u, s.limits.threads); ++i)
-        s.threads.emplace_back([&s] { s.ioc.run(); });
+    for (auto& context : s.contexts)
+        s.threads.emplace_back([c = context.get()] { c->run(); });
 }
 
 void HttpServer::stop() {
     Impl& s = *impl_;
     if (!s.started || s.stopping.exchange(true)) return;
-    net::post(s.ioc, [&s] {
+    net::post(*s.contexts[0], [&s] {
         error_code ignored;
         for (auto& acceptor : s.acceptors)
             acceptor->close(ignored);
@@ -530,8 +538,10 @@ void HttpServer::stop() {
     // Answers already under way get a moment to go out.
     for (int i = 0; i < 300 && s.busy > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    s.guard.reset();
-    s.ioc.stop();
+    for (auto& guard : s.guards)
+        guard.reset();
+    for (auto& context : s.contexts)
+        context->stop();
     for (auto& t : s.threads)
         if (t.joinable()) t.join();
 }
