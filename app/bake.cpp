@@ -18,6 +18,8 @@
 #include "platform/Folders.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,8 +95,8 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         return false;
     }
     std::size_t bytes = qs::encodeNavMesh(data).size();
-    std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(), bytes,
-                info.geometry.triangles.size() / 3);
+    std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(),
+                bytes, info.geometry.triangles.size() / 3);
     return true;
 }
 
@@ -105,6 +107,14 @@ int main(int argc, char** argv) {
     if (auto exit = parse(argc, argv, o)) return *exit;
     if (o.data.empty()) o.data = qs::folders::directoryExists("data/scenes") ? "data" : QS_DEFAULT_DATA_DIR;
     qs::folders::setApplicationDataPath(o.data);
+    // Scene code may write the save file and settings as a scene starts: keep that out of the player's
+    // folder, in a scratch folder removed at the end.
+    std::string scratch = (std::filesystem::temp_directory_path() / "quiverstone-bake-XXXXXX").string();
+    if (!::mkdtemp(scratch.data())) {
+        std::fprintf(stderr, "quiverstone-bake: cannot make a scratch folder\n");
+        return 1;
+    }
+    qs::folders::setPersistentDataPath(scratch);
     // Scene code logs as it builds (a missing sound, no server); only the bake's own lines matter here.
     qs::log::setQuiet(true);
     game::registerTypes();
@@ -119,5 +129,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const std::string& scene : scenes)
         ok = processScene(o, scene, !o.all) && ok;
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
     return ok ? 0 : 1;
 }

@@ -168,12 +168,7 @@ int main(int argc, char** argv) {
                       std::to_string(runtime.time().time) + " s");
         return 0;
     }
-    if (options.allLevels) {
-        bool all = true;
-        for (int level = 1; level <= 30 && all; ++level)
-            all = game::autoplay(runtime, level).finished;
-        return all ? 0 : 1;
-    }
+    if (options.allLevels) return game::autoplayAll(runtime) ? 0 : 1;
     game::AutoplayResult result = game::autoplay(runtime, options.level);
     return result.finished ? 0 : 1;
 }

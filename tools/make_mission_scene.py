@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Writes the mission scene data/scenes/MyScene.json and the character and gun templates of data/prefabs/.
 
-The mission scene holds all 30 levels: each level's container of targets and civilians (inactive until played),
-the player's start, a short help text and the number of target kills that completes it. Run it from the
-repository root after changing the level table below; the output is committed.
+The mission scene holds all 30 levels: each level's container of targets, civilians, routes, escapes, mines and
+props (inactive until played), the player's start, a short help text and the number of target kills that
+completes it. Run it from the repository root after changing the plans below; the output is committed, and the
+scene's navigation mesh is baked from it afterwards (docs/mission.md).
+
+Sections: characters (the templates), gun templates, the shared map (`environment`), the levels (`PLANS` and
+the feature functions), the screens.
 """
 import argparse
 import json
@@ -34,36 +38,114 @@ def ref(id_, component=None, path=None):
     return r
 
 
-def body_part(name, pos, suffix, mult, collider):
+# ---------------------------------------------------------------------------------------------------------
+# Characters: the templates of data/prefabs/. Every character is 1.8 m tall with body-part colliders and their
+# hit receivers below a root that carries its mover: a character controller (wandering targets) or a capsule
+# (everyone else, for the trigger volumes). The root sits on the "Ignore Raycast" layer so that bullets and
+# ground probes pass its capsule and strike the body parts.
+
+IGNORE_RAYCAST = 2
+OBSTACLE_LAYER = 8  # hurdles that the runners' probes see
+CONTROLLER = "Human"  # data/animation/Human.json: Idle, Walk, Run on "Iswalk", "IsRun" and "hardleDetect"
+
+
+def body_part(name, pos, suffix, mult, collider, joint):
+    """A hit box pinned to a joint of the skinned body: it moves with the bone when the body is animated."""
     return {
         "name": name,
         "transform": {"position": pos},
-        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}}],
+        "components": [collider, {"type": "Hit_Body", "fields": {"Suffix": suffix, "DamageMult": mult}},
+                       {"type": "FollowJoint", "fields": {"joint": joint}}],
     }
 
 
-def character(name, tag, hp, score, color):
-    """A standing character 1.8 m tall with body-part colliders and their hit receivers."""
+def body(mesh):
+    """The body-part colliders on the bones of a skinned body (tools/make_character.py)."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
+    return [
+        body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
+        body_part("Body", [0, 1.23, 0], 0, 1, box([0.34, 0.5, 0.26]), "Chest"),
+        body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
+        body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+        body_part("Hips", [0, 0.91, 0], 4, 1, box([0.36, 0.16, 0.24]), "Hips"),
+        body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
+        body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
+        {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
+    ]
+
+
+TARGET_LOOK = "characters/target"
+CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
+
+
+def character(name, tag, mesh, movers, hp=100, score=10, children=()):
+    """A character: its hit points, its movers (components of the root) and its body."""
+    return {"object": {
+        "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
+        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
+                       # characters move: the navigation mesh is baked without them
+                       {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}}]
+        + movers,
+        "children": body(mesh) + list(children),
+    }}
+
+
+CAPSULE = {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}}
+ANIMATOR = {"type": "Animator", "id": "animator", "fields": {"controller": CONTROLLER}}
+
+
+def agent(speed=3.5):
+    return {"type": "NavMeshAgent", "enabled": False,
+            "fields": {"speed": speed, "acceleration": 12, "angularSpeed": 360, "radius": 0.35, "height": 1.8}}
+
+
+def fleeing(anim_speed=2.0):
+    """A calm patrol until the first shot, then a flight through the navigation mesh to the run target."""
+    return [
+        ANIMATOR,
+        {"type": "PatrolBehavior", "id": "patrol", "fields": {"animator": ref("animator")}},
+        agent(),
+        {"type": "NavController", "id": "nav", "enabled": False},
+        {"type": "CivilianController", "fields": {
+            "animator": ref("animator"), "AnimSpeed": anim_speed, "agent": ref("self", "NavMeshAgent"),
+            "navController": ref("nav"), "patrolBehavior": ref("patrol")}},
+    ]
+
+
+def prefabs():
+    """Every character template by prefab name."""
+    wander = [
+        {"type": "CharacterController", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+        {"type": "Animation", "fields": {"clips": [{"name": "Run", "source": "Run"}, {"name": "Idle", "source": "Idle"},
+                                                    {"name": "Walk", "source": "Walk"},
+                                                    {"name": "Death", "source": "Death", "loop": False}],
+                                          "clip": "Idle"}},
+        {"type": "Enemy", "fields": {"Speed": 3, "PatolDistance": 20}},
+    ]
+    patrol = [CAPSULE, ANIMATOR, {"type": "PatrolBehavior", "fields": {"animator": ref("animator")}}]
+    runner = [CAPSULE, ANIMATOR, {"type": "idletorun", "fields": {"speed": 5, "walkspeed": 1.2}}]
+    probe = {"type": "AnimController", "fields": {
+        "animator": ref("animator"), "seePoint": ref("eye", "Transform"), "mask": 1 << OBSTACLE_LAYER}}
+    eye = {"name": "SeePoint", "id": "eye", "transform": {"position": [0, 0.4, 0.3]}}
+    mover = [CAPSULE, ANIMATOR, {"type": "movertoward", "fields": {"speed": 1.5}}]
+    guard = [CAPSULE, {"type": "Rigidbody", "fields": {"isKinematic": True, "useGravity": False, "mass": 70}},
+             {"type": "WalkHandle", "fields": {"isFarword": True}}]
+    reported = lambda: [{"type": "BroadcastOnDestroy", "fields": {"operation": "ObjDestroyed", "argument": ""}}]
     return {
-        "object": {
-            "name": name,
-            "tag": tag,
-            "components": [
-                {"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
-            ],
-            "children": [
-                body_part("Head", [0, 1.65, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}),
-                body_part("Body", [0, 1.2, 0], 0, 1, box([0.44, 0.6, 0.26])),
-                body_part("ArmL", [-0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-                body_part("ArmR", [0.3, 1.2, 0], 2, 0.5, box([0.12, 0.6, 0.12])),
-                body_part("Hips", [0, 0.82, 0], 4, 1, box([0.4, 0.16, 0.26])),
-                body_part("LegL", [-0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-                body_part("LegR", [0.11, 0.38, 0], 3, 0.6, box([0.15, 0.74, 0.15])),
-                {"name": "Look", "components": [{"type": "MeshRenderer", "fields": {"mesh": "capsule", "color": color}}],
-                 "transform": {"position": [0, 0.9, 0], "scale": [0.5, 0.9, 0.5]}},
-            ],
-        }
+        "Target": character("Target", "Enemy", TARGET_LOOK, wander),
+        "PatrolTarget": character("PatrolTarget", "Enemy", TARGET_LOOK, patrol),
+        "FleeingTarget": character("FleeingTarget", "Enemy", TARGET_LOOK, [CAPSULE] + fleeing()),
+        "Runner": character("Runner", "Enemy", TARGET_LOOK, runner),
+        "HurdleRunner": character("HurdleRunner", "Enemy", TARGET_LOOK, runner + [probe], children=[eye]),
+        "Mover": character("Mover", "Enemy", TARGET_LOOK, mover),
+        "Guard": character("Guard", "Enemy", TARGET_LOOK, guard),
+        "Walker": character("Walker", "Enemy", TARGET_LOOK, [CAPSULE] + fleeing() + reported()),
+        "Civilian": character("Civilian", "civilian", CIVILIAN_OUTFITS[0], [CAPSULE] + fleeing()),
+        "CivilianWalker": character("CivilianWalker", "civilian", CIVILIAN_OUTFITS[0], [CAPSULE] + fleeing() + reported()),
+        "Prisoner": character("Prisoner", "prisoner", CIVILIAN_OUTFITS[1], [CAPSULE] + fleeing(2.2)),
+        "Crater": {"object": {"name": "Crater", "components": [
+            {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#202020"}}],
+            "transform": {"scale": [2.5, 0.05, 2.5]}}},
     }
 
 
@@ -96,28 +178,400 @@ def gun_templates():
     return {"name": "Templates", "active": False, "children": objects}
 
 
+# ---------------------------------------------------------------------------------------------------------
+# The map shared by every level. The targets' wander square lies around the world origin (their destinations
+# are drawn there); the player's nest moves back along -z as the levels grow harder. Buildings stand beside
+# and behind the square so that the line of fire from the nests stays open; the refuges where civilians flee
+# and the escape points lie behind it.
+
+REFUGES = {"West": [-72, 0, 18], "East": [74, 0, 22], "North": [-20, 0, 95]}
+ESCAPES = {"NorthEast": [48, 0, 70], "NorthWest": [-52, 0, 64], "FarNorth": [8, 0, 105]}
+BUILDINGS = [  # name, position of the base centre, size
+    ("Barn", [-48, 0, 22], [12, 7, 10]), ("Depot", [50, 0, 30], [14, 6, 9]), ("Hall", [0, 0, 60], [22, 9, 8]),
+    ("Shed", [-30, 0, 45], [6, 4, 6]), ("Store", [28, 0, 48], [8, 5, 6]), ("Tower", [62, 0, -10], [5, 14, 5]),
+    ("Mill", [-64, 0, -8], [6, 8, 6]), ("Gate", [-18, 0, 80], [10, 6, 4]),
+]
+
+
+def environment():
+    """The ground and the buildings every level shares, with the refuges and the escape points."""
+    solid = lambda name, pos, size, color: {
+        "name": name, "transform": {"position": [pos[0], pos[1] + size[1] / 2, pos[2]]},
+        "components": [{"type": "BoxCollider", "fields": {"size": size}},
+                       {"type": "MeshRenderer", "fields": {"mesh": "box", "color": color}}],
+        "children": []}
+    ground = {"name": "Ground", "transform": {"position": [0, -0.5, 40]}, "components": [
+        {"type": "BoxCollider", "fields": {"size": [700, 1, 700]}},
+        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#5E7F45"}}], "children": []}
+    town = {"name": "Town", "children": [solid(n, p, s, "#8A7D6B") for n, p, s in BUILDINGS]}
+    refuges = {"name": "Refuges", "children": [
+        {"name": k, "id": f"refuge{k}", "transform": {"position": v}} for k, v in REFUGES.items()]}
+    escapes = {"name": "EscapePoints", "children": [
+        {"name": k, "id": f"escape{k}", "transform": {"position": v}} for k, v in ESCAPES.items()]}
+    return [ground, town, refuges, escapes]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Levels. Each level is a plan (what moves in it and how hard) turned into objects by the feature functions
+# below; difficulty grows with the level number: the nest moves back, targets get faster, civilians more
+# numerous and closer to the targets, escapes nearer.
+
+PLANS = [
+    dict(patrol=2, patrol_wait=(8, 12), patrol_speed=1.0, civ=1, civ_wait=(10, 14)),             # 1
+    dict(wander=2, wander_speed=1.5, wander_area=8, civ=1),                                       # 2
+    dict(patrol=2, patrol_wait=(3, 5), patrol_speed=1.2, civ=2, spin=1),                          # 3
+    dict(spawner=(3, 2, 3.0, True), civ=2, need=3),                                               # 4
+    dict(runner=1, wander=1, wander_speed=1.6, civ=2),                                            # 5
+    dict(generator=(3, 1), civ=2),                                                                # 6
+    dict(mover=2, mover_speed=1.2, spin=2, civ=2),                                                # 7
+    dict(wander=4, wander_speed=2.0, wander_area=14, mines=2, civ=2, need=2),                     # 8
+    dict(runner=1, hurdles=True, patrol=1, civ=3),                                                # 9
+    dict(rings=True, flee=2, civ=2),                                                              # 10
+    dict(prisoner=2, patrol=2, patrol_speed=1.4, civ=3),                                          # 11
+    dict(guard=3, backward=1, civ=3),                                                             # 12
+    dict(wander=2, wander_speed=2.4, flee=1, drop=True, civ=4, near=True),                        # 13
+    dict(generator=(4, 2), civgen=(4, 2), civ=2),                                                 # 14
+    dict(spawner=(4, 3, 3.0, False), mines=2, civ=4, need=4),                                     # 15
+    dict(runner=2, hurdles=True, mover=1, mover_speed=1.6, civ=4),                                # 16
+    dict(patrol=3, patrol_speed=1.8, guard=2, backward=2, civ=5, near=True),                      # 17
+    dict(flee=3, drop=True, civ=5),                                                               # 18
+    dict(prisoner=3, flee=2, civ=4),                                                              # 19
+    dict(rings=True, runner=2, spin=3, civ=5),                                                    # 20
+    dict(wander=5, wander_speed=3.0, wander_area=16, mines=2, civ=5, near=True, need=3),           # 21
+    dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
+    dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
+    dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
+    dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, civ=6, near=True),                        # 25
+    dict(runner=3, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
+    dict(generator=(6, 3), civ=7, near=True),                                                     # 27
+    dict(flee=4, prisoner=2, drop=True, civ=7, near=True),                                        # 28
+    dict(wander=5, wander_speed=3.5, wander_area=18, guard=2, mines=2, civ=8, near=True, need=6),  # 29
+    dict(patrol=2, patrol_speed=2.4, runner=2, mover=1, mover_speed=2.2, flee=2, civ=8, near=True, spin=2),  # 30
+]
+
+
+def nest_of(n):
+    """The player's start for level n: further back and a little to the side as n grows, facing the square."""
+    d = 42 + 6.2 * (n - 1)
+    x = [0, -10, 12][n % 3] * min(1, n / 10)
+    h = 2 + (n % 4)
+    yaw = math.degrees(math.atan2(-x, d))
+    return [round(x, 2), h, round(-d, 2)], [0, round(yaw, 2), 0]
+
+
+class Level:
+    """The objects of one level under its container, with ids made unique in the scene by the level number."""
+
+    def __init__(self, n, plan):
+        self.n, self.plan = n, plan
+        self.kids, self.templates, self.killable = [], [], 0
+        self.counts = {}
+        self.difficulty = (n - 1) / 29  # 0 on level 1, 1 on level 30
+
+    def id(self, name):
+        return f"l{self.n}_{name}"
+
+    def name(self, kind):
+        self.counts[kind] = self.counts.get(kind, 0) + 1
+        return f"{kind}{self.counts[kind]}"
+
+    def point(self, name, pos):
+        self.kids.append({"name": name, "id": self.id(name), "transform": {"position": rounded(pos)}})
+        return ref(self.id(name), "Transform")
+
+    def route(self, label, points):
+        return [self.point(f"{label}P{i}", p) for i, p in enumerate(points)]
+
+    def add(self, obj):
+        self.kids.append(obj)
+        return obj
+
+    def instance(self, kind, prefab, pos, yaw=0, overrides=(), killable=True, tag=None):
+        obj = {"name": self.name(kind), "prefab": prefab,
+               "transform": {"position": rounded(pos), "rotation": [0, round(yaw, 1), 0]}}
+        if overrides:
+            obj["overrides"] = list(overrides)
+        if tag:
+            obj["tag"] = tag
+        if killable:
+            self.killable += 1
+        return self.add(obj)
+
+    def template(self, name, prefab, overrides):
+        self.templates.append({"name": name, "id": self.id(name), "prefab": prefab, "overrides": overrides})
+        return ref(self.id(name))
+
+
+def rounded(p):
+    return [round(v, 2) for v in p]
+
+
+def around(center, radius, k, count, phase=0.0):
+    a = 2 * math.pi * k / max(count, 1) + phase
+    return [center[0] + radius * math.cos(a), 0, center[2] + radius * math.sin(a)]
+
+
+def loop(center, radius, points=4, phase=0.0):
+    return [around(center, radius, i, points, phase) for i in range(points)]
+
+
+def patrol_override(walk_points, speed, wait, extra=None):
+    fields = {"walkPoints": walk_points, "patrolWalkSpeed": speed,
+              "delayAtPatrolPointMin": wait[0], "delayAtPatrolPointMax": wait[1]}
+    out = [{"component": "PatrolBehavior", "fields": fields}]
+    if extra:
+        out += extra
+    return out
+
+
+def escape_volume(lv, where, tag="target", drop=False):
+    """Returns the id of the volume (the escape's own, or the pick-up point's)."""
+    key = lv.id("escape" + where)
+    if any(k.get("id") == key for k in lv.kids):
+        return key
+    """An escape: a trigger volume that fails the mission when a target or prisoner enters it. With `drop` it
+    is a pick-up point: a "drop" volume whose first child, the getaway truck with the escape volume, appears
+    when a fleeing character steps in."""
+    pos = ESCAPES[where]
+    volume = {"type": "BoxCollider", "fields": {"size": [7, 3, 7], "center": [0, 1.5, 0], "isTrigger": True}}
+    mark = {"name": "Marker", "transform": {"position": [0, 0.02, 0], "scale": [7, 0.04, 7]},
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#C8B030"}}]}
+    if not drop:
+        lv.add({"name": "Escape" + where, "id": key, "tag": tag, "transform": {"position": pos},
+                "components": [volume, {"type": "levelfailed"}], "children": [mark]})
+        return key
+    truck = {"name": "Truck", "active": False, "components": [volume, {"type": "levelfailed"}], "children": [
+        {"name": "Body", "transform": {"position": [0, 1.2, 0], "scale": [2.4, 2.2, 5]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#404848"}}]}]}
+    volume = {"type": "BoxCollider", "fields": {"size": [5, 3, 5], "center": [0, 1.5, 0], "isTrigger": True}}
+    lv.add({"name": "Pickup" + where, "id": key, "tag": "drop", "transform": {"position": pos},
+            "components": [volume], "children": [truck, mark]})
+    return key
+
+
+def feature_patrol(lv):
+    p = lv.plan
+    count, speed = p.get("patrol", 0), p.get("patrol_speed", 1.0)
+    wait = p.get("patrol_wait", (2, 5))
+    for k in range(count):
+        center = [-14 + 28 * k / max(count - 1, 1), 0, 4 + 6 * (k % 2)]
+        route = lv.route(f"Route{k + 1}", [center] + loop(center, 5 + 2 * lv.difficulty, 3, k)[1:])
+        lv.instance("Target", "PatrolTarget", center, 180, patrol_override(route, speed, wait))
+
+
+def feature_wander(lv):
+    p = lv.plan
+    speed, area = p.get("wander_speed", 2.0), p.get("wander_area", 10)
+    for k in range(p.get("wander", 0)):
+        pos = around([0, 0, 2], area * 0.6, k, p["wander"], 0.4)
+        lv.instance("Wanderer", "Target", pos, 180, [{"component": "Enemy", "fields": {
+            "Speed": speed, "PatolDistance": area, "AiDelayMin": 2, "AiDelayMax": 6}}])
+
+
+def feature_spawner(lv):
+    if "spawner" not in lv.plan:
+        return
+    need, cap, every, enter = lv.plan["spawner"]
+    tmpl = lv.template("SpawnTemplate", "Target", [{"component": "Enemy", "fields": {
+        "Speed": 1.6 + 1.2 * lv.difficulty, "PatolDistance": 12, "AiDelayMin": 2, "AiDelayMax": 6}}])
+    nest, _ = nest_of(lv.n)
+    # The activation radius is the spawner's scale x: wide enough to reach the nest when the player must be
+    # near; otherwise always on with a small box.
+    width = math.dist(nest, [0, 5, 10]) + 10 if enter else 12
+    lv.add({"name": "Spawner", "transform": {"position": [0, 5, 10], "scale": [round(width, 1), 1, 6]},
+            "components": [{"type": "EnemySpawner", "fields": {
+                "Objectman": [tmpl], "TimeSpawn": every, "MaxObject": cap, "PlayerEnter": enter}}]})
+    lv.killable += need
+
+
+def walker_generator(lv, label, prefab, total, at_once, run_to):
+    obj_id = lv.id(label)
+    tmpl = lv.template(f"{label}Template", prefab, [
+        {"component": "BroadcastOnDestroy", "fields": {"argument": obj_id}}])
+    roots = []
+    for s, gate in enumerate([[-22, 0, 12], [20, 0, 16]]):
+        routes = [{"points": lv.route(f"{label}S{s}R{r}", loop([gate[0] * 0.5, 0, gate[2] - 4 * r], 6 + 3 * r, 4, s))}
+                  for r in range(2)]
+        roots.append({"walkPoints": routes, "targetPos": ref(run_to, "Transform"),
+                      "generatePoint": lv.point(f"{label}Gate{s}", gate)})
+    lv.add({"name": label, "components": [{"type": "GeneratePoints", "fields": {
+        "generateObjects": [tmpl], "objId": obj_id, "maxObsAtATime": at_once, "TotalObjectGen": total,
+        "objectRoot": roots, "walkSpeed": 1.0 + 0.6 * lv.difficulty, "runSpeed": 2.3 + 0.8 * lv.difficulty,
+        "walkAnimationList": ["Walk"], "runAnimationList": ["Run"]}}]})
+
+
+def feature_generators(lv):
+    if "generator" in lv.plan:
+        total, at_once = lv.plan["generator"]
+        walker_generator(lv, "Walkers", "Walker", total, at_once, escape_volume(lv, "FarNorth", tag="Untagged"))
+        lv.killable += total
+    if "civgen" in lv.plan:
+        total, at_once = lv.plan["civgen"]
+        walker_generator(lv, "Passers", "CivilianWalker", total, at_once, "refugeWest")
+
+
+def feature_flee(lv):
+    """Targets and prisoners that walk calmly until the first shot, then run for the escape."""
+    p = lv.plan
+    count, prisoners = p.get("flee", 0), p.get("prisoner", 0)
+    if not count and not prisoners:
+        return
+    escape = escape_volume(lv, "NorthEast", tag="Untagged", drop=p.get("drop", False))
+    run_to = {"component": "NavController", "fields": {"target": ref(escape, "Transform")}}
+    speed = {"component": "NavMeshAgent", "fields": {"speed": 3.0 + 1.5 * lv.difficulty}}
+    for k in range(count + prisoners):
+        center = [-8 + 7 * k, 0, 14 - 3 * (k % 2)]
+        route = lv.route(f"Flee{k + 1}", loop(center, 3, 3, k))
+        prisoner = k >= count
+        lv.instance("Prisoner" if prisoner else "Fugitive", "Prisoner" if prisoner else "FleeingTarget", center, 180,
+                    patrol_override(route, 0.9, (2, 4), [run_to, speed]), killable=not prisoner)
+    return escape
+
+
+def feature_runners(lv):
+    """Scripted runners and movers head for the level's "target": its escape volume."""
+    p = lv.plan
+    runners, movers = p.get("runner", 0), p.get("mover", 0)
+    if not runners and not movers:
+        return
+    escape_volume(lv, "NorthWest", tag="target")
+    goal = ESCAPES["NorthWest"]
+    hurdles = p.get("hurdles", False)
+    for k in range(runners):
+        start = [-4 - 9 * k, 0, 8 + 5 * k]
+        lv.instance("Runner", "HurdleRunner" if hurdles else "Runner", start, 0, [{"component": "idletorun", "fields": {
+            "speed": 3.5 + 2.0 * lv.difficulty, "walkspeed": 1.0 + 0.5 * lv.difficulty}}])
+        if hurdles:
+            for h in range(3):
+                t = 0.3 + 0.2 * h
+                at = [start[0] + (goal[0] - start[0]) * t, 0.4, start[2] + (goal[2] - start[2]) * t]
+                lv.add({"name": lv.name("Hurdle"), "layer": OBSTACLE_LAYER, "transform": {
+                    "position": rounded(at), "rotation": [0, round(math.degrees(math.atan2(goal[0] - start[0], goal[2] - start[2])), 1), 0]},
+                    "components": [{"type": "BoxCollider", "fields": {"size": [3, 0.8, 0.3]}},
+                                   {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#B0B0B0"}}]})
+    for k in range(movers):
+        start = [6 + 8 * k, 0, -6 + 4 * k]
+        lv.instance("Mover", "Mover", start, 0, [{"component": "movertoward", "fields": {
+            "speed": p.get("mover_speed", 1.5)}}])
+
+
+def feature_guards(lv):
+    """Guards walking a rampart line for ever; some back along it."""
+    count, backward = lv.plan.get("guard", 0), lv.plan.get("backward", 0)
+    for k in range(count):
+        z = 18 + 4 * k
+        route = lv.route(f"Rampart{k + 1}", [[-24, 0, z], [0, 0, z + 2], [24, 0, z]])
+        lv.instance("Guard", "Guard", [-24 + 16 * k, 0, z], 90, [{"component": "WalkHandle", "fields": {
+            "patrolPoints": route, "patrolWalkSpeed": 1.4 + 1.0 * lv.difficulty, "isFarword": k >= backward,
+            "delayAtPatrolPointMin": 1, "delayAtPatrolPointMax": 3}}])
+
+
+def feature_civilians(lv):
+    """Civilians stroll near the action and flee to a refuge through the navigation mesh after the first shot;
+    on harder levels (`near`) they walk among the targets."""
+    count = lv.plan.get("civ", 0)
+    wait = lv.plan.get("civ_wait", (2, 6))
+    near = lv.plan.get("near", False)
+    refuges = list(REFUGES)
+    for k in range(count):
+        if near:
+            center = [-10 + 20 * ((k * 0.37) % 1), 0, 4 + 10 * ((k * 0.61) % 1)]
+        else:
+            side = -1 if k % 2 == 0 else 1
+            center = [side * (22 + 3 * k), 0, 8 + 4 * (k // 2)]
+        route = lv.route(f"Walk{k + 1}", [center] + loop(center, 2.5 + (k % 3), 3, 0.7 * k)[1:])
+        refuge = "refuge" + refuges[k % len(refuges)]
+        outfit = CIVILIAN_OUTFITS[(lv.n + k) % len(CIVILIAN_OUTFITS)]
+        lv.instance("Civilian", "Civilian", center, 90 * k, patrol_override(route, 0.8 + 0.2 * (k % 3), wait, [
+            {"component": "NavController", "fields": {"target": ref(refuge, "Transform")}},
+            {"object": "Look", "component": "SkinnedMeshRenderer", "fields": {"mesh": outfit}}]), killable=False)
+
+
+def feature_mines(lv):
+    for k in range(lv.plan.get("mines", 0)):
+        pos = around([0, 0, 2], 5 + 2 * k, k, lv.plan["mines"], 1.1)
+        lv.add({"name": lv.name("Mine"), "transform": {"position": rounded([pos[0], 0.1, pos[2]])}, "components": [
+            {"type": "BoxCollider", "fields": {"size": [1.6, 0.4, 1.6], "isTrigger": True}},
+            {"type": "MineController", "fields": {"explosion": {"prefab": "Crater"}}},
+            {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303018"}}]})
+
+
+def feature_spinners(lv):
+    """Windmills whose blades spin about their own z axis."""
+    for k in range(lv.plan.get("spin", 0)):
+        x = [-40, 40, -56][k % 3]
+        z = [40, 52, 36][k % 3]
+        lv.add({"name": lv.name("Windmill"), "transform": {"position": [x, 0, z]}, "children": [
+            {"name": "Mast", "transform": {"position": [0, 6, 0], "scale": [0.8, 12, 0.8]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8D8D0"}}]},
+            {"name": "Blades", "transform": {"position": [0, 12, -0.7]}, "components": [
+                {"type": "rotate", "fields": {"speed": 1.5 + k}}], "children": [
+                {"name": "Blade", "transform": {"rotation": [0, 0, 120 * b], "position": [0, 0, 0]}, "children": [
+                    {"name": "Vane", "transform": {"position": [0, 3, 0], "scale": [0.6, 6, 0.1]},
+                     "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#F0F0E8"}}]}]}
+                for b in range(3)]}]})
+
+
+def feature_rings(lv):
+    """A courier drone flies a course of twelve rings; the twelfth completes the mission."""
+    if not lv.plan.get("rings"):
+        return
+    center, radius, height = [0, 0, 40], 38, 14
+    points = []
+    for i in range(12):
+        a = 2 * math.pi * i / 12
+        points.append([center[0] + radius * math.sin(a), height, center[2] - radius * math.cos(a)])
+    route = lv.route("Course", points)
+    for i in range(12):
+        a, b = points[i - 1], points[i]
+        mid = [(a[0] + b[0]) / 2, height, (a[2] + b[2]) / 2]
+        yaw = math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
+        bars = [([0, 2.6, 0], [5.6, 0.4, 0.4]), ([0, -2.6, 0], [5.6, 0.4, 0.4]),
+                ([2.6, 0, 0], [0.4, 5.6, 0.4]), ([-2.6, 0, 0], [0.4, 5.6, 0.4])]
+        lv.add({"name": f"Ring{i + 1}", "tag": "ring", "transform": {"position": rounded(mid), "rotation": [0, round(yaw, 1), 0]},
+                "components": [{"type": "BoxCollider", "fields": {"size": [5, 5, 1.5], "isTrigger": True}}],
+                "children": [{"name": f"Bar{j}", "transform": {"position": p, "scale": s}, "components": [
+                    {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#E04040"}}]} for j, (p, s) in enumerate(bars)]})
+    lv.add({"name": "Drone", "transform": {"position": rounded(points[-1])}, "components": [
+        {"type": "SphereCollider", "fields": {"radius": 0.8, "isTrigger": True}},
+        {"type": "WalkHandle", "fields": {"patrolPoints": route, "patrolWalkSpeed": 13, "isFarword": True,
+                                          "delayAtPatrolPointMin": 0, "delayAtPatrolPointMax": 0}},
+        {"type": "trigger"},
+        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#202830"}}],
+        "children": []})
+
+
+FEATURES = [feature_patrol, feature_wander, feature_spawner, feature_generators, feature_flee, feature_runners,
+            feature_guards, feature_civilians, feature_mines, feature_spinners, feature_rings]
+
+
 def level(n):
-    """Level n: targets further away and more of them as n grows, civilians among them from level 3."""
-    targets = 1 + (n + 1) // 3 if n > 1 else 2
-    targets = min(targets, 8)
-    civilians = 1 + n // 4
-    base = 45 + 6 * n
-    kids = []
-    for k in range(targets):
-        angle = (k - (targets - 1) / 2) * 7.0
-        dist = base + 9 * k
-        x = dist * math.sin(math.radians(angle))
-        z = dist * math.cos(math.radians(angle))
-        kids.append({"name": f"Target{k + 1}", "prefab": "Target",
-                     "transform": {"position": [round(x, 2), 0, round(z, 2)], "rotation": [0, 180 + angle, 0]}})
-    for c in range(civilians):
-        angle = (c + 0.5) * 11.0 * (1 if c % 2 == 0 else -1)
-        dist = base + 4 + 7 * c
-        x = dist * math.sin(math.radians(angle))
-        z = dist * math.cos(math.radians(angle))
-        kids.append({"name": f"Civilian{c + 1}", "prefab": "Civilian",
-                     "transform": {"position": [round(x, 2), 0, round(z, 2)], "rotation": [0, 90, 0]}})
-    return targets, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": kids}
+    """Level n's container and the number of target kills that completes it."""
+    lv = Level(n, PLANS[n - 1])
+    for feature in FEATURES:
+        feature(lv)
+    need = lv.plan.get("need", lv.killable)
+    if "spawner" not in lv.plan:
+        # Each mine can take one target away without a kill: the level stays winnable whatever they take.
+        need = min(need, lv.killable - lv.plan.get("mines", 0))
+    if lv.templates:
+        lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
+    return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": lv.kids}
+
+
+def objective(n):
+    """The level's short help: what to do."""
+    p = PLANS[n - 1]
+    need, _ = level(n)
+    parts = [f"Take out {need} target{'s' if need > 1 else ''}."]
+    if p.get("runner") or p.get("mover") or p.get("flee") or p.get("generator"):
+        parts.append("Stop them before they reach the escape.")
+    if p.get("prisoner"):
+        parts.append("No prisoner may get away.")
+    if p.get("rings"):
+        parts.append("Cover the drone through its twelve rings.")
+    parts.append("Do not hit civilians.")
+    return " ".join(parts)
 
 
 def text(name, id_, content, pos, size, font=22, active=True):
@@ -157,10 +611,9 @@ def scene():
     for n in range(1, LEVELS + 1):
         count, obj = level(n)
         level_objects.append(obj)
-        starts.append({"name": f"Start{n}", "id": f"start{n}",
-                       "transform": {"position": [0, 2, -float(n % 3)], "rotation": [0, 0, 0]}})
-        helps.append(text(f"Help{n}", f"help{n}", f"Take out {count} target{'s' if count > 1 else ''}. "
-                          "Do not hit civilians.", [0, 300], [700, 40], 20, active=False))
+        where, facing = nest_of(n)
+        starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
+        helps.append(text(f"Help{n}", f"help{n}", objective(n), [0, 300], [900, 40], 20, active=False))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
@@ -211,13 +664,7 @@ def scene():
     world = [
         {"name": "Sun", "id": "sun", "transform": {"rotation": [50, -30, 0]},
          "components": [{"type": "Light", "fields": {"intensity": 1.0}}]},
-        {"name": "Ground", "transform": {"position": [0, -0.5, 150]}, "components": [
-            {"type": "BoxCollider", "fields": {"size": [600, 1, 600]}},
-            {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#5E7F45"}}],
-         "children": []},
-        {"name": "Nest", "transform": {"position": [0, 0.9, -1]}, "components": [
-            {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#7A6A55"}}]},
-    ]
+    ] + environment()
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
                   button("PauseButton", "II", [590, 310], [80, 80], "mission", "GamePlay", "PauseButtonClick"),
@@ -310,8 +757,8 @@ def main():
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="write data/ under this folder instead of the repository's (default: %(default)s)")
     root = parser.parse_args().root
-    write(os.path.join(root, "data/prefabs/Target.json"), character("Target", "Enemy", 100, 10, "#8B3A3A"))
-    write(os.path.join(root, "data/prefabs/Civilian.json"), character("Civilian", "civilian", 100, 10, "#3A6A8B"))
+    for name, prefab in prefabs().items():
+        write(os.path.join(root, f"data/prefabs/{name}.json"), prefab)
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())
 

@@ -1,6 +1,9 @@
-// One frame of the level 1 mission with 50 bullets in flight, and the cost of one bullet flight step (a swept
-// raycast against the level's colliders).
+// One frame of the level 1 mission with 50 bullets in flight, the cost of one bullet flight step (a swept
+// raycast against the level's colliders), and the busiest mission frame: 25 to 200 characters on the move with
+// 50 bullets in flight.
 
+#include "characters/NavController.h"
+#include "characters/PatrolBehavior.h"
 #include "mission/GamePlay.h"
 #include "setup/GameSetup.h"
 
@@ -9,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Runtime.h"
+#include "data/Prefabs.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -24,12 +28,13 @@ struct Mission {
     game::Session session{rt, qs::Settings::global()};
     qs::GameObject* bulletTemplate = nullptr;
 
-    Mission() {
+    explicit Mission(int level = 1) {
         qs::log::setQuiet(true);
         qs::folders::setPersistentDataPath(
             (std::filesystem::temp_directory_path() / "qs-bench-mission").string());
         game::registerTypes();
         game::registerScenes(rt, std::string(QS_SOURCE_DIR) + "/data");
+        game::chooseLevel(rt, level);
         rt.loadSceneNow("MyScene");
         rt.step(1.0f / 60);
         rt.setTimeScale(1); // the briefing dismissed
@@ -79,5 +84,68 @@ void BM_BulletFlightStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BulletFlightStep);
+
+/// Points that circle the square, for fleeing civilians to chase: their paths are renewed all the time.
+struct Lures {
+    std::vector<qs::GameObject*> points;
+    explicit Lures(qs::Runtime& rt) {
+        for (int i = 0; i < 4; ++i) points.push_back(rt.createObject("Lure"));
+        move(0);
+    }
+    void move(double t) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const double a = t * 0.1 + static_cast<double>(i) * 1.57;
+            points[i]->transform().setPosition(
+                {static_cast<float>(30 * std::cos(a)), 0, static_cast<float>(20 + 30 * std::sin(a))});
+        }
+    }
+};
+
+/// After the first shot on level 25: a third of the characters wander (character controller, clip player),
+/// a third flee through the navigation mesh after moving points (agent, animation controller, patrol held),
+/// a third walk patrol loops without pausing (animation controller); 50 bullets fly over them.
+void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
+    Mission m(25);
+    const int n = static_cast<int>(state.range(0));
+    Lures lures(m.rt);
+    auto& prefabs = qs::data::Prefabs::shared();
+    for (int i = 0; i < n; ++i) {
+        const float a = static_cast<float>(i) * 2.4f;
+        const qs::Vec3 at{20 * std::cos(a) * (0.3f + 0.7f * static_cast<float>(i % 7) / 7), 0,
+                          10 + 20 * std::sin(a) * (0.3f + 0.7f * static_cast<float>(i % 5) / 5)};
+        const int pick = state.range(1) < 0 ? i % 3 : static_cast<int>(state.range(1));
+        const char* kind = pick == 0 ? "Target" : pick == 1 ? "Civilian" : "PatrolTarget";
+        qs::GameObject* c = prefabs.instantiate(m.rt, kind, at, qs::Quat::identity());
+        c->setActive(true);
+        if (auto* patrol = c->getComponent<PatrolBehavior>()) {
+            for (int k = 0; k < 3; ++k) {
+                qs::GameObject* p = m.rt.createObject("Waypoint");
+                p->transform().setPosition(at + qs::Vec3{4.0f * static_cast<float>(k % 2), 0, 4.0f * static_cast<float>(k / 2)});
+                patrol->walkPoints.push_back(&p->transform());
+            }
+            patrol->delayAtPatrolPointMin = patrol->delayAtPatrolPointMax = 0;
+        }
+        if (auto* nav = c->getComponent<NavController>())
+            nav->target = &lures.points[static_cast<std::size_t>(i) % lures.points.size()]->transform();
+    }
+    GamePlay::instance->FirstFire = true;
+    for (int i = 0; i < 60; ++i) { // everyone on the way
+        lures.move(m.rt.time().time);
+        m.rt.step(1.0f / 60);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (qs::kit::Bullet::inFlight() < 50)
+            m.fire();
+        lures.move(m.rt.time().time);
+        state.ResumeTiming();
+        m.rt.step(1.0f / 60);
+    }
+    state.counters["characters"] = n;
+}
+BENCHMARK(BM_MissionFrameWithMovingCharacters)
+    ->Args({25, -1})->Args({50, -1})->Args({100, -1})->Args({200, -1})
+    ->Args({100, 0})->Args({100, 1})->Args({100, 2})->Args({0, -1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

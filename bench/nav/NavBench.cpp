@@ -85,7 +85,8 @@ private:
         }
         geometry = qs::gatherNavGeometry(objects);
         std::string error;
-        if (!qs::bakeNavMesh(geometry, qs::NavBakeSettings{}, data, error)) std::fprintf(stderr, "bake: %s\n", error.c_str());
+        if (!qs::bakeNavMesh(geometry, qs::NavBakeSettings{}, data, error))
+            std::fprintf(stderr, "bake: %s\n", error.c_str());
         path = (std::filesystem::temp_directory_path() / "qs-bench-map.navmesh").string();
         qs::writeNavMeshFile(path, data, error);
     }
@@ -95,11 +96,12 @@ private:
 dtNavMesh* rawLoad(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return nullptr;
-    std::vector<unsigned char> bytes;
-    unsigned char buf[1 << 16];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f))
-        bytes.insert(bytes.end(), buf, buf + n);
+    std::fseek(f, 0, SEEK_END);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+    if (got != bytes.size()) return nullptr;
     auto u32 = [&](std::size_t at) {
         std::uint32_t v;
         std::memcpy(&v, &bytes[at], 4);
@@ -131,9 +133,16 @@ void BM_MeshLoad(benchmark::State& state) {
     Map& map = Map::get();
     qs::Runtime rt;
     qs::NavWorld nav(rt);
+    if (!nav.loadMesh(map.path, map.data.geometryHash)) return state.SkipWithError("the map does not load");
     compare(
-        state, 1, [&] { benchmark::DoNotOptimize(nav.loadMesh(map.path, map.data.geometryHash)); },
+        state, 1,
         [&] {
+            // Loaded and dropped, as the raw side does, so that neither reuses the other's memory.
+            benchmark::DoNotOptimize(nav.loadMesh(map.path, map.data.geometryHash));
+            nav.clearMesh();
+        },
+        [&] {
+            // The file read whole, its tiles handed to Detour unchecked, then the query and crowd ours makes.
             dtNavMesh* mesh = rawLoad(map.path);
             dtNavMeshQuery* query = dtAllocNavMeshQuery();
             query->init(mesh, 4096);
@@ -209,14 +218,15 @@ void BM_PathQuery(benchmark::State& state) {
                 query->findNearestPoly(&a.x, ext, &filter, &ra, pa);
                 query->findNearestPoly(&b.x, ext, &filter, &rb, pb);
                 query->findPath(ra, rb, pa, pb, &filter, path, &count, 1024);
-                if (count && path[count - 1] != rb) query->closestPointOnPoly(path[count - 1], pb, pb, nullptr);
+                if (count && path[count - 1] != rb)
+                    query->closestPointOnPoly(path[count - 1], pb, pb, nullptr);
                 query->findStraightPath(pa, pb, path, count, straight, nullptr, nullptr, &ncorners, 256);
                 benchmark::DoNotOptimize(ncorners);
             }
         },
         "query");
-    state.counters["queries_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBatch,
-                                                         benchmark::Counter::kIsRate);
+    state.counters["queries_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
     dtFreeNavMeshQuery(query);
 }
 BENCHMARK(BM_PathQuery)->UseManualTime();
@@ -243,8 +253,10 @@ void BM_Crowd(benchmark::State& state) {
     }
     std::vector<std::size_t> nextOurs(static_cast<std::size_t>(n)), nextRaw(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        nextOurs[static_cast<std::size_t>(i)] = nextRaw[static_cast<std::size_t>(i)] = static_cast<std::size_t>(i);
-        agents[static_cast<std::size_t>(i)]->setDestination(goals[static_cast<std::size_t>(i) % goals.size()]);
+        nextOurs[static_cast<std::size_t>(i)] = nextRaw[static_cast<std::size_t>(i)] =
+            static_cast<std::size_t>(i);
+        agents[static_cast<std::size_t>(i)]->setDestination(
+            goals[static_cast<std::size_t>(i) % goals.size()]);
     }
 
     // The raw crowd: the same mesh data loaded again, the same parameters as our agents get.
@@ -286,7 +298,8 @@ void BM_Crowd(benchmark::State& state) {
                 nav.simulate(kDt);
                 for (std::size_t i = 0; i < agents.size(); ++i) {
                     qs::NavMeshAgent* a = agents[i];
-                    if (!a->pathPending() && !a->hasPath()) a->setDestination(goals[(nextOurs[i] += n) % goals.size()]);
+                    if (!a->pathPending() && !a->hasPath())
+                        a->setDestination(goals[(nextOurs[i] += n) % goals.size()]);
                 }
             }
         },

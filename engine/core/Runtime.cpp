@@ -31,6 +31,7 @@ Runtime::~Runtime() {
     routines_.clear();
     liveRoutines_.clear();
     objects_.clear();
+    ownedSystems_.clear();
     g_current = previous_;
 }
 
@@ -61,6 +62,8 @@ void Runtime::step(float unscaledDt) {
 
     for (System* s : std::vector<System*>(systems_))
         s->input(unscaledDt);
+    for (System* s : std::vector<System*>(systems_))
+        s->animate(time_.deltaTime);
     for (System* s : std::vector<System*>(systems_))
         s->simulate(time_.deltaTime);
     runStarts();

@@ -2,8 +2,9 @@
 // The runtime owns the scene objects, the frame, time, the scheduler and the scenes.
 //
 // One frame, in order (`step`):
-//   systems' input → systems' physics (physics steps, trigger and hit events, then the navigation crowd
-//   moving its agents) → scene-start calls → posted input events (clicks) → per-frame calls
+//   systems' input → systems' animation (clips sampled, joints posed, hit boxes moved onto their bones)
+//   → systems' physics (physics steps, trigger and hit events, then the navigation crowd moving its agents)
+//   → scene-start calls → posted input events (clicks) → per-frame calls
 //   → late per-frame calls → delayed calls → routines → removals → a pending scene load → systems' render.
 
 #include "core/Coroutine.h"
@@ -28,6 +29,9 @@ class System {
 public:
     virtual ~System() = default;
     virtual void input(float /*unscaledDt*/) {}
+    /// Animation, before physics: bodies are posed (and the colliders on their bones placed) before any
+    /// collision step or ray of the frame looks at them.
+    virtual void animate(float /*dt*/) {}
     /// Physics and other simulation, before the scene-start and per-frame calls.
     virtual void simulate(float /*dt*/) {}
     virtual void render() {}
@@ -63,6 +67,19 @@ public:
     LocalClock& localClock() { return clock_; }
     void addSystem(System* system);
     void removeSystem(System* system);
+    /// The system of type T that this runtime owns, made (from the runtime) on first use: for engine
+    /// modules whose components need one per runtime, such as animation. It goes with the runtime, after
+    /// every object.
+    template <class T>
+    T& ownedSystem() {
+        for (auto& s : ownedSystems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        auto made = std::make_unique<T>(*this);
+        T& system = *made;
+        ownedSystems_.push_back(std::move(made));
+        addSystem(&system);
+        return system;
+    }
     /// Runs `fn` in the next frame, after the scene-start calls and before the per-frame calls: where a
     /// player's clicks and other input events take effect.
     void post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
@@ -217,6 +234,7 @@ private:
     LocalClock clock_;
     bool quitRequested_ = false;
     std::vector<System*> systems_;
+    std::vector<std::unique_ptr<System>> ownedSystems_;
     std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end

@@ -37,7 +37,8 @@ Role roleOf(const GameObject& obj) {
     bool walkableDecided = false;
     for (const Transform* t = &obj.transform(); t; t = t->parent()) {
         const GameObject& o = t->gameObject();
-        if (o.getComponent<Rigidbody>() || o.getComponent<CharacterController>() || o.getComponent<NavMeshAgent>())
+        if (o.getComponent<Rigidbody>() || o.getComponent<CharacterController>() ||
+            o.getComponent<NavMeshAgent>())
             role.ignored = true;
         if (const auto* m = o.getComponent<NavMeshModifier>()) {
             if (m->ignoreFromBuild) role.ignored = true;
@@ -54,9 +55,9 @@ Role roleOf(const GameObject& obj) {
 std::vector<Vec3> hullXZ(std::vector<Vec3> points) {
     std::sort(points.begin(), points.end(),
               [](Vec3 a, Vec3 b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
-    points.erase(std::unique(points.begin(), points.end(),
-                             [](Vec3 a, Vec3 b) { return a.x == b.x && a.z == b.z; }),
-                 points.end());
+    points.erase(
+        std::unique(points.begin(), points.end(), [](Vec3 a, Vec3 b) { return a.x == b.x && a.z == b.z; }),
+        points.end());
     if (points.size() < 3) return points;
     auto turn = [](Vec3 o, Vec3 a, Vec3 b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); };
     std::vector<Vec3> hull(points.size() * 2);
@@ -91,7 +92,8 @@ struct Pose {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
-    explicit Pose(const Transform& t) : position(t.position()), rotation(t.rotation()), scale(t.lossyScale()) {}
+    explicit Pose(const Transform& t)
+        : position(t.position()), rotation(t.rotation()), scale(t.lossyScale()) {}
     Vec3 point(Vec3 local) const { return position + rotation * qs::scale(scale, local); }
 };
 
@@ -281,10 +283,19 @@ bool gatherSceneGeometry(Runtime& runtime, const std::string& scene, SceneNavInf
 
 std::uint64_t hashNavGeometry(const NavGeometry& g, const NavBakeSettings& s) {
     Fnv f;
-    const float settings[] = {s.cellSize,      s.cellHeight,      s.agentRadius,          s.agentHeight,
-                              s.agentClimb,    s.agentMaxSlope,   static_cast<float>(s.tileSize),
-                              s.regionMinSize, s.regionMergeSize, s.edgeMaxLength,        s.edgeMaxError,
-                              s.detailSampleDistance, s.detailSampleMaxError};
+    const float settings[] = {s.cellSize,
+                              s.cellHeight,
+                              s.agentRadius,
+                              s.agentHeight,
+                              s.agentClimb,
+                              s.agentMaxSlope,
+                              static_cast<float>(s.tileSize),
+                              s.regionMinSize,
+                              s.regionMergeSize,
+                              s.edgeMaxLength,
+                              s.edgeMaxError,
+                              s.detailSampleDistance,
+                              s.detailSampleMaxError};
     for (float v : settings)
         f.mm(v);
     f.i64(static_cast<std::int64_t>(g.vertices.size()));

@@ -33,10 +33,10 @@ struct NavBakeSettings {
     int tileSize = 128;       ///< cells along a tile's side
     float regionMinSize = 8;  ///< cells (side of the smallest island kept)
     float regionMergeSize = 20;
-    float edgeMaxLength = 12;   ///< metres
-    float edgeMaxError = 1.3f;  ///< cells
-    float detailSampleDistance = 6;  ///< cells
-    float detailSampleMaxError = 1;  ///< cell heights
+    float edgeMaxLength = 12;       ///< metres
+    float edgeMaxError = 1.3f;      ///< cells
+    float detailSampleDistance = 6; ///< cells
+    float detailSampleMaxError = 1; ///< cell heights
 };
 
 /// A convex footprint (x and z of its points; y is ignored) from `minY` up to `maxY`.

@@ -29,8 +29,9 @@ void NavMeshAgent::onDestroy() {
 
 bool NavMeshAgent::setDestination(Vec3 point) {
     if (!world_ || !world_->hasMesh()) {
-        log::warning("navigation: " + gameObject().name() + " cannot walk: " +
-                     (world_ ? "no navigation mesh is loaded" : "the agent is not running in a navigation world"));
+        log::warning(
+            "navigation: " + gameObject().name() + " cannot walk: " +
+            (world_ ? "no navigation mesh is loaded" : "the agent is not running in a navigation world"));
         return false;
     }
     return world_->requestMove(*this, point);

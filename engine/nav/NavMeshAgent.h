@@ -1,8 +1,8 @@
 #pragma once
 // A navigation agent: walks its object over the scene's navigation mesh toward a destination. The navigation
-// world of its runtime (one crowd per scene, see NavWorld.h) steps every running agent in the physics phase of
-// the frame and writes the object's position, and its rotation toward the velocity at `angularSpeed`.
-// A switched-off agent leaves its transform alone; without a loaded mesh an agent stays where it is.
+// world of its runtime (one crowd per scene, see NavWorld.h) steps every running agent in the physics phase
+// of the frame and writes the object's position, and its rotation toward the velocity at `angularSpeed`. A
+// switched-off agent leaves its transform alone; without a loaded mesh an agent stays where it is.
 
 #include "core/Component.h"
 #include "core/Math.h"
@@ -27,9 +27,9 @@ public:
     NavMeshAgent();
     ~NavMeshAgent() override;
 
-    /// Sends the agent toward `point`, or the nearest point of the mesh within the world's search box around it.
-    /// False (with a log line) when no point of the mesh lies within the box or no mesh is loaded; the old
-    /// destination then stays.
+    /// Sends the agent toward `point`, or the nearest point of the mesh within the world's search box around
+    /// it. False (with a log line) when no point of the mesh lies within the box or no mesh is loaded; the
+    /// old destination then stays.
     bool setDestination(Vec3 point);
     /// The point the agent walks to (on the mesh); its own position while it has none.
     Vec3 destination() const;
@@ -47,8 +47,8 @@ public:
     bool isStopped() const { return stopped_; }
     /// Drops the path and destination.
     void resetPath();
-    /// Moves the agent to the mesh point nearest `point` at once (no walking). False, leaving it where it was,
-    /// when no point of the mesh lies within the search box.
+    /// Moves the agent to the mesh point nearest `point` at once (no walking). False, leaving it where it
+    /// was, when no point of the mesh lies within the search box.
     bool warp(Vec3 point);
     /// The agent's current velocity (zero when it is not on a mesh).
     Vec3 velocity() const;
@@ -79,7 +79,8 @@ private:
     Vec3 written_{}; // the position last written to the transform: a different one means a teleport
 };
 
-/// Registers the navigation component types (NavMeshAgent, NavMeshModifier) so that scene files can name them.
+/// Registers the navigation component types (NavMeshAgent, NavMeshModifier) so that scene files can name
+/// them.
 void registerNavTypes();
 
 } // namespace qs

@@ -42,8 +42,8 @@ void markArea(rcContext& ctx, const NavArea& area, float minY, float maxY, rcCom
     std::vector<float> verts;
     for (Vec3 p : area.footprint)
         verts.insert(verts.end(), {p.x, area.minY, p.z});
-    rcMarkConvexPolyArea(&ctx, verts.data(), static_cast<int>(area.footprint.size()), minY, maxY, RC_NULL_AREA,
-                         chf);
+    rcMarkConvexPolyArea(&ctx, verts.data(), static_cast<int>(area.footprint.size()), minY, maxY,
+                         RC_NULL_AREA, chf);
 }
 
 class Baker {
@@ -56,7 +56,8 @@ public:
             TriBox b{1e30f, 1e30f, -1e30f, -1e30f};
             for (int k = 0; k < 3; ++k) {
                 Vec3 v = g.vertices[static_cast<std::size_t>(g.triangles[i + static_cast<std::size_t>(k)])];
-                b = {std::min(b.minX, v.x), std::min(b.minZ, v.z), std::max(b.maxX, v.x), std::max(b.maxZ, v.z)};
+                b = {std::min(b.minX, v.x), std::min(b.minZ, v.z), std::max(b.maxX, v.x),
+                     std::max(b.maxZ, v.z)};
             }
             boxes_.push_back(b);
         }
@@ -84,14 +85,16 @@ public:
         cfg.detailSampleDist = s_.detailSampleDistance < 0.9f ? 0 : cfg.cs * s_.detailSampleDistance;
         cfg.detailSampleMaxError = cfg.ch * s_.detailSampleMaxError;
         const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
-        cfg.bmin[0] = meshMin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+        cfg.bmin[0] =
+            meshMin[0] + static_cast<float>(tx) * tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
         cfg.bmin[1] = meshMin[1];
-        cfg.bmin[2] = meshMin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
-        cfg.bmax[0] = meshMin[0] + static_cast<float>(tx + 1) * tileWorld +
-                      static_cast<float>(cfg.borderSize) * cfg.cs;
+        cfg.bmin[2] =
+            meshMin[2] + static_cast<float>(ty) * tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+        cfg.bmax[0] =
+            meshMin[0] + static_cast<float>(tx + 1) * tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
         cfg.bmax[1] = meshMax[1];
-        cfg.bmax[2] = meshMin[2] + static_cast<float>(ty + 1) * tileWorld +
-                      static_cast<float>(cfg.borderSize) * cfg.cs;
+        cfg.bmax[2] =
+            meshMin[2] + static_cast<float>(ty + 1) * tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
 
         std::vector<int> tris;
         for (std::size_t i = 0; i < boxes_.size(); ++i) {
@@ -107,11 +110,14 @@ public:
         const int nv = static_cast<int>(g_.vertices.size());
 
         std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
-        if (!hf || !rcCreateHeightfield(&ctx_, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        if (!hf ||
+            !rcCreateHeightfield(&ctx_, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
             return error = "out of memory for a heightfield", false;
         std::vector<unsigned char> areas(static_cast<std::size_t>(nt), 0);
-        rcMarkWalkableTriangles(&ctx_, cfg.walkableSlopeAngle, verts_.data(), nv, tris.data(), nt, areas.data());
-        if (!rcRasterizeTriangles(&ctx_, verts_.data(), nv, tris.data(), areas.data(), nt, *hf, cfg.walkableClimb))
+        rcMarkWalkableTriangles(&ctx_, cfg.walkableSlopeAngle, verts_.data(), nv, tris.data(), nt,
+                                areas.data());
+        if (!rcRasterizeTriangles(&ctx_, verts_.data(), nv, tris.data(), areas.data(), nt, *hf,
+                                  cfg.walkableClimb))
             return error = "Recast could not rasterize the triangles", false;
         rcFilterLowHangingWalkableObstacles(&ctx_, cfg.walkableClimb, *hf);
         rcFilterLedgeSpans(&ctx_, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -129,7 +135,8 @@ public:
             markArea(ctx_, a, a.minY - s_.agentClimb, a.maxY, *chf);
         if (!rcErodeWalkableArea(&ctx_, cfg.walkableRadius, *chf))
             return error = "Recast could not erode the walkable area", false;
-        if (!rcBuildDistanceField(&ctx_, *chf)) return error = "Recast could not build the distance field", false;
+        if (!rcBuildDistanceField(&ctx_, *chf))
+            return error = "Recast could not build the distance field", false;
         if (!rcBuildRegions(&ctx_, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
             return error = "Recast could not build regions", false;
 
@@ -141,8 +148,8 @@ public:
         if (!pmesh || !rcBuildPolyMesh(&ctx_, *cset, cfg.maxVertsPerPoly, *pmesh))
             return error = "Recast could not build polygons", false;
         std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
-        if (!dmesh ||
-            !rcBuildPolyMeshDetail(&ctx_, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        if (!dmesh || !rcBuildPolyMeshDetail(&ctx_, *pmesh, *chf, cfg.detailSampleDist,
+                                             cfg.detailSampleMaxError, *dmesh))
             return error = "Recast could not build the detail mesh", false;
         if (pmesh->npolys == 0) return true;
         if (pmesh->nverts >= 0xffff) return error = "a tile has too many vertices", false;
@@ -217,8 +224,8 @@ bool bakeNavMesh(const NavGeometry& geometry, const NavBakeSettings& settings, N
     const int th = (gh + settings.tileSize - 1) / settings.tileSize;
     const int tileBits = bitsFor(std::max(tw * th, 1));
     if (tileBits > 14) {
-        outError = "the geometry is too large for one mesh (" + std::to_string(tw) + " × " + std::to_string(th) +
-                   " tiles)";
+        outError = "the geometry is too large for one mesh (" + std::to_string(tw) + " × " +
+                   std::to_string(th) + " tiles)";
         return false;
     }
     NavMeshData data;

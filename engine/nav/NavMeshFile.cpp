@@ -7,12 +7,18 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 // [SECTION] bytes   [SECTION] tiles   [SECTION] file
 
 namespace qs {
 
 namespace {
+
+/// Copies the bytes at `p` into `out` (sized already); an empty table copies nothing (its data() may be null).
+template <typename T> void copyInto(std::vector<T>& out, const unsigned char* p) {
+    if (!out.empty()) std::memcpy(out.data(), p, out.size() * sizeof(T));
+}
 
 constexpr char kMagic[8] = {'Q', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr std::size_t kHeaderSize = 56;
@@ -63,9 +69,12 @@ struct Reader {
     }
 };
 
+// Coordinates beyond this would overflow Detour's squared distances to infinity.
+constexpr float kMaxCoordinate = 1e6f;
+
 bool finite(const float* v, int n) {
     for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
+        if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxCoordinate) return false;
     return true;
 }
 
@@ -74,6 +83,23 @@ int bitsFor(int n) {
     while ((1 << bits) < n)
         ++bits;
     return bits;
+}
+
+/// Every turn of the polygon (x, z) goes the same way, and it encloses an area.
+bool convex(const dtPoly& q, const float* verts) {
+    int sign = 0;
+    for (int j = 0; j < q.vertCount; ++j) {
+        const float* a = &verts[q.verts[j] * 3];
+        const float* b = &verts[q.verts[(j + 1) % q.vertCount] * 3];
+        const float* c = &verts[q.verts[(j + 2) % q.vertCount] * 3];
+        const double turn = (static_cast<double>(b[0]) - a[0]) * (static_cast<double>(c[2]) - a[2]) -
+                            (static_cast<double>(c[0]) - a[0]) * (static_cast<double>(b[2]) - a[2]);
+        const int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+        if (s == 0) continue;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return sign != 0;
 }
 
 std::size_t align4(std::size_t n) {
@@ -106,8 +132,9 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
         h.bmin[2] > h.bmax[2])
         return fail("a tile has broken bounds");
-    if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) ||
-        !std::isfinite(h.bvQuantFactor) || (h.bvNodeCount > 0 && !(h.bvQuantFactor > 0)))
+    if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) ||
+        !std::isfinite(h.walkableClimb) || !std::isfinite(h.bvQuantFactor) ||
+        (h.bvNodeCount > 0 && !(h.bvQuantFactor > 0)))
         return fail("a tile has broken agent or bounding-volume values");
 
     // The layout dtNavMesh::addTile assumes, section by section.
@@ -119,39 +146,46 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
     const std::size_t dverts = align4(sizeof(float) * 3 * static_cast<std::size_t>(h.detailVertCount));
     const std::size_t dtris = align4(4 * static_cast<std::size_t>(h.detailTriCount));
     const std::size_t bvtree = align4(sizeof(dtBVNode) * static_cast<std::size_t>(h.bvNodeCount));
-    const std::size_t offmesh = align4(sizeof(dtOffMeshConnection) * static_cast<std::size_t>(h.offMeshConCount));
+    const std::size_t offmesh =
+        align4(sizeof(dtOffMeshConnection) * static_cast<std::size_t>(h.offMeshConCount));
     const std::size_t total = header + verts + polys + links + dmeshes + dverts + dtris + bvtree + offmesh;
     if (total != tile.size()) return fail("a tile's size does not match its counts");
     // The bake makes no off-mesh connections; refusing them keeps their indices out of reach.
-    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return fail("a tile has off-mesh connections");
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount)
+        return fail("a tile has off-mesh connections");
     if (h.detailMeshCount != h.polyCount) return fail("a tile's detail meshes do not match its polygons");
 
     const unsigned char* p = tile.data() + header;
     std::vector<float> v(static_cast<std::size_t>(h.vertCount) * 3);
-    std::memcpy(v.data(), p, v.size() * sizeof(float));
-    if (!finite(v.data(), static_cast<int>(v.size()))) return fail("a tile has a vertex that is not a number");
+    copyInto(v, p);
+    if (!finite(v.data(), static_cast<int>(v.size())))
+        return fail("a tile has a vertex that is not a number or out of range");
     p += verts;
     std::vector<dtPoly> poly(static_cast<std::size_t>(h.polyCount));
-    std::memcpy(poly.data(), p, poly.size() * sizeof(dtPoly));
+    copyInto(poly, p);
     p += polys + links;
     std::vector<dtPolyDetail> detail(static_cast<std::size_t>(h.detailMeshCount));
-    std::memcpy(detail.data(), p, detail.size() * sizeof(dtPolyDetail));
+    copyInto(detail, p);
     p += dmeshes;
     std::vector<float> dv(static_cast<std::size_t>(h.detailVertCount) * 3);
-    std::memcpy(dv.data(), p, dv.size() * sizeof(float));
-    if (!finite(dv.data(), static_cast<int>(dv.size()))) return fail("a tile has a detail vertex that is not a number");
+    copyInto(dv, p);
+    if (!finite(dv.data(), static_cast<int>(dv.size())))
+        return fail("a tile has a detail vertex that is not a number or out of range");
     p += dverts;
     const unsigned char* tris = p;
     p += dtris;
     std::vector<dtBVNode> bv(static_cast<std::size_t>(h.bvNodeCount));
-    std::memcpy(bv.data(), p, bv.size() * sizeof(dtBVNode));
+    copyInto(bv, p);
 
     for (std::size_t i = 0; i < poly.size(); ++i) {
         const dtPoly& q = poly[i];
         if (q.getType() != DT_POLYTYPE_GROUND) return fail("a tile has a polygon of an unknown type");
-        if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON) return fail("a tile has a polygon of bad size");
+        if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON)
+            return fail("a tile has a polygon of bad size");
         for (int j = 0; j < q.vertCount; ++j) {
             if (q.verts[j] >= h.vertCount) return fail("a polygon names a vertex the tile does not have");
+            for (int k = 0; k < j; ++k)
+                if (q.verts[k] == q.verts[j]) return fail("a polygon names one vertex twice");
             const unsigned short n = q.neis[j];
             // An inner edge names its neighbour plus one; an outer one Detour's border flag and a side.
             if (n & DT_EXT_LINK) {
@@ -160,15 +194,39 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
                 return fail("a polygon names a neighbour the tile does not have");
             }
         }
+        // Detour walks rays and paths from polygon to polygon through shared edges and assumes convex
+        // polygons: a polygon turned inside out or a neighbour that does not share the edge can send a ray
+        // walk round in circles for ever.
+        if (!convex(q, v.data())) return fail("a polygon is not convex");
         const dtPolyDetail& d = detail[i];
-        if (static_cast<std::uint64_t>(d.vertBase) + d.vertCount > static_cast<std::uint64_t>(h.detailVertCount) ||
+        if (static_cast<std::uint64_t>(d.vertBase) + d.vertCount >
+                static_cast<std::uint64_t>(h.detailVertCount) ||
             static_cast<std::uint64_t>(d.triBase) + d.triCount > static_cast<std::uint64_t>(h.detailTriCount))
             return fail("a detail mesh reaches past the tile's detail data");
         if (d.triCount == 0) return fail("a polygon has no detail triangles");
+        // Detour's nearest point on a polygon's border walks the edges its detail triangles flag as border
+        // edges, and reads through a null pointer when there is none.
+        bool border = false;
         for (unsigned t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = tris + 4 * (static_cast<std::size_t>(d.triBase) + t);
             for (int k = 0; k < 3; ++k)
-                if (tri[k] >= q.vertCount + d.vertCount) return fail("a detail triangle names a missing vertex");
+                if (tri[k] >= q.vertCount + d.vertCount)
+                    return fail("a detail triangle names a missing vertex");
+            if (tri[3] & 0x15) border = true; // DT_DETAIL_EDGE_BOUNDARY on any of the three edges
+        }
+        if (!border) return fail("a polygon's detail triangles have no border edge");
+    }
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+        const dtPoly& q = poly[i];
+        for (int j = 0; j < q.vertCount; ++j) {
+            const unsigned short n = q.neis[j];
+            if (n == 0 || (n & DT_EXT_LINK)) continue;
+            const dtPoly& o = poly[n - 1u];
+            const unsigned short a = q.verts[j], b = q.verts[(j + 1) % q.vertCount];
+            bool shared = false;
+            for (int k = 0; k < o.vertCount && !shared; ++k)
+                shared = o.verts[k] == b && o.verts[(k + 1) % o.vertCount] == a && o.neis[k] == i + 1;
+            if (!shared) return fail("a polygon's neighbour does not share its edge");
         }
     }
     for (std::size_t i = 0; i < bv.size(); ++i) {
@@ -225,14 +283,17 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     const std::uint32_t maxPolys = r.u32();
     r.u32();
     const float header[] = {d.origin.x, d.origin.y, d.origin.z, d.tileWidth, d.tileHeight};
-    if (!finite(header, 5) || !(d.tileWidth > 0) || !(d.tileHeight > 0)) return fail("broken tiling parameters");
+    if (!finite(header, 5) || !(d.tileWidth > 0) || !(d.tileHeight > 0))
+        return fail("broken tiling parameters");
     if (maxTiles < 1 || maxTiles > static_cast<std::uint32_t>(kMaxNavMeshTiles) || maxPolys < 1 ||
         maxPolys > (1u << 22) || tileCount > maxTiles)
         return fail("tile or polygon counts out of range");
+    if (tileCount == 0) return fail("no tiles");
     d.maxTiles = static_cast<int>(maxTiles);
     d.maxPolys = static_cast<int>(maxPolys);
     // Detour packs salt, tile and polygon into 32-bit references and needs 10 bits of salt.
-    if (bitsFor(d.maxTiles) + bitsFor(d.maxPolys) > 22) return fail("tile and polygon counts too large together");
+    if (bitsFor(d.maxTiles) + bitsFor(d.maxPolys) > 22)
+        return fail("tile and polygon counts too large together");
     d.tiles.reserve(tileCount);
     for (std::uint32_t i = 0; i < tileCount; ++i) {
         const std::uint32_t size = r.u32();
@@ -247,6 +308,35 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     if (r.at != bytes.size()) return fail("bytes after the last tile");
     outData = std::move(d);
     return true;
+}
+
+dtNavMesh* createDetourNavMesh(NavMeshData&& data, std::string& outError) {
+    std::unique_ptr<dtNavMesh, void (*)(dtNavMesh*)> mesh(dtAllocNavMesh(), dtFreeNavMesh);
+    if (!mesh) return outError = "out of memory", nullptr;
+    dtNavMeshParams params{};
+    params.orig[0] = data.origin.x;
+    params.orig[1] = data.origin.y;
+    params.orig[2] = data.origin.z;
+    params.tileWidth = data.tileWidth;
+    params.tileHeight = data.tileHeight;
+    params.maxTiles = data.maxTiles;
+    params.maxPolys = data.maxPolys;
+    if (dtStatusFailed(mesh->init(&params))) return outError = "tiling parameters Detour refuses", nullptr;
+    for (std::size_t i = 0; i < data.tiles.size(); ++i) {
+        std::vector<unsigned char>& tile = data.tiles[i];
+        const int size = static_cast<int>(tile.size());
+        // Detour keeps pointers into the tile: it needs memory of its own allocator, aligned for its structs.
+        auto* copy = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+        if (!copy) return outError = "out of memory", nullptr;
+        std::memcpy(copy, tile.data(), tile.size());
+        std::vector<unsigned char>().swap(tile);
+        if (dtStatusFailed(mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(copy);
+            return outError = "tile " + std::to_string(i) + " is refused by Detour (two tiles at one place)",
+                   nullptr;
+        }
+    }
+    return mesh.release();
 }
 
 // [SECTION] file -------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class dtNavMesh;
+
 namespace qs {
 
 constexpr std::uint32_t kNavMeshFormatVersion = 1;
@@ -39,6 +41,10 @@ std::vector<unsigned char> encodeNavMesh(const NavMeshData& data);
 bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, std::string& outError);
 /// Checks one Detour tile against the mesh's parameters (`maxPolys`); false with `outError`.
 bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::string& outError);
+
+/// Detour's mesh made from checked data (the tiles move into it); nullptr with `outError` when Detour refuses
+/// it or memory runs out. Free it with dtFreeNavMesh.
+dtNavMesh* createDetourNavMesh(NavMeshData&& data, std::string& outError);
 
 /// Writes the file atomically; false with `outError`.
 bool writeNavMeshFile(const std::string& path, const NavMeshData& data, std::string& outError);

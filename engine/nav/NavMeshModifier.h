@@ -16,7 +16,8 @@ public:
     bool walkable = true;
 
     static void describe(TypeBuilder<NavMeshModifier>& t) {
-        t.field("ignoreFromBuild", &NavMeshModifier::ignoreFromBuild).field("walkable", &NavMeshModifier::walkable);
+        t.field("ignoreFromBuild", &NavMeshModifier::ignoreFromBuild)
+            .field("walkable", &NavMeshModifier::walkable);
     }
 };
 

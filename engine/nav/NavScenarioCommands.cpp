@@ -65,7 +65,8 @@ bool setDestination(ScenarioContext& ctx, const Words& w, std::string_view rest)
     if (!agent || !ctx.json(rest, j, "a destination [x, y, z]")) return false;
     Vec3 point;
     ReadError e;
-    if (!FieldCodec<Vec3>::fromJson(point, j, nullptr, e)) return ctx.fail("expected a destination [x, y, z]");
+    if (!FieldCodec<Vec3>::fromJson(point, j, nullptr, e))
+        return ctx.fail("expected a destination [x, y, z]");
     if (!agent->setDestination(point)) return ctx.fail(w[0] + " refused the destination " + j.dump());
     return true;
 }
@@ -81,7 +82,8 @@ bool expectAgent(ScenarioContext& ctx, const Words& w, std::string_view rest) {
     if (!agent) return false;
     const Json state = stateOf(*agent);
     if (!state.contains(w[1]))
-        return ctx.fail("an agent has no '" + w[1] + "' (destination, remainingDistance, hasPath, pathPending, "
+        return ctx.fail("an agent has no '" + w[1] +
+                        "' (destination, remainingDistance, hasPath, pathPending, "
                         "position, stopped, onNavMesh)");
     // JSON, optionally followed by "within TOLERANCE".
     std::string text(rest);
@@ -90,7 +92,8 @@ bool expectAgent(ScenarioContext& ctx, const Words& w, std::string_view rest) {
         const std::string number = text.substr(at + 8);
         char* end = nullptr;
         tolerance = std::strtod(number.c_str(), &end);
-        if (end == number.c_str() || *end != '\0' || tolerance < 0) return ctx.fail("expected a tolerance after within");
+        if (end == number.c_str() || *end != '\0' || tolerance < 0)
+            return ctx.fail("expected a tolerance after within");
         text.resize(at);
     }
     Json expected;
@@ -99,7 +102,8 @@ bool expectAgent(ScenarioContext& ctx, const Words& w, std::string_view rest) {
     const bool ok = tolerance >= 0 ? near(expected, found, tolerance) : scenarioValuesEqual(expected, found);
     if (ok) return true;
     return ctx.fail(w[1] + " of " + w[0] + ": expected " + expected.dump() +
-                    (tolerance >= 0 ? " within " + std::to_string(tolerance) : "") + ", found " + found.dump());
+                    (tolerance >= 0 ? " within " + std::to_string(tolerance) : "") + ", found " +
+                    found.dump());
 }
 
 bool waitArrived(ScenarioContext& ctx, const Words& w, std::string_view rest) {
@@ -110,7 +114,8 @@ bool waitArrived(ScenarioContext& ctx, const Words& w, std::string_view rest) {
         std::string text(rest);
         char* end = nullptr;
         limit = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end != '\0' || limit <= 0) return ctx.fail("expected a number of seconds");
+        if (end == text.c_str() || *end != '\0' || limit <= 0)
+            return ctx.fail("expected a number of seconds");
     }
     Ref<NavMeshAgent> watched(agent);
     const double until = ctx.runtime().time().realtimeSinceStartup + limit;
@@ -119,7 +124,8 @@ bool waitArrived(ScenarioContext& ctx, const Words& w, std::string_view rest) {
         if (!a) return ctx.fail(w[0] + " was removed before it arrived");
         if (arrived(*a)) return true;
         if (ctx.runtime().time().realtimeSinceStartup >= until || ctx.runtime().quitRequested())
-            return ctx.fail(w[0] + " did not arrive within " + std::to_string(limit) + " s: " + stateOf(*a).dump());
+            return ctx.fail(w[0] + " did not arrive within " + std::to_string(limit) +
+                            " s: " + stateOf(*a).dump());
         ctx.stepFrames(1);
     }
 }

@@ -46,8 +46,10 @@ Vec3 vec(const float* p) {
     return {p[0], p[1], p[2]};
 }
 
-bool isFinite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+/// A point Detour can search around: finite, and small enough that its squared distances stay finite.
+bool searchable(Vec3 v) {
+    constexpr float kFar = 1e6f;
+    return std::fabs(v.x) <= kFar && std::fabs(v.y) <= kFar && std::fabs(v.z) <= kFar;
 }
 
 } // namespace
@@ -144,42 +146,16 @@ bool NavWorld::setMesh(NavMeshData data) {
 }
 
 bool NavWorld::buildMesh(NavMeshData data) {
-    std::unique_ptr<dtNavMesh, MeshDeleter> mesh(dtAllocNavMesh());
+    const std::string where = meshPath_.empty() ? std::string("the navigation mesh") : meshPath_;
+    std::string error;
+    std::unique_ptr<dtNavMesh, MeshDeleter> mesh(createDetourNavMesh(std::move(data), error));
+    if (!mesh) {
+        log::error("navigation: " + where + ": " + error + "; agents stay where they are");
+        return false;
+    }
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
-    const std::string where = meshPath_.empty() ? std::string("the navigation mesh") : meshPath_;
-    if (!mesh || !query || !crowd) {
-        log::error("navigation: out of memory for " + where + "; agents stay where they are");
-        return false;
-    }
-    dtNavMeshParams params{};
-    dtVcopy(params.orig, fp(data.origin));
-    params.tileWidth = data.tileWidth;
-    params.tileHeight = data.tileHeight;
-    params.maxTiles = data.maxTiles;
-    params.maxPolys = data.maxPolys;
-    if (dtStatusFailed(mesh->init(&params))) {
-        log::error("navigation: " + where + " has tiling parameters Detour refuses; agents stay where they are");
-        return false;
-    }
-    for (std::size_t i = 0; i < data.tiles.size(); ++i) {
-        std::vector<unsigned char>& tile = data.tiles[i];
-        auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
-        if (!copy) {
-            log::error("navigation: out of memory for " + where + "; agents stay where they are");
-            return false;
-        }
-        std::memcpy(copy, tile.data(), tile.size());
-        const int size = static_cast<int>(tile.size());
-        std::vector<unsigned char>().swap(tile);
-        if (dtStatusFailed(mesh->addTile(copy, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(copy);
-            log::error("navigation: " + where + ": tile " + std::to_string(i) +
-                       " is refused by Detour (two tiles at one place); agents stay where they are");
-            return false;
-        }
-    }
-    if (dtStatusFailed(query->init(mesh.get(), kQueryNodes)) ||
+    if (!query || !crowd || dtStatusFailed(query->init(mesh.get(), kQueryNodes)) ||
         !crowd->init(kMaxAgents, kMaxAgentRadius, mesh.get())) {
         log::error("navigation: out of memory for " + where + "; agents stay where they are");
         return false;
@@ -222,11 +198,12 @@ bool NavWorld::nearestPoint(Vec3 point, Vec3& outPoint) const {
 }
 
 bool NavWorld::nearestPoly(Vec3 point, Vec3& outPoint, std::uint64_t& outRef) const {
-    if (!query_ || !isFinite(point)) return false;
+    if (!query_ || !searchable(point) || !searchable(searchExtents_)) return false;
     dtQueryFilter filter;
     dtPolyRef ref = 0;
     float nearest[3];
-    if (dtStatusFailed(query_->findNearestPoly(fp(point), fp(searchExtents_), &filter, &ref, nearest)) || !ref)
+    if (dtStatusFailed(query_->findNearestPoly(fp(point), fp(searchExtents_), &filter, &ref, nearest)) ||
+        !ref)
         return false;
     outPoint = vec(nearest);
     outRef = ref;
@@ -241,8 +218,8 @@ bool NavWorld::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& outCorners, bool*
     dtQueryFilter filter;
     dtPolyRef polys[kMaxPathPolys];
     int count = 0;
-    dtStatus status = query_->findPath(static_cast<dtPolyRef>(startRef), static_cast<dtPolyRef>(endRef), fp(start),
-                                       fp(end), &filter, polys, &count, kMaxPathPolys);
+    dtStatus status = query_->findPath(static_cast<dtPolyRef>(startRef), static_cast<dtPolyRef>(endRef),
+                                       fp(start), fp(end), &filter, polys, &count, kMaxPathPolys);
     if (dtStatusFailed(status) || count == 0) return false;
     Vec3 goal = end;
     bool partial = polys[count - 1] != endRef;
@@ -363,9 +340,9 @@ bool NavWorld::requestMove(NavMeshAgent& agent, Vec3 point) {
     Vec3 at;
     std::uint64_t ref = 0;
     if (!nearestPoly(point, at, ref)) {
-        log::warning("navigation: " + agent.gameObject().name() + " cannot walk to (" + std::to_string(point.x) +
-                     ", " + std::to_string(point.y) + ", " + std::to_string(point.z) +
-                     "): no point of the navigation mesh within the search box");
+        log::warning("navigation: " + agent.gameObject().name() + " cannot walk to (" +
+                     std::to_string(point.x) + ", " + std::to_string(point.y) + ", " +
+                     std::to_string(point.z) + "): no point of the navigation mesh within the search box");
         return false;
     }
     agent.destination_ = at;
@@ -455,8 +432,9 @@ float NavWorld::remainingDistance(const NavMeshAgent& agent) const {
     float corners[kMaxCorners * 3];
     int ncorners = 0;
     const float* end = ag->corridor.getTarget();
-    if (dtStatusFailed(query_->findStraightPath(ag->npos, end, ag->corridor.getPath(), ag->corridor.getPathCount(),
-                                                corners, nullptr, nullptr, &ncorners, kMaxCorners)))
+    if (dtStatusFailed(query_->findStraightPath(ag->npos, end, ag->corridor.getPath(),
+                                                ag->corridor.getPathCount(), corners, nullptr, nullptr,
+                                                &ncorners, kMaxCorners)))
         return (agent.destination_ - position).length();
     return cornerDistance(position, corners, ncorners);
 }
@@ -492,7 +470,8 @@ void NavWorld::simulate(float dt) {
         // acceleration stops the agent in the distance left.
         if (agent->hasDestination_ && !agent->arrived_ && !agent->stopped_ && ag->ncorners > 0 &&
             (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) {
-            float left = cornerDistance(vec(ag->npos), ag->cornerVerts, ag->ncorners) - agent->stoppingDistance;
+            float left =
+                cornerDistance(vec(ag->npos), ag->cornerVerts, ag->ncorners) - agent->stoppingDistance;
             float brake = std::sqrt(2 * params.maxAcceleration * std::max(left, 0.0f));
             params.maxSpeed = std::min(params.maxSpeed, std::max(brake, 0.05f));
         }

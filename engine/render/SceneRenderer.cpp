@@ -5,6 +5,7 @@
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
 #include "render/GlProgram.h"
+#include "render/SkinnedRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,7 +125,8 @@ bool SceneRenderer::init(std::string& outError) {
     skyProgram_ = gl::buildProgram(kSkyVertex, kSkyFragment, outError);
     if (!skyProgram_) return false;
     glGenVertexArrays(1, &emptyVao_);
-    return true;
+    skinned_ = std::make_unique<SkinnedRenderer>();
+    return skinned_->init(outError);
 }
 
 bool SceneRenderer::validMeshName(const std::string& name) {
@@ -306,6 +308,11 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         stats.instances += static_cast<int>(list.size());
         stats.triangles += static_cast<std::uint64_t>(m->indexCount / 3) * list.size();
     }
+    // Skinned bodies: the same camera and light, skinned on the GPU.
+    skinned_->draw(runtime,
+                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient,
+                    camera->transform().position(), 0.6f / farClip},
+                   stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);

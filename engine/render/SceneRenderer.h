@@ -19,6 +19,7 @@ namespace qs {
 
 class Runtime;
 class Camera;
+class SkinnedRenderer;
 
 /// What one frame of the scene cost.
 struct FrameStats {
@@ -72,6 +73,8 @@ private:
     std::map<std::string, GpuMesh, std::less<>> meshes_;
     std::map<std::string, std::vector<Instance>, std::less<>> batches_;
     ViewInfo view_;
+    // Skinned meshes (SkinnedRenderer.cpp), drawn after the instanced ones.
+    std::unique_ptr<SkinnedRenderer> skinned_;
 };
 
 } // namespace qs

@@ -6,6 +6,7 @@
 #include "mission/ScoreManager.h"
 
 #include "content/UnityDLC.h"
+#include "state/Global.h"
 #include "menus/LevelSelection.h"
 #include "shop/VehicleSelection.h"
 
@@ -35,6 +36,8 @@ const Levels* GamePlay::currentLevel() const {
 
 void GamePlay::awake() {
     instance = this;
+    // A mine that went off in an earlier mission ended that mission only: this one's walkers come again.
+    Global::isGameOver = false;
     // A mission starts with no level score: one left by a mission that was restarted before its completion
     // ran must not reach this mission's result.
     GameOver::Levelscore = 0;

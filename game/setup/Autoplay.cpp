@@ -1,3 +1,8 @@
+// The autoplay bot.
+//
+// [SECTION] frames and clicks   [SECTION] what the bot sees   [SECTION] aiming   [SECTION] one mission
+// [SECTION] the road of a level   [SECTION] every level
+
 #include "setup/Autoplay.h"
 
 #include "setup/GameSetup.h"
@@ -6,6 +11,8 @@
 #include "mission/DamageManager.h"
 #include "mission/GameOver.h"
 #include "mission/GamePlay.h"
+#include "mission/MissionLinks.h"
+#include "mission/MissionTriggers.h"
 #include "state/SaveLoadManager.h"
 #include "state/SingltonClass.h"
 
@@ -13,14 +20,22 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
+#include "shooting/ShootingRules.h"
 
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
 #include "physics/Collider.h"
+#include "physics/PhysicsWorld.h"
 #include "render/InputState.h"
 #include "ui/Button.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <unordered_map>
 
 namespace game {
 
@@ -28,14 +43,16 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Bot {
+// [SECTION] frames and clicks ------------------------------------------------------------------------------
+
+struct Frames {
     qs::Runtime& rt;
-    double limit;
+    double limit; // engine time at which the bot gives up
     std::string scene;
 
     bool timeLeft() const { return rt.time().realtimeSinceStartup < limit; }
 
-    void frames(int n) {
+    void run(int n) {
         for (int i = 0; i < n && timeLeft(); ++i) {
             // While the configuration answer or another request is on its way, a frame waits for the
             // network for up to its own length, so the bot never plays ahead of the answers.
@@ -57,23 +74,59 @@ struct Bot {
         rt.post([ref = qs::Ref<qs::Button>(button)] {
             if (qs::Button* b = ref.get()) b->click();
         });
-        frames(1);
+        run(1);
         return true;
     }
-
-    /// The nearest living target, or nullptr.
-    qs::GameObject* nextTarget(qs::Vec3 from) const {
-        qs::GameObject* best = nullptr;
-        float bestDistance = 0;
-        for (qs::GameObject* t : rt.findGameObjectsWithTag("Enemy")) {
-            auto* dm = t->getComponent<DamageManager>();
-            if (!dm || dm->hp <= 0) continue;
-            float d = qs::distance(from, t->transform().position());
-            if (!best || d < bestDistance) best = t, bestDistance = d;
-        }
-        return best;
-    }
 };
+
+// [SECTION] what the bot sees ------------------------------------------------------------------------------
+
+/// Where the characters were over the last frames, so that the bot can tell how they move.
+class Watch {
+public:
+    void observe(qs::Runtime& rt) {
+        const double now = rt.time().time;
+        for (const char* tag : {"Enemy", "prisoner", "civilian"}) {
+            for (qs::GameObject* obj : rt.findGameObjectsWithTag(tag)) {
+                Track& t = tracks_[qs::Ref<qs::GameObject>(obj).handle()];
+                if (!t.seen.empty() && t.seen.back().time == now) continue;
+                t.seen.push_back({now, obj->transform().position()});
+                if (t.seen.size() > 12) t.seen.pop_front();
+            }
+        }
+    }
+
+    /// The velocity over about the last `frames` frames (zero while too little was seen).
+    qs::Vec3 velocity(const qs::GameObject& obj, std::size_t frames = 4, std::size_t back = 0) const {
+        auto it = tracks_.find(qs::Ref<qs::GameObject>(const_cast<qs::GameObject*>(&obj)).handle());
+        if (it == tracks_.end() || it->second.seen.size() < frames + back + 1) return {};
+        const auto& s = it->second.seen;
+        const Sample& last = s[s.size() - 1 - back];
+        const Sample& first = s[s.size() - 1 - back - frames];
+        const double dt = last.time - first.time;
+        return dt > 1e-6 ? (last.where - first.where) / static_cast<float>(dt) : qs::Vec3{};
+    }
+
+    /// True when the character moves steadily (the lead will hold) or stands.
+    bool steady(const qs::GameObject& obj) const {
+        return qs::distance(velocity(obj, 3, 0), velocity(obj, 3, 3)) < 0.4f;
+    }
+
+private:
+    struct Sample {
+        double time;
+        qs::Vec3 where;
+    };
+    struct Track {
+        std::deque<Sample> seen;
+    };
+    std::unordered_map<qs::Handle, Track> tracks_;
+};
+
+bool alive(const qs::GameObject& character) {
+    auto* dm = character.getComponent<DamageManager>();
+    return dm && dm->hp > 0;
+}
 
 qs::Vec3 headOf(qs::GameObject& target) {
     if (qs::Transform* head = target.transform().find("Head"))
@@ -82,76 +135,278 @@ qs::Vec3 headOf(qs::GameObject& target) {
     return target.transform().position() + qs::Vec3{0, 1.6f, 0};
 }
 
-} // namespace
+/// The places where a target or prisoner gets away: escape volumes and pick-up points.
+std::vector<qs::Vec3> escapes(qs::Runtime& rt) {
+    std::vector<qs::Vec3> out;
+    for (levelfailed* volume : rt.findObjectsOfType<levelfailed>()) out.push_back(volume->transform().position());
+    for (qs::GameObject* pickup : rt.findGameObjectsWithTag("drop")) out.push_back(pickup->transform().position());
+    return out;
+}
 
-AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
-    AutoplayResult result;
-    Bot bot{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()};
-    if (!rt.loadSceneNow("termandcondition")) return result;
-    qs::log::info("autoplay: screen termandcondition");
-    bot.scene = "termandcondition";
-    bot.frames(10);
-    const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
+float flatDistance(qs::Vec3 a, qs::Vec3 b) {
+    return qs::Vec3{a.x - b.x, 0, a.z - b.z}.length();
+}
 
-    chooseLevel(rt, level);
-    bot.frames(1);
-    rt.loadScene("MyScene");
-    bot.frames(2);
-    if (!GamePlay::instance) {
-        qs::log::error("autoplay: the mission did not start");
-        return result;
+// [SECTION] aiming -----------------------------------------------------------------------------------------
+
+struct Shot {
+    qs::GameObject* target = nullptr;
+    qs::Vec3 point;  // where the head will be when the bullet arrives
+    float range = 0; // metres from the muzzle
+};
+
+/// Where to aim at `target` so that a bullet from `muzzle` meets its head: its velocity carried over the
+/// flight and the frame before the shot leaves.
+Shot lead(qs::GameObject& target, qs::Vec3 muzzle, float muzzleSpeed, const Watch& watch, float frameTime) {
+    const qs::Vec3 head = headOf(target);
+    const qs::Vec3 v = watch.velocity(target);
+    qs::Vec3 point = head;
+    for (int i = 0; i < 3; ++i) {
+        const float t = qs::distance(muzzle, point) / muzzleSpeed + 1.5f * frameTime;
+        point = head + v * t;
     }
-    qs::log::info("autoplay: level " + std::to_string(level) + ", " +
-                  std::to_string(rt.findGameObjectsWithTag("Enemy").size()) + " targets");
-    if (!bot.click("Canvas/Briefing/OK")) qs::log::warning("autoplay: no briefing to dismiss");
+    return {&target, point, qs::distance(muzzle, point)};
+}
 
-    while (bot.timeLeft() && rt.activeSceneName() == "MyScene") {
-        auto* control = rt.findObjectOfType<qs::kit::FireControl>();
-        qs::kit::Gun* gun = control ? control->currentGun() : nullptr;
-        qs::GameObject* target = gun ? bot.nextTarget(gun->transform().position()) : nullptr;
-        if (!target) {
-            bot.frames(30); // every target is down: wait for the result
-            continue;
+/// True when nothing but the target stands in the line of fire now, and no civilian can walk into it
+/// before the bullet passes.
+bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleSpeed, const Watch& watch,
+               std::string& outWhy) {
+    qs::PhysicsWorld* world = qs::PhysicsWorld::of(rt);
+    const qs::Vec3 path = shot.point - muzzle;
+    qs::RaycastHit hit;
+    if (world && world->raycast(muzzle, path, hit, shot.range + 1, qs::kDefaultRaycastLayers,
+                                qs::QueryTriggers::Ignore)) {
+        const qs::GameObject* who = qs::kit::characterOf(*hit.gameObject());
+        if (who != shot.target && hit.distance < shot.range - 0.3f) {
+            outWhy = "the line of fire to " + shot.target->name() + " meets " + hit.gameObject()->name();
+            return false;
         }
-        if (gun->reloading() || gun->sinceLastShot() < gun->fireInterval) {
-            bot.frames(1);
-            continue;
+    }
+    const float flight = shot.range / muzzleSpeed;
+    for (qs::GameObject* civilian : rt.findGameObjectsWithTag("civilian")) {
+        if (!alive(*civilian)) continue;
+        const qs::Vec3 at = civilian->transform().position();
+        const qs::Vec3 v = watch.velocity(*civilian);
+        for (int i = 0; i <= 40; ++i) {
+            const float s = static_cast<float>(i) / 40;
+            const qs::Vec3 bullet = muzzle + path * s;
+            const qs::Vec3 there = at + v * (s * flight + 2 * kFrame);
+            if (flatDistance(bullet, there) < 0.9f && bullet.y > there.y - 0.2f && bullet.y < there.y + 2.1f) {
+                outWhy = "civilian " + civilian->name() + " could cross the line of fire";
+                return false;
+            }
         }
-        if (gun->ammoInMagazine == 0 && gun->spareAmmo == 0) {
-            qs::log::info("autoplay: out of ammunition");
-            break;
+    }
+    return true;
+}
+
+// [SECTION] one mission ------------------------------------------------------------------------------------
+
+class MissionPlayer {
+public:
+    MissionPlayer(qs::Runtime& rt, double maxSeconds) : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt) {}
+
+    AutoplayResult play() {
+        started_ = rt_.time().time;
+        const std::uint64_t scene = rt_.sceneLoadCount();
+        double idleSince = -1, blockedSince = -1;
+        std::string lastBlock;
+        while (frames_.timeLeft() && rt_.sceneLoadCount() == scene) {
+            watch_.observe(rt_);
+            GamePlay* mission = GamePlay::instance.get();
+            if (!mission) return stop("the mission scene has no mission controller");
+            if (!mission::networkReachable()) return stop("no network: the rifle fires only online");
+            auto* control = rt_.findObjectOfType<qs::kit::FireControl>();
+            qs::kit::Gun* gun = control ? control->currentGun() : nullptr;
+            if (!gun) return stop("the player holds no gun");
+            if (mission->IsPause) { // the pause panel or the briefing: nothing moves
+                if (!frames_.click("Canvas/Briefing/OK")) frames_.click("Canvas/Pause/Resume");
+                frames_.run(1);
+                continue;
+            }
+            const std::vector<qs::GameObject*> order = targets(*mission);
+            if (order.empty()) {
+                // Every target is down or none has come yet: the result, a walker or a ring course is due.
+                if (idleSince < 0) idleSince = rt_.time().time;
+                if (rt_.time().time - idleSince > 45)
+                    return stop("nothing left to shoot and the mission goes on (" +
+                                std::to_string(mission->EnemyCount) + " of the needed targets killed)");
+                frames_.run(1);
+                continue;
+            }
+            idleSince = -1;
+            if (gun->ammoInMagazine == 0 && gun->spareAmmo == 0) return stop("out of ammunition");
+            if (gun->reloading() || gun->sinceLastShot() < gun->fireInterval) {
+                frames_.run(1);
+                continue;
+            }
+            const qs::Vec3 muzzle = gun->muzzle ? gun->muzzle->position() : gun->transform().position();
+            const float speed = std::max(gun->muzzleSpeed, 1.0f);
+            const float frameTime = kFrame * rt_.time().timeScale;
+            std::optional<Shot> chosen;
+            std::string why;
+            for (qs::GameObject* t : order) {
+                if (!watch_.steady(*t) && rt_.time().time - steadyWait_[t] < 0.6) continue;
+                Shot shot = lead(*t, muzzle, speed, watch_, frameTime);
+                if (clearLine(rt_, shot, muzzle, speed, watch_, why)) {
+                    chosen = shot;
+                    break;
+                }
+            }
+            if (!chosen) {
+                if (blockedSince < 0) blockedSince = rt_.time().time;
+                if (!why.empty() && why != lastBlock) qs::log::info("autoplay: holding fire: " + why);
+                lastBlock = why;
+                if (rt_.time().time - blockedSince > 60) return stop("no clear line of fire for a minute");
+                frames_.run(1);
+                continue;
+            }
+            blockedSince = -1;
+            lastBlock.clear();
+            fire(*control, *chosen);
         }
-        auto* dm = target->getComponent<DamageManager>();
-        const float range = qs::distance(gun->transform().position(), target->transform().position());
-        control->aimAt(headOf(*target));
+        result_.seconds = rt_.time().time - started_;
+        if (rt_.sceneLoadCount() == scene) return stop("out of time");
+        return result_;
+    }
+
+private:
+    /// The living targets, the one nearest to getting away first (or the nearest to the player when the
+    /// level has no escape); prisoners once they run.
+    std::vector<qs::GameObject*> targets(const GamePlay& mission) {
+        const std::vector<qs::Vec3> out = escapes(rt_);
+        const qs::Vec3 player = mission.player ? mission.player->transform().position() : qs::Vec3{};
+        std::vector<std::pair<float, qs::GameObject*>> ranked;
+        auto rank = [&](qs::GameObject* t) {
+            if (!alive(*t)) return;
+            float key = flatDistance(player, t->transform().position());
+            if (!out.empty()) {
+                key = 1e9f;
+                for (qs::Vec3 e : out) key = std::min(key, flatDistance(e, t->transform().position()));
+            }
+            ranked.push_back({key, t});
+            if (!steadyWait_.count(t)) steadyWait_[t] = rt_.time().time;
+        };
+        for (qs::GameObject* t : rt_.findGameObjectsWithTag("Enemy")) rank(t);
+        if (mission.FirstFire && !out.empty())
+            for (qs::GameObject* p : rt_.findGameObjectsWithTag("prisoner")) rank(p);
+        std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::vector<qs::GameObject*> order;
+        for (auto& r : ranked) order.push_back(r.second);
+        return order;
+    }
+
+    void fire(qs::kit::FireControl& control, const Shot& shot) {
+        auto* dm = shot.target->getComponent<DamageManager>();
+        qs::Ref<DamageManager> hp = dm;
+        const std::string name = shot.target->name();
+        const bool counts = shot.target->compareTag("Enemy");
+        control.aimAt(shot.point);
         qs::gameInput().tap(qs::actions::kFire1);
-        bot.frames(1);
-        ++result.shots;
-        while (qs::kit::Bullet::inFlight() > 0 && bot.timeLeft())
-            bot.frames(1);
-        const bool down = dm->hp <= 0;
+        frames_.run(1);
+        ++result_.shots;
+        for (int i = 0; i < 600 && qs::kit::Bullet::inFlight() > 0 && frames_.timeLeft(); ++i) {
+            frames_.run(1);
+            watch_.observe(rt_);
+        }
+        const bool down = hp && hp->hp <= 0; // a target gone without its hit points (a mine) is no kill
         std::string landed = "missed";
         for (const auto& f : qs::kit::HitFeedbackQueue::get().take())
             if (f.kind == qs::kit::HitFeedback::Kind::Effect)
                 landed = "struck at (" + std::to_string(f.point.x) + ", " + std::to_string(f.point.y) + ", " +
                          std::to_string(f.point.z) + ")";
-        qs::log::info("autoplay: shot at " + target->name() + " " + std::to_string(static_cast<int>(range)) +
+        qs::log::info("autoplay: shot at " + name + " " + std::to_string(static_cast<int>(shot.range)) +
                       " m: " + (down ? "killed" : landed));
-        if (down) ++result.kills;
+        if (down && counts) ++result_.kills;
     }
-    bot.frames(120); // the result screen settles
+
+    AutoplayResult stop(const std::string& why) {
+        result_.seconds = rt_.time().time - started_;
+        result_.stopped = why;
+        qs::log::error("autoplay: stopped: " + why);
+        return result_;
+    }
+
+    Frames frames_;
+    qs::Runtime& rt_;
+    Watch watch_;
+    AutoplayResult result_;
+    double started_ = 0;
+    std::unordered_map<qs::GameObject*, double> steadyWait_; // when the bot first wanted each target
+};
+
+// [SECTION] the road of a level ----------------------------------------------------------------------------
+
+/// The result screen's outcome, once it has settled.
+void readResult(qs::Runtime& rt, AutoplayResult& result) {
+    Frames settle{rt, rt.time().realtimeSinceStartup + 10, rt.activeSceneName()};
+    settle.run(120);
     result.finished = rt.activeSceneName() == "GameOver";
-    result.score = GameOver::Score;
     if (result.finished) {
         qs::GameObject* complete = rt.findByPath("Canvas/LevelComplete");
         result.outcome = complete ? "complete" : "failed";
     }
+    result.score = result.outcome == "complete" ? GameOver::Score : 0; // only a completed mission pays
     if (auto saved = SaveLoadManager::LoadData()) result.savedBalance = saved->balance;
+}
+
+/// From wherever the game is to the result screen of `level`.
+AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
+    AutoplayResult result;
+    chooseLevel(rt, level);
+    rt.loadScene("MyScene");
+    Frames frames{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()};
+    frames.run(2);
+    if (!GamePlay::instance || rt.activeSceneName() != "MyScene") {
+        result.stopped = "the mission did not start";
+        qs::log::error("autoplay: stopped: the mission did not start");
+        return result;
+    }
+    qs::log::info("autoplay: level " + std::to_string(level) + ", " +
+                  std::to_string(rt.findGameObjectsWithTag("Enemy").size()) + " targets in sight");
+    if (!frames.click("Canvas/Briefing/OK")) qs::log::warning("autoplay: no briefing to dismiss");
+    result = playMission(rt, maxSeconds);
+    if (result.stopped.empty()) readResult(rt, result);
+    return result;
+}
+
+} // namespace
+
+AutoplayResult playMission(qs::Runtime& runtime, double maxSeconds) {
+    return MissionPlayer(runtime, maxSeconds).play();
+}
+
+AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
+    if (!rt.loadSceneNow("termandcondition")) return {};
+    qs::log::info("autoplay: screen termandcondition");
+    Frames{rt, rt.time().realtimeSinceStartup + 10, "termandcondition"}.run(10);
+    const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
+    AutoplayResult result = playLevel(rt, level, maxSeconds);
     qs::log::info("autoplay: " + result.outcome + " after " + std::to_string(result.shots) + " shots, " +
                   std::to_string(result.kills) + " kills, score " + std::to_string(result.score) +
                   "; balance " + std::to_string(balanceBefore) + " -> " +
                   std::to_string(result.savedBalance) + " in the save file");
     return result;
+}
+
+// [SECTION] every level ------------------------------------------------------------------------------------
+
+bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel) {
+    if (!rt.loadSceneNow("termandcondition")) return false;
+    Frames{rt, rt.time().realtimeSinceStartup + 10, "termandcondition"}.run(10);
+    int completed = 0;
+    for (int level = 1; level <= 30; ++level) {
+        AutoplayResult r = playLevel(rt, level, maxSecondsPerLevel);
+        if (r.outcome == "complete") ++completed;
+        std::printf("level %2d: %-10s shots %2d  kills %2d  %6.1f s  score %4d%s%s\n", level, r.outcome.c_str(),
+                    r.shots, r.kills, r.seconds, r.score, r.stopped.empty() ? "" : "  stopped: ",
+                    r.stopped.c_str());
+        std::fflush(stdout);
+        if (!r.stopped.empty() && r.stopped.rfind("no network", 0) == 0) break; // no level can go on
+    }
+    std::printf("%d of 30 levels completed\n", completed);
+    return completed == 30;
 }
 
 } // namespace game

@@ -2,6 +2,7 @@
 
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
+#include "characters/CharactersTypes.h"
 #include "menus/LevelSelection.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
@@ -12,6 +13,7 @@
 #include "ads/AdStandIns.h"
 #include "shooting/ShootingTypes.h"
 
+#include "anim/AnimAssets.h"
 #include "audio/AudioClip.h"
 #include "audio/AudioSource.h"
 #include "core/GameObject.h"
@@ -32,6 +34,7 @@ namespace game {
 
 void registerTypes() {
     qs::registerGraphicsTypes();
+    qs::anim::registerTypes();
     qs::audio::registerTypes();
     qs::registerPhysicsTypes();
     qs::registerNavTypes();
@@ -43,12 +46,16 @@ void registerTypes() {
     registerMenusTypes();
     registerShopTypes();
     registerMissionTypes();
+    registerCharactersTypes();
 }
 
 void registerScenarioCommands() {
+    qs::anim::registerScenarioCommands();
     qs::registerNavScenarioCommands();
     registerAdsScenarioCommands();
     registerMissionCommands();
+    registerCharactersCommands();
+    registerAutoplayCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {
@@ -58,6 +65,10 @@ int registerScenes(qs::Runtime& runtime, const std::string& appData) {
 }
 
 void chooseLevel(qs::Runtime& runtime, int level) {
+    if (LevelSelection* screen = LevelSelection::instance.get()) {
+        screen->CurrentLevel = level;
+        return;
+    }
     qs::GameObject* pick = runtime.createObject("LevelSelection");
     runtime.dontDestroyOnLoad(pick);
     pick->addComponent<LevelSelection>()->CurrentLevel = level;
@@ -66,8 +77,7 @@ void chooseLevel(qs::Runtime& runtime, int level) {
 
 Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     : runtime_(runtime), physics_(std::make_unique<qs::PhysicsWorld>(runtime)),
-      nav_(std::make_unique<qs::NavWorld>(runtime)),
-      http_(qs::net::startNetworking(runtime, settings)),
+      nav_(std::make_unique<qs::NavWorld>(runtime)), http_(qs::net::startNetworking(runtime, settings)),
       inputFrameEnd_(std::make_unique<qs::InputFrameEnd>()) {
     qs::kit::applyAdSettings(settings);
     qs::gameInput().clear();

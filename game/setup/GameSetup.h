@@ -22,6 +22,8 @@ namespace game {
 void registerTypes();
 /// Registers the game's scenario commands (aiming and firing, the ad stand-ins). Safe to call again.
 void registerScenarioCommands();
+/// Registers the bot's scenario commands (`mission-level`, `autoplay-mission`). Safe to call again.
+void registerAutoplayCommands();
 /// Registers the scenes of `<appData>/scenes` (and their aliases) with `runtime`; returns how many.
 int registerScenes(qs::Runtime& runtime, const std::string& appData);
 
@@ -45,7 +47,8 @@ public:
 private:
     qs::Runtime& runtime_;
     std::unique_ptr<qs::PhysicsWorld> physics_;
-    std::unique_ptr<qs::NavWorld> nav_; // after physics: the crowd steps in the physics phase, after the bodies
+    // After physics: the crowd steps in the physics phase, after the bodies.
+    std::unique_ptr<qs::NavWorld> nav_;
     std::unique_ptr<qs::net::HttpClient> http_;
     std::unique_ptr<qs::System> inputFrameEnd_;
 };

@@ -105,6 +105,35 @@ TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
     }
 }
 
+// One scenario per kind of level: what moves in it, and how it ends (tests/app/missions/).
+TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
+    for (const char* kind : {"patrol", "spawner", "escape", "generator", "movers", "mines", "hurdles", "rings",
+                             "prisoners", "guards", "pickup"}) {
+        SCOPED_TRACE(kind);
+        GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/missions/" + kind +
+                            ".scenario'");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(AppTest, TheBotCompletesTheThirtyLevelsInOrder) {
+    GameRun r = runGame(common + " --level all");
+    EXPECT_EQ(r.code, 0) << r.output;
+    int complete = 0;
+    for (std::size_t at = 0; (at = r.output.find(": complete ", at)) != std::string::npos; ++at) ++complete;
+    EXPECT_EQ(complete, 30) << r.output;
+    EXPECT_NE(r.output.find("30 of 30 levels completed"), std::string::npos) << r.output;
+}
+
+TEST_F(AppTest, WithoutANetworkTheBotSaysWhyItStops) {
+    GameRun r = runGame(common + " --network offline --level 2");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("autoplay: stopped: no network: the rifle fires only online"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("autoplay: shot"), std::string::npos) << r.output;
+}
+
 TEST_F(AppTest, HelpAndVersionAnswerOnStandardOutput) {
     GameRun help = runGame("--help 2>/dev/null");
     EXPECT_EQ(help.code, 0);

@@ -43,7 +43,8 @@ std::string readAll(const std::string& path) {
 TEST(BakeTest, EveryCommittedMeshMatchesItsScene) {
     for (const char* folder : {"/data", "/tests/fixtures/nav"}) {
         BakeRun r = bake("--check --all --data '" + std::string(QS_SOURCE_DIR) + folder + "'");
-        EXPECT_EQ(r.code, 0) << folder << ":\n" << r.output << "\nbake again: quiverstone-bake --all --data DIR";
+        EXPECT_EQ(r.code, 0) << folder << ":\n"
+                             << r.output << "\nbake again: quiverstone-bake --all --data DIR";
     }
 }
 

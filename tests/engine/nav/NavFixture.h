@@ -92,7 +92,8 @@ struct NavFixture : ::testing::Test {
     }
 
     static bool arrived(const NavMeshAgent& a) {
-        return !a.pathPending() && !a.hasPath() && a.remainingDistance() <= std::max(a.stoppingDistance, 0.05f);
+        return !a.pathPending() && !a.hasPath() &&
+               a.remainingDistance() <= std::max(a.stoppingDistance, 0.05f);
     }
 
     std::size_t errorLines() const {

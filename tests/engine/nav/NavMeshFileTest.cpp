@@ -60,7 +60,7 @@ struct TileView {
 struct Damage {
     const char* name;
     std::function<std::string(NavMeshData&)> apply; // returns the file bytes
-    const char* reason;                              // in the error line
+    const char* reason;                             // in the error line
 };
 
 std::string bytesOf(const NavMeshData& d) {
@@ -91,7 +91,8 @@ const std::vector<Damage>& damages() {
              return b.substr(0, b.size() - 10);
          },
          "cut short"},
-        {"bytes after the tiles", [](NavMeshData& d) { return bytesOf(d) + "junk"; }, "bytes after the last tile"},
+        {"bytes after the tiles", [](NavMeshData& d) { return bytesOf(d) + "junk"; },
+         "bytes after the last tile"},
         {"more tiles than the grid",
          [](NavMeshData& d) {
              d.maxTiles = 1;
@@ -119,8 +120,9 @@ const std::vector<Damage>& damages() {
              std::vector<unsigned char>& tile = d.tiles[0];
              TileView t(tile);
              auto align = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
-             const std::size_t at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(t.polys) - tile.data()) +
-                                    align(sizeof(dtPoly) * t.header->polyCount);
+             const std::size_t at =
+                 static_cast<std::size_t>(reinterpret_cast<unsigned char*>(t.polys) - tile.data()) +
+                 align(sizeof(dtPoly) * t.header->polyCount);
              const std::size_t size = align(sizeof(dtLink) * t.header->maxLinkCount);
              t.header->maxLinkCount = 0;
              tile.erase(tile.begin() + static_cast<std::ptrdiff_t>(at),
@@ -133,14 +135,17 @@ const std::vector<Damage>& damages() {
          "names a vertex"},
         {"neighbour out of the tile",
          [](NavMeshData& d) {
-             return tileDamage(d, [](TileView& t) { t.polys[0].neis[0] = static_cast<unsigned short>(0x7ff0); });
+             return tileDamage(d,
+                               [](TileView& t) { t.polys[0].neis[0] = static_cast<unsigned short>(0x7ff0); });
          },
          "names a neighbour"},
         {"polygon with ten corners",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.polys[0].vertCount = 10; }); },
          "bad size"},
         {"off-mesh polygon",
-         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.polys[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); }); },
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) { t.polys[0].setType(DT_POLYTYPE_OFFMESH_CONNECTION); });
+         },
          "unknown type"},
         {"detail mesh past the data",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.details[0].triBase = 1u << 30; }); },
@@ -164,9 +169,44 @@ const std::vector<Damage>& damages() {
         {"tree skipping past its end",
          [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.nodes[0].i = -(1 << 20); }); },
          "skips past the tree"},
+        // Detour reads through a null pointer looking for the nearest border point of such a polygon.
+        {"detail triangles without border edges",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (unsigned k = 0; k < t.details[0].triCount; ++k)
+                     t.detailTris[4 * (t.details[0].triBase + k) + 3] = 0;
+             });
+         },
+         "no border edge"},
+        // Detour's ray walk goes round for ever between polygons whose links do not follow the edges.
+        {"neighbour that does not share the edge",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (int j = 0; j < t.polys[0].vertCount; ++j)
+                     if (t.polys[0].neis[j] != 0 && !(t.polys[0].neis[j] & DT_EXT_LINK)) {
+                         t.polys[0].neis[j] =
+                             static_cast<unsigned short>(t.polys[0].neis[j] % t.header->polyCount + 1);
+                         break;
+                     }
+             });
+         },
+         "does not share its edge"},
+        {"polygon turned into a bow-tie",
+         [](NavMeshData& d) {
+             return tileDamage(d, [](TileView& t) {
+                 for (int i = 0; i < t.header->polyCount; ++i)
+                     if (t.polys[i].vertCount >= 4) {
+                         std::swap(t.polys[i].verts[1], t.polys[i].verts[2]);
+                         break;
+                     }
+             });
+         },
+         "not convex"},
+        {"vertex a thousand kilometres out",
+         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[0] = 1e9f; }); },
+         "out of range"},
         {"vertex not a number",
-         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[4] = NAN; }); },
-         "not a number"},
+         [](NavMeshData& d) { return tileDamage(d, [](TileView& t) { t.verts[4] = NAN; }); }, "not a number"},
         {"two tiles at one place",
          [](NavMeshData& d) {
              d.tiles[1] = d.tiles[0];
@@ -183,7 +223,8 @@ protected:
     std::string scenes;
 
     /// A copy of the course scene whose mesh file holds `bytes` (none when null).
-    void courseWith(const std::string* bytes, const std::string& sceneText = readAll(kCourseFolder + "/NavCourse.json")) {
+    void courseWith(const std::string* bytes,
+                    const std::string& sceneText = readAll(kCourseFolder + "/NavCourse.json")) {
         scenes = temp.path() + "/scenes";
         temp.write("scenes/NavCourse.json", sceneText);
         std::filesystem::remove(scenes + "/NavCourse.navmesh");
@@ -275,6 +316,34 @@ TEST_F(NavMeshFileTest, AMeshBakedFromOtherGeometryIsStale) {
     world.setSceneFolder(scenes);
     ASSERT_TRUE(other.loadSceneNow("NavCourse"));
     EXPECT_TRUE(world.hasMesh());
+}
+
+/// Moves its object as the scene starts, as game code does (a player put at its start).
+class MoveOnAwake final : public Component {
+public:
+    void awake() override { transform().setPosition({0, 1, 12}); }
+};
+
+TEST_F(NavMeshFileTest, TheMeshFitsTheSceneAsItsDataBuildsIt) {
+    // The check takes the geometry before any created call: code that moves a collider as the scene starts
+    // does not make the mesh stale.
+    TypeRegistry::global().add<MoveOnAwake>();
+    const std::string mesh = readAll(kCourseFolder + "/NavCourse.navmesh");
+    std::string scene = readAll(kCourseFolder + "/NavCourse.json");
+    const std::string wall = R"({ "type": "BoxCollider", "fields": { "size": [20, 2, 0.5] } })";
+    const std::size_t at = scene.find(wall);
+    ASSERT_NE(at, std::string::npos);
+    scene.insert(at + wall.size(), R"(, { "type": "MoveOnAwake" })");
+    courseWith(&mesh, scene);
+    Runtime other;
+    NavWorld world(other);
+    data::registerScenes(other, scenes);
+    world.setSceneFolder(scenes);
+    log.clear();
+    ASSERT_TRUE(other.loadSceneNow("NavCourse"));
+    EXPECT_EQ(other.findByPath("Wall")->transform().position(), (Vec3{0, 1, 12}));
+    EXPECT_TRUE(world.hasMesh());
+    EXPECT_EQ(errorLines(), 0u);
 }
 
 TEST_F(NavMeshFileTest, AMeshReadsBackByteForByte) {

@@ -10,9 +10,9 @@ struct PathCase {
     const char* name;
     Vec3 from;
     Vec3 to;
-    Rect avoided;       // the path never enters it
-    float minLength;    // at least this long (a detour)
-    float maxLength;    // at most this long
+    Rect avoided;    // the path never enters it
+    float minLength; // at least this long (a detour)
+    float maxLength; // at most this long
 };
 
 class NavPathTest : public NavFixture {};
@@ -82,7 +82,8 @@ TEST_F(NavPathTest, DestinationsOffTheMeshSnapInsideTheSearchBoxOrAreRefused) {
         const Vec3 before = walker->destination();
         EXPECT_EQ(walker->setDestination(c.asked), c.accepted) << c.name;
         if (c.accepted) {
-            EXPECT_LT((walker->destination() - c.expected).length(), 0.3f) << c.name << ": " << walker->destination();
+            EXPECT_LT((walker->destination() - c.expected).length(), 0.3f)
+                << c.name << ": " << walker->destination();
         } else {
             EXPECT_EQ(walker->destination(), before) << c.name;
             ASSERT_EQ(log.lines().size(), 1u) << c.name;

@@ -48,7 +48,8 @@ TEST_F(NavScenarioTest, FailingLinesSayWhatTheAgentDid) {
         {"set-destination Walker north", "a destination [x, y, z]"},
         {"set-destination Ground [0, 0, 8]", "Ground has no NavMeshAgent"},
         {"expect-agent Walker speed 3", "an agent has no 'speed'"},
-        {"expect-agent Walker position [5, 0, 5] within 0.5", "position of Walker: expected [5,0,5] within 0.5"},
+        {"expect-agent Walker position [5, 0, 5] within 0.5",
+         "position of Walker: expected [5,0,5] within 0.5"},
         {"expect-agent Walker hasPath true", "hasPath of Walker: expected true, found false"},
         {"wait-arrived Sleeper 1", "Sleeper did not arrive within 1"},
     };

@@ -1,0 +1,535 @@
+// Reading skinned models from glTF 2.0 with tinygltf. The file is outside input: every accessor, view and
+// buffer is checked against the others before a byte is read, indices and joint numbers against what they
+// point at, key times for order; buffers may only come from the file's own folder and images are never
+// decoded.
+//
+// [SECTION] file access   [SECTION] accessors   [SECTION] skeleton   [SECTION] mesh   [SECTION] clips
+
+#include "anim/Skeleton.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace qs::anim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// [SECTION] file access ------------------------------------------------------------------------------------
+
+struct FileRules {
+    fs::path folder;
+    std::size_t maxBytes;
+};
+
+bool insideFolder(const fs::path& folder, const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) return false;
+    auto rel = p.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
+bool fileExists(const std::string& path, void* user) {
+    auto* rules = static_cast<FileRules*>(user);
+    std::error_code ec;
+    return insideFolder(rules->folder, path) && fs::is_regular_file(path, ec);
+}
+
+std::string expandPath(const std::string& path, void*) {
+    return path;
+}
+
+bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+    auto* rules = static_cast<FileRules*>(user);
+    std::error_code ec;
+    auto size = insideFolder(rules->folder, path) ? fs::file_size(path, ec) : 0;
+    if (!insideFolder(rules->folder, path) || ec || size > rules->maxBytes) {
+        if (err) *err += "buffer '" + path + "' is outside the model's folder, missing or too large\n";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "writing is not allowed\n";
+    return false;
+}
+
+bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
+               void*) {
+    return true;
+}
+
+// [SECTION] accessors --------------------------------------------------------------------------------------
+
+// One accessor's elements, after checking that every byte of every element lies inside its buffer.
+class Accessor {
+public:
+    Accessor(const tinygltf::Model& model, int index, std::string& err, const char* what) : err_(err) {
+        std::string name = std::string(what) + " (accessor " + std::to_string(index) + ")";
+        if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
+            fail(name + " does not exist");
+            return;
+        }
+        const tinygltf::Accessor& acc = model.accessors[static_cast<std::size_t>(index)];
+        if (acc.sparse.isSparse) {
+            fail(name + " is sparse, which is not supported");
+            return;
+        }
+        if (acc.bufferView < 0 || acc.bufferView >= static_cast<int>(model.bufferViews.size())) {
+            fail(name + " has no buffer view");
+            return;
+        }
+        const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(acc.bufferView)];
+        if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) {
+            fail(name + " has no buffer");
+            return;
+        }
+        const auto& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
+        type_ = acc.componentType;
+        normalized_ = acc.normalized;
+        components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(acc.type));
+        size_ = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc.componentType));
+        if (components_ <= 0 || size_ <= 0) {
+            fail(name + " has an unknown type");
+            return;
+        }
+        std::size_t element = static_cast<std::size_t>(components_) * static_cast<std::size_t>(size_);
+        stride_ = view.byteStride ? view.byteStride : element;
+        count_ = acc.count;
+        // Sums checked one by one, so that huge offsets cannot wrap around.
+        std::size_t viewEnd = view.byteOffset + view.byteLength;
+        if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset ||
+            acc.byteOffset > view.byteLength || stride_ < element) {
+            fail(name + " lies outside its buffer");
+            return;
+        }
+        std::size_t start = view.byteOffset + acc.byteOffset;
+        if (count_ > 0 &&
+            (viewEnd - start < element || (count_ - 1) > (viewEnd - start - element) / stride_)) {
+            fail(name + " lies outside its buffer");
+            return;
+        }
+        bytes_ = data.data() + start;
+        ok_ = true;
+    }
+
+    bool ok() const { return ok_; }
+    std::size_t count() const { return count_; }
+    int components() const { return components_; }
+    int type() const { return type_; }
+    bool isFloat() const { return type_ == TINYGLTF_COMPONENT_TYPE_FLOAT; }
+
+    /// Component k of element i as a float (normalised integers scaled to 0..1).
+    float real(std::size_t i, int k) const {
+        const unsigned char* p =
+            bytes_ + i * stride_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(size_);
+        switch (type_) {
+        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+            float v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return normalized_ ? static_cast<float>(*p) / 255.0f : static_cast<float>(*p);
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            std::uint16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return normalized_ ? static_cast<float>(v) / 65535.0f : static_cast<float>(v);
+        }
+        default:
+            return 0;
+        }
+    }
+    std::uint32_t integer(std::size_t i, int k) const {
+        const unsigned char* p =
+            bytes_ + i * stride_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(size_);
+        switch (type_) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return *p;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            std::uint16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+            std::uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        default:
+            return ~0u;
+        }
+    }
+
+private:
+    void fail(std::string why) {
+        if (err_.empty()) err_ = std::move(why);
+    }
+    std::string& err_;
+    const unsigned char* bytes_ = nullptr;
+    std::size_t stride_ = 0, count_ = 0;
+    int components_ = 0, size_ = 0, type_ = 0;
+    bool normalized_ = false, ok_ = false;
+};
+
+bool finite(float v) {
+    return std::isfinite(v);
+}
+
+// glTF's +X is the engine's −X. Mirroring X conjugates every transform with diag(−1, 1, 1).
+Vec3 mirror(Vec3 v) {
+    return {-v.x, v.y, v.z};
+}
+Quat mirror(Quat q) {
+    return {q.x, -q.y, -q.z, q.w};
+}
+Mat4 mirror(const Mat4& m) {
+    Mat4 out = m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if ((r == 0) != (c == 0)) out.at(r, c) = -m.at(r, c);
+    return out;
+}
+
+// [SECTION] skeleton ---------------------------------------------------------------------------------------
+
+struct Loader {
+    const tinygltf::Model& gltf;
+    const ModelLimits& limits;
+    SkinnedModel& out;
+    std::string& err;
+    std::map<int, int> jointOfNode;    // node → joint index in `out`
+    std::vector<int> jointOfSkinIndex; // the skin's joint order → joint index in `out`
+
+    bool fail(std::string why) {
+        if (err.empty()) err = std::move(why);
+        return false;
+    }
+
+    bool skeleton(const tinygltf::Skin& skin) {
+        const std::size_t n = skin.joints.size();
+        if (n == 0 || n > kMaxJoints)
+            return fail("the skin has " + std::to_string(n) + " joints (1 to " + std::to_string(kMaxJoints) +
+                        " are allowed)");
+        std::vector<int> parentNode(gltf.nodes.size(), -1);
+        for (std::size_t i = 0; i < gltf.nodes.size(); ++i)
+            for (int c : gltf.nodes[i].children) {
+                if (c < 0 || static_cast<std::size_t>(c) >= gltf.nodes.size() || parentNode[c] >= 0)
+                    return fail("node " + std::to_string(i) + " has a bad or shared child");
+                parentNode[static_cast<std::size_t>(c)] = static_cast<int>(i);
+            }
+        std::map<int, int> skinIndexOfNode;
+        for (std::size_t i = 0; i < n; ++i) {
+            int node = skin.joints[i];
+            if (node < 0 || static_cast<std::size_t>(node) >= gltf.nodes.size() ||
+                skinIndexOfNode.count(node))
+                return fail("joint " + std::to_string(i) + " names a missing or repeated node");
+            skinIndexOfNode[node] = static_cast<int>(i);
+        }
+        // Each joint's parent is its nearest ancestor that is a joint; depth orders parents first.
+        std::vector<int> parentSkin(n, -1), depth(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            int steps = 0;
+            for (int p = parentNode[static_cast<std::size_t>(skin.joints[i])]; p >= 0;
+                 p = parentNode[static_cast<std::size_t>(p)]) {
+                if (++steps > 256) return fail("the node tree has a cycle");
+                if (auto it = skinIndexOfNode.find(p); it != skinIndexOfNode.end()) {
+                    if (parentSkin[i] < 0) parentSkin[i] = it->second;
+                    ++depth[i];
+                }
+            }
+        }
+        std::vector<int> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = static_cast<int>(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return depth[a] < depth[b]; });
+        jointOfSkinIndex.assign(n, -1);
+        for (std::size_t k = 0; k < n; ++k)
+            jointOfSkinIndex[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+
+        std::vector<Mat4> inverseBind(n);
+        if (skin.inverseBindMatrices >= 0) {
+            Accessor ibm(gltf, skin.inverseBindMatrices, err, "inverse bind matrices");
+            if (!ibm.ok()) return false;
+            if (!ibm.isFloat() || ibm.components() != 16 || ibm.count() < n)
+                return fail("inverse bind matrices must be one 4 × 4 float matrix per joint");
+            for (std::size_t i = 0; i < n; ++i)
+                for (int k = 0; k < 16; ++k) {
+                    float v = ibm.real(i, k);
+                    if (!finite(v)) return fail("an inverse bind matrix is not finite");
+                    inverseBind[i].m[k] = v;
+                }
+        }
+        out.joints.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const tinygltf::Node& node = gltf.nodes[static_cast<std::size_t>(skin.joints[i])];
+            Joint& j = out.joints[static_cast<std::size_t>(jointOfSkinIndex[i])];
+            j.name = node.name.empty() ? "joint" + std::to_string(i) : node.name;
+            j.parent = parentSkin[i] >= 0 ? jointOfSkinIndex[static_cast<std::size_t>(parentSkin[i])] : -1;
+            if (node.matrix.size() == 16) return fail("joint '" + j.name + "' has a matrix; joints need TRS");
+            if (node.translation.size() == 3)
+                j.rest.translation = mirror(Vec3{static_cast<float>(node.translation[0]),
+                                                 static_cast<float>(node.translation[1]),
+                                                 static_cast<float>(node.translation[2])});
+            if (node.rotation.size() == 4)
+                j.rest.rotation =
+                    mirror(Quat{static_cast<float>(node.rotation[0]), static_cast<float>(node.rotation[1]),
+                                static_cast<float>(node.rotation[2]), static_cast<float>(node.rotation[3])}
+                               .normalized());
+            if (node.scale.size() == 3)
+                j.rest.scale = {static_cast<float>(node.scale[0]), static_cast<float>(node.scale[1]),
+                                static_cast<float>(node.scale[2])};
+            if (!finite(j.rest.translation.x + j.rest.translation.y + j.rest.translation.z +
+                        j.rest.rotation.x + j.rest.rotation.y + j.rest.rotation.z + j.rest.rotation.w +
+                        j.rest.scale.x + j.rest.scale.y + j.rest.scale.z))
+                return fail("joint '" + j.name + "' has a transform that is not finite");
+            j.inverseBind = mirror(inverseBind[i]);
+            jointOfNode[skin.joints[i]] = jointOfSkinIndex[i];
+        }
+        return true;
+    }
+
+    // [SECTION] mesh ---------------------------------------------------------------------------------------
+
+    bool primitive(const tinygltf::Primitive& prim) {
+        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return true;
+        auto attr = [&](const char* name) {
+            auto it = prim.attributes.find(name);
+            return it == prim.attributes.end() ? -1 : it->second;
+        };
+        if (attr("POSITION") < 0) return true;
+        if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0)
+            return fail("a mesh bound to the skin has no JOINTS_0 and WEIGHTS_0");
+        Accessor pos(gltf, attr("POSITION"), err, "positions");
+        Accessor joints(gltf, attr("JOINTS_0"), err, "joints");
+        Accessor weights(gltf, attr("WEIGHTS_0"), err, "weights");
+        if (!pos.ok() || !joints.ok() || !weights.ok()) return false;
+        const std::size_t n = pos.count();
+        if (!pos.isFloat() || pos.components() != 3) return fail("positions must be three floats");
+        if (joints.components() != 4 || joints.isFloat() || joints.count() != n)
+            return fail("joints must be four unsigned integers per vertex");
+        if (weights.components() != 4 || weights.count() != n) return fail("weights must be four per vertex");
+        int nrm = attr("NORMAL"), col = attr("COLOR_0");
+        Accessor normals(gltf, nrm >= 0 ? nrm : attr("POSITION"), err, "normals");
+        if (nrm >= 0 &&
+            (!normals.ok() || !normals.isFloat() || normals.components() != 3 || normals.count() != n))
+            return fail(err.empty() ? "normals must be three floats per vertex" : err);
+        Accessor colors(gltf, col >= 0 ? col : attr("POSITION"), err, "colours");
+        if (col >= 0 &&
+            (!colors.ok() || (colors.components() != 3 && colors.components() != 4) || colors.count() != n))
+            return fail(err.empty() ? "colours must be three or four per vertex" : err);
+        float factor[4] = {1, 1, 1, 1};
+        if (prim.material >= 0 && static_cast<std::size_t>(prim.material) < gltf.materials.size()) {
+            const auto& f =
+                gltf.materials[static_cast<std::size_t>(prim.material)].pbrMetallicRoughness.baseColorFactor;
+            for (std::size_t k = 0; k < 4 && k < f.size(); ++k)
+                factor[k] = static_cast<float>(f[k]);
+        }
+        if (out.vertices.size() + n > limits.maxVertices) return fail("the model has too many vertices");
+
+        const auto base = static_cast<std::uint32_t>(out.vertices.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            SkinVertex v;
+            v.position = mirror(Vec3{pos.real(i, 0), pos.real(i, 1), pos.real(i, 2)});
+            if (nrm >= 0)
+                v.normal =
+                    mirror(Vec3{normals.real(i, 0), normals.real(i, 1), normals.real(i, 2)}.normalized());
+            if (!finite(v.position.x + v.position.y + v.position.z + v.normal.x + v.normal.y + v.normal.z))
+                return fail("a vertex is not finite");
+            for (int k = 0; k < 4; ++k)
+                v.color[k] = factor[k] * (col >= 0 && k < colors.components() ? colors.real(i, k) : 1.0f);
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                std::uint32_t j = joints.integer(i, k);
+                float w = weights.real(i, k);
+                if (!finite(w) || w < 0) return fail("a vertex weight is negative or not finite");
+                if (w > 0 && j >= jointOfSkinIndex.size())
+                    return fail("a vertex names a joint the skin does not have");
+                v.joints[k] = static_cast<std::uint16_t>(w > 0 ? jointOfSkinIndex[j] : 0);
+                v.weights[k] = w;
+                sum += w;
+            }
+            if (sum <= 0) {
+                v.weights[0] = 1;
+                sum = 1;
+            }
+            for (float& w : v.weights)
+                w /= sum;
+            out.vertices.push_back(v);
+        }
+        std::vector<std::uint32_t> local;
+        if (prim.indices >= 0) {
+            Accessor idx(gltf, prim.indices, err, "indices");
+            if (!idx.ok()) return false;
+            if (idx.components() != 1 || idx.isFloat()) return fail("indices must be unsigned integers");
+            if (out.indices.size() + idx.count() > limits.maxIndices)
+                return fail("the model has too many indices");
+            for (std::size_t i = 0; i < idx.count(); ++i) {
+                std::uint32_t v = idx.integer(i, 0);
+                if (v >= n) return fail("an index points past the last vertex");
+                local.push_back(v);
+            }
+        } else {
+            if (out.indices.size() + n > limits.maxIndices) return fail("the model has too many indices");
+            for (std::size_t i = 0; i < n; ++i)
+                local.push_back(static_cast<std::uint32_t>(i));
+        }
+        // Mirroring X turns the winding over.
+        for (std::size_t t = 0; t + 2 < local.size(); t += 3)
+            out.indices.insert(out.indices.end(),
+                               {base + local[t], base + local[t + 2], base + local[t + 1]});
+        return true;
+    }
+
+    // [SECTION] clips --------------------------------------------------------------------------------------
+
+    bool clips() {
+        std::size_t keys = 0;
+        for (const tinygltf::Animation& a : gltf.animations) {
+            Clip clip;
+            clip.name = a.name.empty() ? "clip" + std::to_string(out.clips.size()) : a.name;
+            if (a.extras.IsObject() && a.extras.Has("loop") && a.extras.Get("loop").IsBool())
+                clip.loop = a.extras.Get("loop").Get<bool>();
+            for (const tinygltf::AnimationChannel& c : a.channels) {
+                auto joint = jointOfNode.find(c.target_node);
+                if (joint == jointOfNode.end()) continue; // not a joint of the skin
+                Channel ch;
+                ch.joint = joint->second;
+                if (c.target_path == "translation")
+                    ch.path = ChannelPath::Translation;
+                else if (c.target_path == "rotation")
+                    ch.path = ChannelPath::Rotation;
+                else if (c.target_path == "scale")
+                    ch.path = ChannelPath::Scale;
+                else
+                    continue; // morph weights: not used
+                if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= a.samplers.size())
+                    return fail("clip '" + clip.name + "' has a channel without a sampler");
+                const tinygltf::AnimationSampler& s = a.samplers[static_cast<std::size_t>(c.sampler)];
+                const bool cubic = s.interpolation == "CUBICSPLINE";
+                ch.step = s.interpolation == "STEP";
+                Accessor in(gltf, s.input, err, "key times");
+                Accessor values(gltf, s.output, err, "key values");
+                if (!in.ok() || !values.ok()) return false;
+                const int width = ch.path == ChannelPath::Rotation ? 4 : 3;
+                const std::size_t n = in.count();
+                if (!in.isFloat() || in.components() != 1 || n == 0)
+                    return fail("clip '" + clip.name + "' has key times that are not floats");
+                if (!values.isFloat() || values.components() != width ||
+                    values.count() != n * (cubic ? 3 : 1))
+                    return fail("clip '" + clip.name + "' has key values that do not fit its key times");
+                keys += n;
+                if (keys > limits.maxKeys) return fail("the model has too many animation keys");
+                ch.times.resize(n);
+                ch.values.resize(n * static_cast<std::size_t>(width));
+                for (std::size_t i = 0; i < n; ++i) {
+                    float t = in.real(i, 0);
+                    if (!finite(t) || t < 0 || (i > 0 && t < ch.times[i - 1]))
+                        return fail("clip '" + clip.name + "' has key times out of order");
+                    ch.times[i] = t;
+                    // A cubic spline's keys are (in-tangent, value, out-tangent): keep the values.
+                    std::size_t src = cubic ? i * 3 + 1 : i;
+                    float v[4];
+                    for (int k = 0; k < width; ++k) {
+                        v[k] = values.real(src, k);
+                        if (!finite(v[k]))
+                            return fail("clip '" + clip.name + "' has a value that is not finite");
+                    }
+                    float* dst = ch.values.data() + i * static_cast<std::size_t>(width);
+                    if (ch.path == ChannelPath::Rotation) {
+                        Quat q = mirror(Quat{v[0], v[1], v[2], v[3]}.normalized());
+                        dst[0] = q.x, dst[1] = q.y, dst[2] = q.z, dst[3] = q.w;
+                    } else if (ch.path == ChannelPath::Translation) {
+                        dst[0] = -v[0], dst[1] = v[1], dst[2] = v[2];
+                    } else {
+                        dst[0] = v[0], dst[1] = v[1], dst[2] = v[2];
+                    }
+                }
+                clip.length = std::max(clip.length, ch.times.back());
+                clip.channels.push_back(std::move(ch));
+            }
+            out.clips.push_back(std::move(clip));
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool loadSkinnedModel(const std::string& path, SkinnedModel& out, std::string& outError,
+                      const ModelLimits& limits) {
+    out = {};
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(fs::path(path), ec);
+    auto size = ec ? 0 : fs::file_size(file, ec);
+    if (ec) {
+        outError = path + ": cannot be read";
+        return false;
+    }
+    if (size > limits.maxFileBytes) {
+        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    FileRules rules{file.parent_path(), limits.maxFileBytes};
+    tinygltf::TinyGLTF reader;
+    reader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &refuseWrite, &rules});
+    reader.SetImageLoader(&skipImage, nullptr);
+    tinygltf::Model gltf;
+    std::string err, warn;
+    bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+    std::string base = file.parent_path().string();
+    bool ok =
+        binary ? reader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(),
+                                             static_cast<unsigned int>(bytes.size()), base)
+               : reader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<unsigned int>(bytes.size()), base);
+    if (!ok) {
+        while (!err.empty() && err.back() == '\n')
+            err.pop_back();
+        outError = path + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
+        return false;
+    }
+
+    std::string why;
+    Loader loader{gltf, limits, out, why, {}, {}};
+    bool built = !gltf.skins.empty() || loader.fail("the file has no skin");
+    built = built && loader.skeleton(gltf.skins[0]);
+    if (built) {
+        for (const tinygltf::Node& node : gltf.nodes) {
+            if (node.skin != 0 || node.mesh < 0) continue;
+            if (static_cast<std::size_t>(node.mesh) >= gltf.meshes.size()) {
+                built = loader.fail("a node names a missing mesh");
+                break;
+            }
+            for (const tinygltf::Primitive& prim :
+                 gltf.meshes[static_cast<std::size_t>(node.mesh)].primitives)
+                if (!(built = loader.primitive(prim))) break;
+            if (!built) break;
+        }
+    }
+    built = built && loader.clips();
+    if (built && out.indices.empty()) built = loader.fail("no triangles are bound to the skin");
+    if (!built) {
+        out = {};
+        outError = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace qs::anim

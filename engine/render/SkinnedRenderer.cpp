@@ -1,0 +1,159 @@
+#include "render/SkinnedRenderer.h"
+
+#include "anim/SkinnedMeshRenderer.h"
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "render/GlProgram.h"
+#include "render/SceneRenderer.h"
+
+#include <cstddef>
+
+namespace qs {
+
+namespace {
+
+static_assert(sizeof(Mat4) == 16 * sizeof(float), "joint matrices go to OpenGL as packed floats");
+
+// Per vertex: position, normal, colour, four joints and their weights. Each vertex is moved by the weighted
+// sum of its joints' skinning matrices, then by the body's model matrix. The lighting is the scene's.
+const char* kSkinVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat4 uJoints[48];
+uniform vec4 uTint;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+    mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)]
+              + aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
+    mat4 model = uModel * skin;
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 m = mat3(model);
+    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    vNormal = m * (aNormal / max(scale2, vec3(1e-8)));
+    vWorld = world.xyz;
+    vColor = aColor * uTint;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kSkinFragment = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform float uAmbient;
+uniform vec3 uCameraPosition;
+uniform float uFogDensity;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    vec3 ambient = uAmbient * mix(uSkyHorizon, uSkyTop, 0.5 + 0.5 * n.y);
+    vec3 color = vColor.rgb * (ambient + diffuse * uLightColor);
+    float fog = 1.0 - exp(-length(vWorld - uCameraPosition) * uFogDensity);
+    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)), 1.0);
+}
+)";
+
+void setVec3(GLuint program, const char* name, Vec3 v) {
+    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
+
+} // namespace
+
+SkinnedRenderer::~SkinnedRenderer() {
+    if (!program_) return; // never initialised: no context to free anything in
+    for (auto& [key, m] : models_) {
+        glDeleteBuffers(1, &m.vertexBuffer);
+        glDeleteBuffers(1, &m.indexBuffer);
+        glDeleteVertexArrays(1, &m.vao);
+    }
+    glDeleteProgram(program_);
+}
+
+bool SkinnedRenderer::init(std::string& outError) {
+    program_ = gl::buildProgram(kSkinVertex, kSkinFragment, outError);
+    if (!program_) return false;
+    jointsLocation_ = glGetUniformLocation(program_, "uJoints");
+    modelLocation_ = glGetUniformLocation(program_, "uModel");
+    tintLocation_ = glGetUniformLocation(program_, "uTint");
+    return true;
+}
+
+SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const anim::SkinnedModel>& model) {
+    auto it = models_.find(model.get());
+    if (it != models_.end()) return it->second;
+    GpuModel& m = models_[model.get()];
+    m.model = model;
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    using V = anim::SkinVertex;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(model->vertices.size() * sizeof(V)),
+                 model->vertices.data(), GL_STATIC_DRAW);
+    auto attribute = [](GLuint index, GLint size, GLenum type, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, GL_FALSE, sizeof(V),
+                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
+    };
+    attribute(0, 3, GL_FLOAT, offsetof(V, position));
+    attribute(1, 3, GL_FLOAT, offsetof(V, normal));
+    attribute(2, 4, GL_FLOAT, offsetof(V, color));
+    attribute(3, 4, GL_UNSIGNED_SHORT, offsetof(V, joints)); // joint numbers, read as floats
+    attribute(4, 4, GL_FLOAT, offsetof(V, weights));
+    glGenBuffers(1, &m.indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(model->indices.size() * sizeof(std::uint32_t)),
+                 model->indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    m.indexCount = static_cast<GLsizei>(model->indices.size());
+    return m;
+}
+
+void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats& stats) {
+    bool first = true;
+    for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
+        if (!r->enabled()) continue;
+        std::shared_ptr<const anim::SkinnedModel> model = r->sharedModel();
+        if (!model || model->indices.empty() || model->joints.size() > anim::kMaxJoints) continue;
+        if (first) {
+            first = false;
+            glUseProgram(program_);
+            glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProjection"), 1, GL_FALSE,
+                               l.viewProjection.m);
+            setVec3(program_, "uLightDirection", l.lightDirection);
+            setVec3(program_, "uLightColor", l.lightColor);
+            setVec3(program_, "uSkyTop", l.skyTop);
+            setVec3(program_, "uSkyHorizon", l.skyHorizon);
+            glUniform1f(glGetUniformLocation(program_, "uAmbient"), l.ambient);
+            setVec3(program_, "uCameraPosition", l.cameraPosition);
+            glUniform1f(glGetUniformLocation(program_, "uFogDensity"), l.fogDensity);
+        }
+        GpuModel& gpu = upload(model);
+        const Transform& t = r->transform();
+        Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
+        const std::vector<Mat4>& skin = r->skinMatrices();
+        glUniformMatrix4fv(modelLocation_, 1, GL_FALSE, world.m);
+        glUniformMatrix4fv(jointsLocation_, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
+        glUniform4f(tintLocation_, r->color.r, r->color.g, r->color.b, r->color.a);
+        glBindVertexArray(gpu.vao);
+        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        ++stats.instances;
+        stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+    }
+}
+
+} // namespace qs

@@ -1,0 +1,204 @@
+// Skinned characters in a real window on a virtual X display: the committed character is drawn with its
+// skinning done on the GPU, it has a human outline (not a capsule), and its walk moves it between frames.
+
+#include "XvfbDisplay.h"
+
+#include "anim/AnimAssets.h"
+#include "anim/Animation.h"
+#include "anim/SkinnedMeshRenderer.h"
+#include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "graphics/Graphics.h"
+#include "platform/Folders.h"
+#include "render/Client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+// See ClientTest.cpp: the libraries under the window keep allocations to exit.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
+namespace qs {
+namespace {
+
+test::XvfbDisplay* gDisplay = nullptr;
+
+class DisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { gDisplay = new test::XvfbDisplay(640, 480); }
+    void TearDown() override {
+        delete gDisplay;
+        gDisplay = nullptr;
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// Which pixels differ clearly from the empty scene's.
+struct Mask {
+    std::vector<bool> on;
+    bool at(int x, int y) const { return on[static_cast<std::size_t>(y * kWidth + x)]; }
+    int count() const {
+        int n = 0;
+        for (bool b : on)
+            n += b;
+        return n;
+    }
+    // Separate runs of covered pixels along row y.
+    int runs(int y) const {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x)
+            if (at(x, y) && (x == 0 || !at(x - 1, y))) ++n;
+        return n;
+    }
+    int width(int y) const {
+        int lo = kWidth, hi = -1;
+        for (int x = 0; x < kWidth; ++x)
+            if (at(x, y)) lo = std::min(lo, x), hi = std::max(hi, x);
+        return hi < lo ? 0 : hi - lo + 1;
+    }
+    int top() const {
+        for (int y = 0; y < kHeight; ++y)
+            if (width(y) > 0) return y;
+        return kHeight;
+    }
+    int bottom() const {
+        for (int y = kHeight - 1; y >= 0; --y)
+            if (width(y) > 0) return y;
+        return -1;
+    }
+};
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d,
+                     std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+    return d;
+}
+
+Mask difference(const Picture& a, const Picture& b) {
+    Mask m;
+    m.on.resize(static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            m.on[static_cast<std::size_t>(y * kWidth + x)] =
+                channelDistance(a.pixel(x, y), b.pixel(x, y)) > 24;
+    return m;
+}
+
+class SkinnedClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        previousData_ = folders::applicationDataPath();
+        folders::setApplicationDataPath(std::string(QS_SOURCE_DIR) + "/data");
+        anim::registerTypes();
+        anim::clearAssets();
+        RenderSettings::setSkybox({"day", {0.25f, 0.5f, 0.95f, 1}, {0.75f, 0.85f, 1.0f, 1}, 0.5f});
+        GameObject* cam = rt_.createObject("Camera");
+        cam->addComponent<Camera>();
+        cam->transform().setPosition({0, 0.9f, 0});
+        GameObject* sun = rt_.createObject("Sun");
+        sun->addComponent<Light>();
+        sun->transform().setEulerAngles({50, 30, 0});
+    }
+    void TearDown() override {
+        anim::clearAssets();
+        folders::setApplicationDataPath(previousData_);
+    }
+    /// A character 2.6 m in front of the camera, turned by `yaw`, playing `clip`.
+    GameObject* character(const char* outfit, float yaw, const char* clip) {
+        GameObject* body = rt_.createObject(outfit);
+        body->setActive(false);
+        body->transform().setPosition({0, 0, 2.6f});
+        body->transform().setEulerAngles({0, yaw, 0});
+        body->addComponent<SkinnedMeshRenderer>()->mesh = std::string("characters/") + outfit;
+        auto* player = body->addComponent<Animation>();
+        player->clip = clip;
+        return body;
+    }
+    render::ClientOptions options() {
+        render::ClientOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.fixedStep = true;
+        o.audio = false;
+        o.vsync = false;
+        o.appDataDir = std::string(QS_SOURCE_DIR) + "/data";
+        return o;
+    }
+    Picture frames(render::Client& client, int n) {
+        for (int i = 0; i < n; ++i)
+            client.frame();
+        return client.lastPicture();
+    }
+
+    Runtime rt_;
+    std::string previousData_;
+};
+
+TEST_F(SkinnedClient, TheCharacterHasAHumanOutlineNotACapsule) {
+    for (const char* outfit : {"target", "civilian_coat", "civilian_dress"}) {
+        Runtime& rt = rt_;
+        GameObject* body = character(outfit, 180, "Idle");
+        render::Client client(rt);
+        ASSERT_TRUE(client.open(options()));
+        client.setCapture(true);
+        Picture empty = frames(client, 1);
+        body->setActive(true);
+        Picture shot = frames(client, 2);
+        Mask m = difference(empty, shot);
+        EXPECT_GT(client.lastStats().scene.triangles, 400u) << outfit;
+
+        // About 1.85 m tall at 2.6 m: some 140 pixels. A neck far narrower than the shoulders and arms (a
+        // capsule's outline is never narrower than three quarters of its width below the very top).
+        int top = m.top(), bottom = m.bottom(), height = bottom - top;
+        EXPECT_GT(height, 110) << outfit;
+        EXPECT_LT(height, 170) << outfit;
+        int neck = kWidth, shoulders = 0;
+        for (int y = top + height / 20; y < top + height / 5; ++y)
+            neck = std::min(neck, m.width(y));
+        for (int y = top + height / 5; y < top + height * 45 / 100; ++y)
+            shoulders = std::max(shoulders, m.width(y));
+        EXPECT_LT(neck * 10, shoulders * 6) << outfit << ": neck " << neck << ", shoulders " << shoulders;
+        if (std::string(outfit) != "civilian_dress") {
+            // Two legs with air between them just above the feet.
+            bool apart = false;
+            for (int y = bottom - height / 5; y < bottom - height / 20; ++y)
+                apart = apart || m.runs(y) >= 2;
+            EXPECT_TRUE(apart) << outfit;
+        }
+        body->setActive(false);
+        rt.destroy(body);
+        frames(client, 1);
+    }
+}
+
+TEST_F(SkinnedClient, TwoFramesOfTheWalkDifferInTheCharactersPixels) {
+    GameObject* body = character("target", 90, "Walk"); // seen from the side
+    render::Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture empty = frames(client, 1);
+    body->setActive(true);
+    Picture a = frames(client, 2);
+    Picture b = frames(client, 30); // half a stride later
+    Mask first = difference(empty, a), second = difference(empty, b), moved = difference(a, b);
+    ASSERT_GT(first.count(), 1500);
+    EXPECT_GT(moved.count(), first.count() / 8) << "the walk changes the body's pixels";
+    EXPECT_NEAR(second.count(), first.count(), first.count() / 3) << "the same body, in another pose";
+
+    // Frozen time freezes the picture.
+    rt_.setTimeScale(0);
+    Picture c = frames(client, 1), d = frames(client, 10);
+    EXPECT_EQ(difference(c, d).count(), 0);
+}
+
+} // namespace
+} // namespace qs
