@@ -91,7 +91,10 @@ public:
             << "events { worker_connections 20000; }\n"
             << "http {\n  access_log off;\n  include /etc/nginx/mime.types;\n  keepalive_requests 100;\n"
             << "  client_header_timeout 600s;\n  keepalive_timeout 600s;\n"
-            << "  client_body_temp_path " << dir_.file("body") << ";\n"
+            // Every temporary folder in ours, so that nginx needs nothing of /var/lib/nginx (nor root).
+            << "  client_body_temp_path " << dir_.file("body") << ";\n  proxy_temp_path " << dir_.file("proxy")
+            << ";\n  fastcgi_temp_path " << dir_.file("fastcgi") << ";\n  uwsgi_temp_path " << dir_.file("uwsgi")
+            << ";\n  scgi_temp_path " << dir_.file("scgi") << ";\n"
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << g_content.root << ";\n  }\n}\n";
         std::vector<std::string> args = {"/usr/sbin/nginx", "-p", dir_.path(), "-e", dir_.file("error.log"), "-c",
                                          dir_.file("nginx.conf")};
