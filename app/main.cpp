@@ -1,8 +1,12 @@
-// quiverstone: the game. In a window when a display is there; otherwise (or with --headless) the same game
-// headless: the autoplay bot plays a mission, or a scenario script runs (--script, docs/scenarios.md).
+// quiverstone: the game. In a window, on the first screen, when a display is there; otherwise (or with
+// --headless) the same game headless: the autoplay bot walks the screens from the first one through a mission
+// and back to the main menu, or a scenario script runs (--script, docs/scenarios.md).
 
 #include "setup/Autoplay.h"
 #include "setup/GameSetup.h"
+#include "setup/MenuWalk.h"
+
+#include "menus/PlayerSettings.h"
 
 #include "core/AppLoop.h"
 #include "core/Log.h"
@@ -15,6 +19,7 @@
 #include "platform/Settings.h"
 #include "render/Client.h"
 #include "render/Display.h"
+#include "render/InputState.h"
 #include "scenario/Scenario.h"
 #include "ui/Button.h"
 
@@ -58,9 +63,10 @@ std::string checkClock(const std::string& text) {
 /// The game's own options, beside the settings (docs/settings.md). Returns the exit code if the program
 /// should stop at once (after --help, --version or a bad command line).
 std::optional<int> parse(int argc, char** argv, Options& out) {
-    qs::CommandLine cli("quiverstone",
-                        "Quiverstone, a sniper-mission game. Opens the game's window; without a display (or with "
-                        "--headless) the autoplay bot plays a mission headless, or --script runs a scenario.");
+    qs::CommandLine cli(
+        "quiverstone",
+        "Quiverstone, a sniper-mission game. Opens the game's window; without a display (or with "
+        "--headless) the autoplay bot plays a mission headless, or --script runs a scenario.");
     CLI::App& app = cli.app();
     app.add_flag("--headless", out.headless, "Run without a window, even when a display is there");
     app.add_flag("--idle", out.idle, "Headless: run the first scene's frame loop only, without the bot");
@@ -69,11 +75,17 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     auto* framesOption = cli.addWholeNumber(
         "--frames", frames, 1, 1000000000,
         "Run this many frames, then stop (headless: of the first scene; in the window: then exit)");
-    auto* seedOption = cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
-    cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")->type_name("FILE");
+    auto* seedOption =
+        cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
+    cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")
+        ->type_name("FILE");
     cli.addText("--screenshot", out.screenshot, "Window: save a PNG of the last frame to this file")
         ->type_name("FILE");
-    cli.addText("--level", level, "The mission the bot plays: 1 to 30, or all (the thirty in order)", checkLevel)
+    cli.addText(
+           "--level", level,
+           "The mission the bot picks: 1 to 30 (the highest open one below it while it is locked), or all "
+           "(the thirty in order); in the window, the mission of --scene MyScene",
+           checkLevel)
         ->type_name("N|all");
     cli.addText("--scene", out.scene, "Window: the scene to open after the first one")->type_name("NAME");
     cli.addText("--clock", clock, "The local time of day (sky and light of the mission)", checkClock)
@@ -110,6 +122,9 @@ int main(int argc, char** argv) {
     qs::Runtime runtime;
     game::Session session(runtime, qs::Settings::global());
     game::registerScenes(runtime, appData);
+    // The player's aim, window and volume settings from the settings store (the sound switch waits for the
+    // main menu).
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
 
     if (!options.script.empty()) {
         qs::application::setHeadless(true);
@@ -134,13 +149,13 @@ int main(int argc, char** argv) {
         runtime.localClock().minute = options.clock->second;
     }
     if (!options.headless && qs::render::displayAvailable()) {
-        runtime.loadSceneNow("termandcondition");
-        // Until the menus lead there, the window opens on the mission of --level (1 unless given).
-        if (options.scene.empty()) {
-            game::chooseLevel(runtime, options.level);
-            options.scene = "MyScene";
+        if (!runtime.loadSceneNow("termandcondition")) return 1;
+        // --scene opens another screen over the first one (screenshots, a designer's look at one screen); the
+        // mission then plays --level.
+        if (!options.scene.empty()) {
+            if (options.scene == "MyScene") game::chooseLevel(runtime, options.level);
+            if (!runtime.loadSceneNow(options.scene)) return 1;
         }
-        if (!runtime.loadSceneNow(options.scene)) return 1;
         for (const std::string& path : options.presses) {
             runtime.post([&runtime, path] {
                 qs::GameObject* obj = runtime.findByPath(path);
@@ -150,6 +165,10 @@ int main(int argc, char** argv) {
         }
         qs::render::ClientOptions client;
         client.appDataDir = appData;
+        client.input = qs::inputSettings();
+        client.width = qs::windowRequest().width;
+        client.height = qs::windowRequest().height;
+        client.fullscreen = qs::windowRequest().fullscreen;
         client.frames = options.frames.value_or(0);
         client.screenshotPath = options.screenshot;
         client.fixedStep = !client.screenshotPath.empty();
@@ -170,5 +189,5 @@ int main(int argc, char** argv) {
     }
     if (options.allLevels) return game::autoplayAll(runtime) ? 0 : 1;
     game::AutoplayResult result = game::autoplay(runtime, options.level);
-    return result.finished ? 0 : 1;
+    return result.finished && game::walkBackToMainMenu(runtime) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the mission scene data/scenes/MyScene.json and the character and gun templates of data/prefabs/.
+"""Writes the mission scene data/scenes/MyScene.json and the character templates of data/prefabs/ (the guns' are
+tools/make_guns.py's).
 
 The mission scene holds all 30 levels: each level's container of targets, civilians, routes, escapes, mines and
 props (inactive until played), the player's start, a short help text and the number of target kills that
@@ -15,15 +16,6 @@ import math
 import os
 
 LEVELS = 30
-
-# Five rifles: distinct damage, magazine, spare ammunition and zoom.
-GUNS = [
-    dict(damage=40, magazine=5, spare=15, zoom=[60, 30], interval=0.8, speed=700),
-    dict(damage=50, magazine=6, spare=18, zoom=[60, 30, 20], interval=0.7, speed=750),
-    dict(damage=60, magazine=7, spare=21, zoom=[60, 25, 15], interval=0.6, speed=800),
-    dict(damage=75, magazine=8, spare=24, zoom=[60, 20, 12], interval=0.55, speed=850),
-    dict(damage=90, magazine=10, spare=30, zoom=[60, 18, 10, 6], interval=0.5, speed=900),
-]
 
 PLACES = ["the harbour", "the old mill", "the rail yard", "the embassy", "the mountain pass", "the market"]
 NAMES = ["Viktor Rask", "Dmitri Kovac", "Lena Ortiz", "Samir Haddad", "Ivo Brandt", "Marko Petrov"]
@@ -150,32 +142,9 @@ def prefabs():
 
 
 def gun_templates():
-    objects = []
-    for i, g in enumerate(GUNS):
-        objects.append({
-            "name": f"Bullet{i}", "id": f"bullet{i}",
-            "components": [
-                {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i}},
-                {"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}},
-            ],
-            "transform": {"scale": [0.03, 0.03, 0.03]},
-        })
-        objects.append({
-            "name": f"Gun{i}", "id": f"gun{i}",
-            "components": [
-                {"type": "Gun", "fields": {
-                    "bullet": ref(f"bullet{i}"),
-                    "muzzle": ref(f"gun{i}", "Transform", "Muzzle"),
-                    "fireInterval": g["interval"], "magazineCapacity": g["magazine"],
-                    "ammoInMagazine": g["magazine"], "spareAmmo": g["spare"], "reloadTime": 1.5,
-                    "zoomLevels": g["zoom"], "muzzleSpeed": g["speed"]}},
-                {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303030"}},
-                {"type": "AudioSource", "fields": {"playOnAwake": False}},
-            ],
-            "transform": {"position": [0.2, -0.15, 0.4], "scale": [0.06, 0.08, 0.9]},
-            "children": [{"name": "Muzzle", "transform": {"position": [0, 0, 0.6]}}],
-        })
-    return {"name": "Templates", "active": False, "children": objects}
+    """The five gun templates: the prefabs Gun0..Gun4 written by tools/make_guns.py. Their templates live for the
+    whole run and are the ones the shop upgrades, so a mission copies the gun as the shop left it."""
+    return [{"prefab": f"Gun{i}"} for i in range(5)]
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -630,8 +599,8 @@ def scene():
             {"type": "GamePlay", "id": "gameplay", "fields": {
                 "level": levels,
                 "player": ref("player"),
-                "gunlist": [ref(f"gun{i}") for i in range(len(GUNS))],
-                "selectedgun": ref("gun0"),
+                "gunlist": gun_templates(),
+                "selectedgun": gun_templates()[0],
                 "parent": ref("holder"),
                 "environment": [ref(f"env{n}", "Transform") for n in range(1, LEVELS + 1)],
                 "SkyboxDay": {"name": "day", "top": "#3A6FD8", "horizon": "#BFD8F2", "ambient": 0.45},
@@ -681,7 +650,10 @@ def scene():
                       button("Restart", "Restart", [0, -30], [260, 70], "mission", "GamePlay", "Restart"),
                       button("MainMenu", "Main menu", [0, -120], [260, 70], "mission", "GamePlay", "mainmenu"),
                       button("Guns", "Gun shop", [0, -210], [260, 70], "mission", "GamePlay", "gotogunselection"),
+                      button("Settings", "Settings", [0, -300], [260, 70], "settings", "GameSettings", "show"),
                   ]),
+                  # The settings panel (tools/make_menu_scenes.py), opened from the pause panel, above it.
+                  {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
                   panel("Objective", "objective", "#000000AA", [
                       text("Text", None, "Find every target through the scope. Civilians must not be hurt.",
                            [0, 40], [800, 80], 24),
@@ -701,7 +673,7 @@ def scene():
     brief["components"].append({"type": "MissionTextTyping", "fields": {
         "txt": ref("story", "Text"), "_name": ref("targetname", "Text"), "_location": ref("location", "Text"),
         "story": stories, "name": names, "location": places}})
-    return {"format": 1, "objects": [mission, player, bulletcam] + world + [gun_templates()] + level_objects
+    return {"format": 1, "objects": [mission, player, bulletcam] + world + level_objects
             + starts + envs + [canvas]}
 
 

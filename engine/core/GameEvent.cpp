@@ -20,6 +20,12 @@ void GameEvent::removeListeners(const Object& owner) {
     });
 }
 
+bool GameEvent::binds(std::string_view operation, const Json& argument) const {
+    for (const Listener& l : listeners_)
+        if (!l.fn && l.operation == operation && (argument.is_null() || l.argument == argument)) return true;
+    return false;
+}
+
 void GameEvent::invoke() const {
     // Copy first: a listener may add or remove listeners, or remove the event's own object.
     std::vector<Listener> now = listeners_;

@@ -22,6 +22,9 @@ public:
     void removeListeners(const Object& owner);
     void removeAllListeners() { listeners_.clear(); }
     std::size_t listenerCount() const { return listeners_.size(); }
+    /// True if a bound listener calls `operation`, with `argument` unless that is null (a player bot finds
+    /// the button that does what it wants this way, whatever the screen's layout).
+    bool binds(std::string_view operation, const Json& argument = nullptr) const;
     /// Calls every listener in order. Listeners added meanwhile wait for the next time.
     void invoke() const;
 

@@ -8,13 +8,6 @@
 
 namespace qs::data {
 
-std::string DataError::message() const {
-    std::string out =
-        file + " at " + (pointer.empty() ? std::string("the top") : pointer) + ": expected " + expected;
-    if (!found.empty()) out += ", found " + found;
-    return out;
-}
-
 std::string shortDump(const Json& value) {
     std::string s = value.dump();
     if (s.size() > 60) s = s.substr(0, 57) + "...";

@@ -191,7 +191,8 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
         log::error("http: cannot start a request for " + r->url_);
         return r;
     }
-    r->maxBody_ = options_.maxBodyBytes;
+    r->maxBody_ = options.maxBodyBytes > 0 ? std::min(options.maxBodyBytes, options_.maxBodyBytes)
+                                           : options_.maxBodyBytes;
     curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
     // Addresses come from servers and content lists: never let one reach a file, a mail server or a shell.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -212,7 +213,7 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &RequestCallbacks::onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, r.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBody_));
     if (options.timeoutSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
                          std::max(1L, static_cast<long>(options.timeoutSeconds * 1000.0)));

@@ -10,6 +10,7 @@
 #include "core/Coroutine.h"
 #include "core/Handle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ struct RequestOptions {
     double timeoutSeconds = -1;
     /// The request is cancelled, without any callback, once this component is removed.
     Ref<Component> owner;
+    /// Largest body kept for this request (a larger answer fails as a network error); 0 or more than the
+    /// client's own limit: the client's limit.
+    std::size_t maxBodyBytes = 0;
 };
 
 class Request : public AsyncOperation, public std::enable_shared_from_this<Request> {

@@ -79,6 +79,7 @@ Client::~Client() {
 
 bool Client::open(const ClientOptions& options) {
     options_ = options;
+    inputSettings() = options.input;
     mapper_ = InputMapper(options.input);
     ui_ = std::make_unique<UiRenderer>(options.ui);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -132,11 +133,24 @@ bool Client::open(const ClientOptions& options) {
     if (options.audio) impl_->audioOpened = audio::openDevice();
 
     SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    windowRevision_ = windowRequest().revision;
     runtime_.addSystem(this);
     open_ = true;
     log::info(std::string("client: window open, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
               ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return true;
+}
+
+void Client::applyWindowRequest() {
+    const WindowRequest& request = windowRequest();
+    if (request.revision == windowRevision_) return;
+    windowRevision_ = request.revision;
+    SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!request.fullscreen) {
+        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, 8192),
+                          std::clamp(request.height, 64, 8192));
+        SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 void Client::toggleFullscreen() {
@@ -175,6 +189,10 @@ void Client::input(float unscaledDt) {
     InputState& state = gameInput();
     state.beginFrame();
     hud().tick(unscaledDt);
+    // The player's settings apply at once: the aim from this frame's events on, the window now.
+    mapper_.setSettings(inputSettings());
+    if (!mapper_.capturesPointer()) setAiming(false);
+    applyWindowRequest();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
@@ -193,7 +211,7 @@ void Client::render() {
     ImGui::NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     ui_->draw(runtime_, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), hud(),
-              impl_->scene->lastView(), touchUi_);
+              impl_->scene->lastView(), fireButtonShown());
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
     for (int i = 0; data && i < data->CmdListsCount; ++i)
@@ -241,7 +259,10 @@ void Client::handleEvent(const void* raw) {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F11 && down) toggleFullscreen();
         if (k == SDLK_ESCAPE && down) setAiming(false);
-        GameKey key = k == SDLK_r ? GameKey::Reload : k == SDLK_ESCAPE ? GameKey::Pause : GameKey::Other;
+        GameKey key = k == SDLK_r                        ? GameKey::Reload
+                      : k == SDLK_ESCAPE                 ? GameKey::Pause
+                      : k == SDLK_SPACE && hud().visible ? GameKey::Fire
+                                                         : GameKey::Other;
         mapper_.key(state, key, down, uiKeyboard);
         break;
     }
@@ -260,8 +281,26 @@ void Client::handleEvent(const void* raw) {
         MouseButton b = e.button.button == SDL_BUTTON_LEFT    ? MouseButton::Left
                         : e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
                                                               : MouseButton::Middle;
-        // In the mission, the first click on the 3D view takes the pointer for aiming and does not fire.
-        if (down && b == MouseButton::Left && !aiming_ && hud().visible && !uiMouse) {
+        // Drag to aim: the on-screen fire button fires with the mouse too.
+        if (b == MouseButton::Left && fireButtonShown() && !touchUi_) {
+            float cx, cy, r;
+            UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
+            float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+            if (down && !uiMouse && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+                mouseOnFireButton_ = true;
+                mapper_.fireButton(state, true);
+                break;
+            }
+            if (!down && mouseOnFireButton_) {
+                mouseOnFireButton_ = false;
+                mapper_.fireButton(state, false);
+                break;
+            }
+        }
+        // Mouse look: in the mission, the first click on the 3D view takes the pointer for aiming and does
+        // not fire.
+        if (down && b == MouseButton::Left && !aiming_ && hud().visible && !uiMouse &&
+            mapper_.capturesPointer()) {
             setAiming(true);
             break;
         }

@@ -6,6 +6,7 @@
 // Entry point for programs: `qs::render::runClient(runtime, options)`; check `displayAvailable()` first.
 
 #include "core/Runtime.h"
+#include "render/Hud.h"
 #include "render/InputMapper.h"
 #include "render/Screenshot.h"
 #include "render/UiRenderer.h"
@@ -77,6 +78,9 @@ private:
     void handleEvent(const void* sdlEvent);
     void toggleFullscreen();
     void setAiming(bool aiming);
+    void applyWindowRequest();
+    /// The on-screen fire button: on touch screens, and for the mouse with drag to aim, in the mission.
+    bool fireButtonShown() const { return hud().visible && (touchUi_ || !mapper_.capturesPointer()); }
 
     Runtime& runtime_;
     ClientOptions options_;
@@ -91,6 +95,8 @@ private:
     bool captureEvery_ = false;
     bool aiming_ = false;
     bool touchUi_ = false;
+    bool mouseOnFireButton_ = false;
+    std::uint64_t windowRevision_ = 0;
     bool quit_ = false;
     std::uint64_t framesRun_ = 0;
 };

@@ -1,12 +1,24 @@
 #include "render/InputMapper.h"
 
+#include "core/Math.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace qs {
 
 float InputMapper::sensitivityScale(float fieldOfView) const {
     float ref = settings_.referenceFieldOfView > 1 ? settings_.referenceFieldOfView : 60;
-    return std::clamp(fieldOfView, 1.0f, 179.0f) / ref;
+    float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+    auto halfTan = [](float degrees) { return std::tan(degrees * 0.5f * kPi / 180.0f); };
+    float scale = halfTan(fov) / halfTan(ref);
+    return fov < ref ? scale * std::max(settings_.zoomedSensitivity, 0.0f) : scale;
+}
+
+void InputMapper::turn(InputState& state, float dx, float dy, float degreesPerUnit, float fieldOfView) {
+    float k = degreesPerUnit * sensitivityScale(fieldOfView);
+    state.aimYaw += dx * k;
+    state.aimPitch += (settings_.invertY ? dy : -dy) * k;
 }
 
 void InputMapper::key(InputState& state, GameKey key, bool down, bool uiWantsKeyboard) {
@@ -28,18 +40,26 @@ void InputMapper::key(InputState& state, GameKey key, bool down, bool uiWantsKey
 }
 
 void InputMapper::mouseButton(InputState& state, MouseButton button, bool down, bool uiWantsMouse) {
+    if (button == MouseButton::Left && !down) dragging_ = false;
     if (down && uiWantsMouse) return;
     state.touch = false;
-    if (button == MouseButton::Left) state.setHeld(actions::kFire1, down);
+    if (button == MouseButton::Left) {
+        if (settings_.mouseAim == MouseAim::Drag) {
+            if (down) dragging_ = true;
+            state.setHeld(actions::kFire1, false); // never fires; releases a shot held before the switch
+        } else {
+            state.setHeld(actions::kFire1, down);
+        }
+    }
     if (button == MouseButton::Right) state.setHeld(actions::kZoom, down);
 }
 
-void InputMapper::mouseMotion(InputState& state, float dx, float dy, float fieldOfView, bool aiming) {
-    if (!aiming) return;
-    float k = settings_.mouseDegreesPerPixel * sensitivityScale(fieldOfView);
+void InputMapper::mouseMotion(InputState& state, float dx, float dy, float fieldOfView, bool pointerHeld) {
+    bool aims = settings_.mouseAim == MouseAim::Look ? pointerHeld : dragging_;
+    if (!aims) return;
     state.touch = false;
-    state.aimYaw += dx * k;
-    state.aimPitch += (settings_.invertY ? dy : -dy) * k;
+    turn(state, dx, dy, settings_.mouseDegreesPerPixel * std::max(settings_.mouseSensitivity, 0.0f),
+         fieldOfView);
 }
 
 void InputMapper::wheel(InputState& state, float steps, bool uiWantsMouse) {
@@ -48,10 +68,9 @@ void InputMapper::wheel(InputState& state, float steps, bool uiWantsMouse) {
 }
 
 void InputMapper::touchDrag(InputState& state, float dx, float dy, float fieldOfView) {
-    float k = settings_.touchDegreesPerHeight * sensitivityScale(fieldOfView);
     state.touch = true;
-    state.aimYaw += dx * k;
-    state.aimPitch += (settings_.invertY ? dy : -dy) * k;
+    turn(state, dx, dy, settings_.touchDegreesPerHeight * std::max(settings_.touchSensitivity, 0.0f),
+         fieldOfView);
 }
 
 void InputMapper::pinch(InputState& state, float distanceChange) {

@@ -60,4 +60,28 @@ InputState& gameInput() {
     return state;
 }
 
+InputSettings& inputSettings() {
+    static InputSettings settings;
+    return settings;
+}
+
+namespace {
+WindowRequest& window() {
+    static WindowRequest request;
+    return request;
+}
+} // namespace
+
+void requestWindow(int width, int height, bool fullscreen) {
+    WindowRequest& w = window();
+    w.width = width;
+    w.height = height;
+    w.fullscreen = fullscreen;
+    ++w.revision;
+}
+
+const WindowRequest& windowRequest() {
+    return window();
+}
+
 } // namespace qs

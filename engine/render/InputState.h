@@ -68,6 +68,45 @@ private:
 /// The input of this process, filled by the client (or by tests and scenarios).
 InputState& gameInput();
 
+/// How the mouse aims: mouse look whenever the game holds the pointer, or only while the left button drags
+/// across the 3D view (the pointer stays free; touch screens always aim by dragging).
+enum class MouseAim { Look, Drag };
+
+/// How the player's movements become aim. The client reads these every frame, so a change applies at once.
+struct InputSettings {
+    /// Degrees of aim per pixel of mouse movement at the reference field of view.
+    float mouseDegreesPerPixel = 0.12f;
+    /// Degrees of aim for a drag across the whole window height at the reference field of view.
+    float touchDegreesPerHeight = 90;
+    /// Zoom steps per unit of pinch (SDL's pinch distance change, a fraction of the screen diagonal).
+    float pinchZoomSteps = 10;
+    float referenceFieldOfView = 60;
+    /// The player's factors on the two rates above (1: as they stand).
+    float mouseSensitivity = 1;
+    float touchSensitivity = 1;
+    /// A further factor while zoomed in (field of view below the reference), on top of the zoom's own
+    /// scaling.
+    float zoomedSensitivity = 1;
+    bool invertY = false;
+    MouseAim mouseAim = MouseAim::Look;
+};
+
+/// The aim settings of this process: the game writes them, the client's input mapping reads them.
+InputSettings& inputSettings();
+
+/// What the game asks of the window: its size in pixels and full screen. The client applies a request once,
+/// when its `revision` changes.
+struct WindowRequest {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::uint64_t revision = 0;
+};
+
+/// Asks the client for this window size and mode (taken at the next frame; headless, nothing happens).
+void requestWindow(int width, int height, bool fullscreen);
+const WindowRequest& windowRequest();
+
 /// Ends each frame's input edges once the frame has read them, so that presses made between frames (a
 /// scenario, the autoplay bot, a test) count in the next frame and only in it. Headless runs add it to their
 /// runtime; the client starts its frames itself.

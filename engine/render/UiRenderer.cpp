@@ -1,4 +1,5 @@
-// [SECTION] layout   [SECTION] pointer   [SECTION] text   [SECTION] drawing   [SECTION] HUD and scope
+// [SECTION] layout   [SECTION] pointer   [SECTION] text   [SECTION] drawing   [SECTION] keyboard
+// [SECTION] HUD and scope
 
 #include "render/UiRenderer.h"
 
@@ -230,23 +231,60 @@ std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup,
 
 // [SECTION] drawing --------------------------------------------------------------------------------------
 
+// A button's face: rounded, with a rim; lighter under the pointer, darker while pressed, grey and dim while
+// it cannot be clicked, and ringed while the keyboard's focus is on it.
+void UiRenderer::drawButtonFace(ImDrawList& dl, const Item& it, const Button& button, Color color) {
+    ImGuiIO& io = ImGui::GetIO();
+    bool over = inside(io.MousePos.x, io.MousePos.y, it.x0, it.y0, it.x1, it.y1);
+    bool pressedHere = pressActive_ && pressed_.button.get() == &button && over;
+    bool hovered = !pressActive_ && hovered_.get() == &button;
+    if (!button.clickable()) {
+        float grey = (color.r * 0.3f + color.g * 0.59f + color.b * 0.11f) * 0.5f + 0.12f;
+        color = {grey, grey, grey, color.a};
+    } else if (pressedHere) {
+        color = {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, color.a};
+    } else if (hovered) {
+        color = {color.r + (1 - color.r) * 0.25f, color.g + (1 - color.g) * 0.25f,
+                 color.b + (1 - color.b) * 0.25f, color.a};
+    }
+    float rounding = std::min(8 * it.scale, (it.y1 - it.y0) * 0.3f);
+    float rim = std::max(1.5f, 2 * it.scale);
+    dl.AddRectFilled({it.x0, it.y0}, {it.x1, it.y1}, toImColor(color), rounding);
+    // A lighter top half gives the face some depth.
+    dl.AddRectFilled({it.x0 + rim, it.y0 + rim}, {it.x1 - rim, (it.y0 + it.y1) * 0.5f},
+                     toImColor({1, 1, 1, button.clickable() ? 0.08f : 0.03f}), rounding);
+    dl.AddRect({it.x0, it.y0}, {it.x1, it.y1},
+               toImColor(button.clickable() ? Color{1, 1, 1, 0.55f} : Color{0.6f, 0.6f, 0.6f, 0.35f}),
+               rounding, 0, rim);
+    if (focused_.get() == &button)
+        dl.AddRect({it.x0 - 3 * rim, it.y0 - 3 * rim}, {it.x1 + 3 * rim, it.y1 + 3 * rim},
+                   toImColor({1.0f, 0.85f, 0.2f, 1}), rounding + 3 * rim, 0, 1.5f * rim);
+}
+
 void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
     ImFont* font = font_ ? font_ : ImGui::GetFont();
-    ImGuiIO& io = ImGui::GetIO();
     Button* button = it.object->getComponent<Button>();
-    bool pressedHere = button && pressActive_ && pressed_.button.get() == button &&
-                       inside(io.MousePos.x, io.MousePos.y, it.x0, it.y0, it.x1, it.y1);
-    float dim = button ? (!button->clickable() ? 0.55f : (pressedHere ? 0.75f : 1.0f)) : 1.0f;
+    // The label of a button that cannot be clicked is dimmed with it.
+    Button* owner = button;
+    for (Transform* tr = it.object->transform().parent(); !owner && tr; tr = tr->parent())
+        if (tr->gameObject().getComponent<Canvas>())
+            break;
+        else if (auto* b = tr->gameObject().getComponent<Button>(); b && b->enabled())
+            owner = b;
+    float dim = owner && !owner->clickable() ? 0.6f : 1.0f;
     switch (it.kind) {
     case ItemKind::Image: {
         const Image* image = it.object->getComponent<Image>();
+        if (button) {
+            drawButtonFace(dl, it, *button, image->color);
+            break;
+        }
         float right = it.x0 + (it.x1 - it.x0) * image->fillAmount();
-        if (right > it.x0) dl.AddRectFilled({it.x0, it.y0}, {right, it.y1}, toImColor(image->color, dim));
+        if (right > it.x0) dl.AddRectFilled({it.x0, it.y0}, {right, it.y1}, toImColor(image->color));
         break;
     }
     case ItemKind::ButtonFace:
-        dl.AddRectFilled({it.x0, it.y0}, {it.x1, it.y1}, toImColor({0.85f, 0.85f, 0.85f, 1}, dim),
-                         6 * it.scale);
+        drawButtonFace(dl, it, *button, {0.85f, 0.85f, 0.85f, 1});
         break;
     case ItemKind::Slider: {
         const Slider* s = it.object->getComponent<Slider>();
@@ -258,6 +296,9 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
         dl.AddRectFilled({it.x0, cy - half}, {x, cy + half}, toImColor({0.3f, 0.6f, 1.0f, 1}, d), half);
         dl.AddCircleFilled({x, cy}, std::max((it.y1 - it.y0) * 0.4f, 4.0f),
                            toImColor({0.95f, 0.95f, 0.95f, 1}, d));
+        if (focusedSlider_.get() == s)
+            dl.AddCircle({x, cy}, std::max((it.y1 - it.y0) * 0.4f, 4.0f) + 3 * it.scale,
+                         toImColor({1.0f, 0.85f, 0.2f, 1}), 0, 3 * it.scale);
         break;
     }
     case ItemKind::Text:
@@ -311,6 +352,8 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     bool over = false;
     Target under = valid ? targetAt(io.MousePos.x, io.MousePos.y, over) : Target{};
     pointerOverUi_ = over || io.WantCaptureMouse;
+    hovered_ = under.button;
+    keyboard(runtime, hud.visible);
     if (io.MouseClicked[0] && over) {
         pressed_ = under;
         pressActive_ = true;
@@ -348,6 +391,64 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     drawHud(dl, width, height, hud, view, touchUi);
     for (const Item& it : items_)
         drawItem(dl, it);
+}
+
+// [SECTION] keyboard -------------------------------------------------------------------------------------
+
+void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
+    // The controls a player can reach, in drawing order (top to bottom in a scene file): clickable buttons
+    // and sliders that can be moved.
+    std::vector<Component*> controls;
+    for (const Item& it : items_) {
+        Component* c = nullptr;
+        if (it.kind == ItemKind::Image || it.kind == ItemKind::ButtonFace) {
+            if (Button* b = it.object->getComponent<Button>(); b && b->clickable()) c = b;
+        } else if (it.kind == ItemKind::Slider) {
+            if (Slider* sl = it.object->getComponent<Slider>(); sl && sl->interactable) c = sl;
+        }
+        if (c && std::find(controls.begin(), controls.end(), c) == controls.end()) controls.push_back(c);
+    }
+    Component* focused =
+        focused_ ? static_cast<Component*>(focused_.get()) : static_cast<Component*>(focusedSlider_.get());
+    auto at = std::find(controls.begin(), controls.end(), focused);
+    if (at == controls.end()) focused_ = {}, focusedSlider_ = {};
+    ImGuiIO& io = ImGui::GetIO();
+    if (controls.empty() || io.WantCaptureKeyboard) return;
+    auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+    // Left and right move a focused slider by a twentieth; elsewhere they move the focus like the others.
+    if (Slider* slider = focusedSlider_.get()) {
+        float delta = key(ImGuiKey_RightArrow) ? 0.05f : key(ImGuiKey_LeftArrow) ? -0.05f : 0.0f;
+        if (delta != 0) {
+            runtime.post([ref = focusedSlider_, value = slider->value() + delta] {
+                if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled())
+                    s->setValue(value);
+            });
+            return;
+        }
+    }
+    int step = 0;
+    if (key(ImGuiKey_Tab)) step = io.KeyShift ? -1 : 1;
+    if (key(ImGuiKey_DownArrow) || key(ImGuiKey_RightArrow)) step = 1;
+    if (key(ImGuiKey_UpArrow) || key(ImGuiKey_LeftArrow)) step = -1;
+    if (step != 0) {
+        const int n = static_cast<int>(controls.size());
+        int index = at == controls.end() ? (step > 0 ? 0 : n - 1)
+                                         : (static_cast<int>(at - controls.begin()) + step + n) % n;
+        Component* next = controls[static_cast<std::size_t>(index)];
+        focused_ = {};
+        focusedSlider_ = {};
+        if (auto* b = dynamic_cast<Button*>(next))
+            focused_ = Ref<Button>(b);
+        else
+            focusedSlider_ = Ref<Slider>(static_cast<Slider*>(next));
+        return;
+    }
+    // Enter clicks the focused button; so does Space outside the mission, where Space fires.
+    bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
+    if (activate && focused_)
+        runtime.post([b = focused_] {
+            if (Button* button = b.get()) button->click();
+        });
 }
 
 // [SECTION] HUD and scope -------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // resolution to the window, and the mission's HUD and rifle scope beneath them. It also decides what the
 // pointer does with them: the topmost widget under the pointer takes it; a press and release on the same
 // button clicks it, on the same link taps it, and a drag on a slider moves it. Those calls are posted to the
-// runtime: they run in the next frame where input events take effect, never in the middle of drawing.
+// runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
+// keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
+// sliders, Enter clicks the focused button, left and right move the focused slider.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -52,6 +54,10 @@ public:
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
+    /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
+    /// button, left and right move a slider).
+    const Button* focusedButton() const { return focused_.get(); }
+    const Slider* focusedSlider() const { return focusedSlider_.get(); }
     const UiSettings& settings() const { return settings_; }
 
 private:
@@ -82,6 +88,8 @@ private:
     Target targetAt(float x, float y, bool& outOverGraphic);
     std::vector<Token> layoutText(const std::string& markup, bool links, float size, const Item& item) const;
     void drawItem(ImDrawList& dl, const Item& item);
+    void drawButtonFace(ImDrawList& dl, const Item& item, const Button& button, Color color);
+    void keyboard(Runtime& runtime, bool hudVisible);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);
     void drawScope(ImDrawList& dl, int width, int height);
@@ -91,6 +99,9 @@ private:
     std::vector<Item> items_;
     std::vector<WidgetRect> layout_;
     Target pressed_;
+    Ref<Button> hovered_;
+    Ref<Button> focused_;
+    Ref<Slider> focusedSlider_;
     bool pressActive_ = false;
     bool pointerOverUi_ = false;
 };

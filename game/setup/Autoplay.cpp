@@ -6,6 +6,7 @@
 #include "setup/Autoplay.h"
 
 #include "setup/GameSetup.h"
+#include "setup/MenuWalk.h"
 
 #include "menus/LevelSelection.h"
 #include "mission/DamageManager.h"
@@ -354,8 +355,16 @@ void readResult(qs::Runtime& rt, AutoplayResult& result) {
 /// From wherever the game is to the result screen of `level`.
 AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
     AutoplayResult result;
-    chooseLevel(rt, level);
-    rt.loadScene("MyScene");
+    // The screens up to the mission, as a player goes (game/setup/MenuWalk.cpp).
+    if (!walkToMission(rt, level, maxSeconds)) {
+        result.stopped = "the screens did not lead to the mission";
+        return result;
+    }
+    if (LevelSelection::chosenLevel() != level)
+        qs::log::info("autoplay: level " + std::to_string(level) + " is locked; playing level " +
+                      std::to_string(LevelSelection::chosenLevel()));
+    level = LevelSelection::chosenLevel();
+    const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
     Frames frames{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()};
     frames.run(2);
     if (!GamePlay::instance || rt.activeSceneName() != "MyScene") {
@@ -367,6 +376,7 @@ AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
                   std::to_string(rt.findGameObjectsWithTag("Enemy").size()) + " targets in sight");
     if (!frames.click("Canvas/Briefing/OK")) qs::log::warning("autoplay: no briefing to dismiss");
     result = playMission(rt, maxSeconds);
+    result.balanceBefore = balanceBefore;
     if (result.stopped.empty()) readResult(rt, result);
     return result;
 }
@@ -378,14 +388,10 @@ AutoplayResult playMission(qs::Runtime& runtime, double maxSeconds) {
 }
 
 AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
-    if (!rt.loadSceneNow("termandcondition")) return {};
-    qs::log::info("autoplay: screen termandcondition");
-    Frames{rt, rt.time().realtimeSinceStartup + 10, "termandcondition"}.run(10);
-    const int balanceBefore = SingltonClass::Instance ? SingltonClass::Instance->data.balance : 0;
     AutoplayResult result = playLevel(rt, level, maxSeconds);
     qs::log::info("autoplay: " + result.outcome + " after " + std::to_string(result.shots) + " shots, " +
                   std::to_string(result.kills) + " kills, score " + std::to_string(result.score) +
-                  "; balance " + std::to_string(balanceBefore) + " -> " +
+                  "; balance " + std::to_string(result.balanceBefore) + " -> " +
                   std::to_string(result.savedBalance) + " in the save file");
     return result;
 }
@@ -393,11 +399,10 @@ AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
 // [SECTION] every level ------------------------------------------------------------------------------------
 
 bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel) {
-    if (!rt.loadSceneNow("termandcondition")) return false;
-    Frames{rt, rt.time().realtimeSinceStartup + 10, "termandcondition"}.run(10);
     int completed = 0;
     for (int level = 1; level <= 30; ++level) {
         AutoplayResult r = playLevel(rt, level, maxSecondsPerLevel);
+        if (r.stopped.empty() && !walkBackToMainMenu(rt)) r.stopped = "the result screen did not lead back";
         if (r.outcome == "complete") ++completed;
         std::printf("level %2d: %-10s shots %2d  kills %2d  %6.1f s  score %4d%s%s\n", level, r.outcome.c_str(),
                     r.shots, r.kills, r.seconds, r.score, r.stopped.empty() ? "" : "  stopped: ",

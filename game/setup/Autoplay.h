@@ -25,11 +25,13 @@ struct AutoplayResult {
     double seconds = 0;
     /// The mission's score as the result screen paid it.
     int score = 0;
-    /// The cash balance in the save file after the mission, or -1 if it could not be read.
+    /// The cash balance when the mission started, and in the save file after it (-1 if it could not be read).
+    int balanceBefore = 0;
     int savedBalance = -1;
 };
 
-/// Plays `level` from the first scene to the result screen, within `maxSeconds` of game time.
+/// Walks from the first screen to `level` (or the highest unlocked level below it) and plays it to the result
+/// screen, within `maxSeconds` of engine time.
 AutoplayResult autoplay(qs::Runtime& runtime, int level, double maxSeconds = 600);
 
 /// Plays levels 1 to 30 in order from the first scene, printing one line per level; true when every one was

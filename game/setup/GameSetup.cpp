@@ -4,6 +4,7 @@
 #include "ads/AdsTypes.h"
 #include "characters/CharactersTypes.h"
 #include "menus/LevelSelection.h"
+#include "menus/MenusScenario.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionCommands.h"
 #include "online/OnlineTypes.h"
@@ -56,6 +57,7 @@ void registerScenarioCommands() {
     registerMissionCommands();
     registerCharactersCommands();
     registerAutoplayCommands();
+    registerMenusScenarioCommands();
 }
 
 int registerScenes(qs::Runtime& runtime, const std::string& appData) {

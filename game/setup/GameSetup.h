@@ -27,8 +27,8 @@ void registerAutoplayCommands();
 /// Registers the scenes of `<appData>/scenes` (and their aliases) with `runtime`; returns how many.
 int registerScenes(qs::Runtime& runtime, const std::string& appData);
 
-/// Leaves behind what level selection leaves when `level` is picked, so that the mission scene plays it
-/// (until the menus lead there themselves).
+/// Leaves behind what level selection leaves when `level` is picked, so that a mission scene opened directly
+/// (the window's --scene MyScene) plays it.
 void chooseLevel(qs::Runtime& runtime, int level);
 
 /// The systems one run of the game needs beside its runtime. Make it after the runtime, drop it before.

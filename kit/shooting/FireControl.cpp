@@ -52,6 +52,16 @@ void FireControl::update() {
     }
     Gun* g = currentGun();
     if (!g) return;
+    // An unsteady rifle drifts around the aim while zoomed in; the aim itself (yaw_, pitch_) stays, so the
+    // view comes back onto it when the zoom is let go.
+    const float drift = g->zoomIndex > 0 ? std::max(g->sway, 0.0f) : 0.0f;
+    if (drift > 0 || swaying_) {
+        const float t = static_cast<float>(gameObject().runtime().time().time);
+        const float dx = drift * std::sin(0.9f * t);
+        const float dy = drift * 0.6f * std::sin(1.3f * t + 0.7f);
+        pivot().setRotation(Quat::euler({pitch_ + dy, yaw_ + dx, 0}));
+        swaying_ = drift > 0;
+    }
     ShootingRules& rules = ShootingRules::current();
     // A tap (a touch button, a scenario) is down for one frame even though it is already up again.
     if (in.held(actions::kFire1) || in.pressed(actions::kFire1)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The shooting kit's input handler on the player's rig: reads the player's input (`qs::gameInput()`), turns
 // the aim, shoots while "Fire1" is held, reloads, zooms, and keeps the camera's field of view on the gun's
-// zoom.
+// zoom. While zoomed in, the gun's sway makes the view drift slowly around the aim.
 
 #include "core/Behaviour.h"
 #include "graphics/Graphics.h"
@@ -35,6 +35,7 @@ private:
     Transform& pivot();
     float yaw_ = 0;
     float pitch_ = 0;
+    bool swaying_ = false;
 };
 
 } // namespace qs::kit

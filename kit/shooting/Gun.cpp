@@ -82,6 +82,7 @@ void Gun::describe(TypeBuilder<Gun>& t) {
         .field("reloadTime", &Gun::reloadTime)
         .field("zoomLevels", &Gun::zoomLevels)
         .field("zoomIndex", &Gun::zoomIndex)
+        .field("sway", &Gun::sway)
         .field("muzzleSpeed", &Gun::muzzleSpeed)
         .field("shotSound", &Gun::shotSound)
         .operation("Reload", &Gun::Reload)

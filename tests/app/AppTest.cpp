@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,14 +83,99 @@ TEST_F(AppTest, WithoutAScriptTheFirstSceneRunsHeadless) {
     EXPECT_NE(r.output.find("quiverstone: ran 3 frames"), std::string::npos) << r.output;
 }
 
+/// The screens of the whole chain, in order: the gun shop sits between the main menu and level selection once
+/// the checkout has it.
+std::vector<std::string> chain() {
+    std::vector<std::string> screens = {"termandcondition", "MainMenu"};
+    if (std::filesystem::exists(std::string(QS_SOURCE_DIR) + "/data/scenes/VehicleSelection.json"))
+        screens.push_back("VehicleSelection");
+    for (const char* s : {"LevelSelection", "MyScene", "GameOver", "MainMenu"})
+        screens.push_back(s);
+    return screens;
+}
+
+TEST_F(AppTest, TheWholeChainAsAPlayerWalksItInOneScenario) {
+    const bool shop = chain().size() == 7;
+    std::string script = (temp / "chain.scenario").string();
+    std::ofstream(script) << "network online\n"
+                             "load termandcondition\n"
+                             "frames 2\n"
+                             "expect-visible FirstScreen/Canvas/PrivacyPolicy true\n"
+                             "press FirstScreen/Canvas/PrivacyPolicy/Box/Accept\n"
+                             "seconds 1.2\n"
+                             "expect-scene MainMenu\n"
+                             "press Canvas/Play\n"
+                             "frames 2\n"
+                          << (shop ? "expect-scene VehicleSelection\npress-bound SelectPlayer\nframes 2\n"
+                                   : "")
+                          << "expect-scene LevelSelection\n"
+                             "expect Canvas/Level2 Button interactable false\n"
+                             "press Canvas/Level1\n"
+                             "frames 2\n"
+                             "expect-scene MyScene\n"
+                             "press Canvas/Briefing/OK\n"
+                             "frames 2\n"
+                             "aim Level1/Target1 Head\nfire\nwait-landed\nseconds 1\n"
+                             "aim Level1/Target2 Head\nfire\nwait-landed\n"
+                             "seconds 1.5\n"
+                             "expect Mission GamePlay EnemyCount 2\n"
+                             "seconds 6\n"
+                             "expect-scene GameOver\n"
+                             "expect-visible Canvas/LevelComplete true\n"
+                             "press Canvas/MainMenu\n"
+                             "frames 2\n"
+                             "expect-scene MainMenu\n"
+                             // The level won opens the next one.
+                             "press Canvas/Play\n"
+                             "frames 2\n"
+                          << (shop ? "press-bound SelectPlayer\nframes 2\n" : "")
+                          << "expect-scene LevelSelection\n"
+                             "expect Canvas/Level2 Button interactable true\n"
+                             "expect Canvas/Level3 Button interactable false\n";
+    GameRun r = runGame(common + " --script '" + script + "'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+}
+
+TEST_F(AppTest, WithoutADisplayTheBotWalksEveryScreenAndComesBackToTheMainMenu) {
+    const std::string headless = "--headless --network online --data-dir '" + temp.string() +
+                                 "' --app-data-dir '" + std::string(QS_SOURCE_DIR) + "/data'";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first start" : "later start");
+        GameRun r = runGame(headless);
+        EXPECT_EQ(r.code, 0) << r.output;
+        std::size_t at = 0;
+        for (const std::string& screen : chain()) {
+            at = r.output.find("autoplay: screen " + screen, at);
+            ASSERT_NE(at, std::string::npos) << "no " << screen << " after the screens before it\n"
+                                             << r.output;
+        }
+        EXPECT_NE(r.output.find("autoplay: back in the main menu"), std::string::npos) << r.output;
+        // The policy is asked on the first start only.
+        EXPECT_EQ(r.output.find("autoplay: press Accept and play") != std::string::npos, run == 0)
+            << r.output;
+    }
+}
+
+TEST_F(AppTest, OfflineTheBotStopsAtTheFirstScreenAndSaysWhy) {
+    GameRun r = runGame(common + " --network offline");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("autoplay: stopped: no network: the first screen waits for it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("autoplay: screen MainMenu"), std::string::npos) << r.output;
+}
+
 TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
     struct Case {
         const char* args;
         const char* says;
     };
     const Case cases[] = {
-        {"--frames many", "quiverstone: --frames: expected a whole number from 1 to 1000000000, found \"many\""},
-        {"--frames 18446744073709551616", "quiverstone: --frames: expected a whole number from 1 to 1000000000"},
+        {"--frames many",
+         "quiverstone: --frames: expected a whole number from 1 to 1000000000, found \"many\""},
+        {"--frames 18446744073709551616",
+         "quiverstone: --frames: expected a whole number from 1 to 1000000000"},
         {"--level 31", "quiverstone: --level: expected a whole number from 1 to 30 or all, found \"31\""},
         {"--clock 25:00", "quiverstone: --clock: expected HH:MM, found \"25:00\""},
         {"--network maybe", "quiverstone: --network: expected one of auto|online|offline, found \"maybe\""},
@@ -127,11 +213,21 @@ TEST_F(AppTest, TheBotCompletesTheThirtyLevelsInOrder) {
 }
 
 TEST_F(AppTest, WithoutANetworkTheBotSaysWhyItStops) {
+    // Offline from the start: the first screen waits for the network, and the bot says so.
     GameRun r = runGame(common + " --network offline --level 2");
     EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("autoplay: stopped: no network: the rifle fires only online"), std::string::npos)
+    EXPECT_NE(r.output.find("autoplay: stopped: no network: the first screen waits for it"), std::string::npos)
         << r.output;
+    // The network goes in the middle of a mission: the rifle fires only online, so the bot never pulls the
+    // trigger in vain.
+    const std::string script = (temp / "offline.scenario").string();
+    std::ofstream(script) << "load termandcondition\nframes 5\nmission-level 2\nload MyScene\nframes 2\n"
+                             "network offline\nautoplay-mission 60\n";
+    r = runGame(common + " --script '" + script + "'");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("no network: the rifle fires only online"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("autoplay: shot"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("nointernet"), std::string::npos) << "the trigger was pulled offline";
 }
 
 TEST_F(AppTest, HelpAndVersionAnswerOnStandardOutput) {

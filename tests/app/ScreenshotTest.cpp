@@ -1,5 +1,6 @@
 // The game in its window on the real scenes, under a virtual display with Mesa's software renderer: the first
-// scene, a mission frame by day and by night, and the result screen, checked by their pixels.
+// scene, a mission frame by day and by night, the result screen, and every menu screen, checked by their
+// pixels.
 
 #include "../engine/render/XvfbDisplay.h"
 
@@ -7,8 +8,10 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -27,6 +30,36 @@ struct Picture {
                 sum += (p[0] + p[1] + p[2]) / 3.0;
             }
         return n ? sum / n : 0;
+    }
+    /// Mean colourfulness (the spread of R, G and B, 0 to 255) of a box in pixels.
+    double saturation(int x0, int y0, int x1, int y1) const {
+        double sum = 0;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++n) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                sum += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+            }
+        return n ? sum / n : 0;
+    }
+    /// Mean of one channel (0 red, 1 green, 2 blue) of a box given in fractions of the picture.
+    double channel(int c, double x0, double y0, double x1, double y1) const {
+        double sum = 0;
+        int n = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x, ++n)
+                sum += rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+        return n ? sum / n : 0;
+    }
+    /// How many pixels of a box (fractions) are link blue: strongly blue, little red.
+    int bluePixels(double x0, double y0, double x1, double y1) const {
+        int count = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                if (p[2] > 170 && p[0] < 90) ++count;
+            }
+        return count;
     }
     /// How many distinct grey levels a box holds: text and edges give many, a flat fill one.
     int levels(double x0, double y0, double x1, double y1) const {
@@ -92,6 +125,63 @@ TEST_F(ScreenshotTest, RealScenesByDayAndNight) {
     Picture result = shoot("result", "--scene GameOver");
     ASSERT_GT(result.w, 0);
     EXPECT_GT(result.levels(0.3, 0.05, 0.7, 0.3), 4) << "no text on the result screen";
+}
+
+TEST_F(ScreenshotTest, EveryScreenOfTheChainAsAPlayerSeesIt) {
+    qs::test::XvfbDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    const std::string online = "--network online ";
+
+    // The first start asks for the privacy policy: a panel with its text, a blue underlined link and a green
+    // accept button.
+    Picture first = shoot("policy", online);
+    ASSERT_GT(first.w, 0);
+    EXPECT_GT(first.levels(0.25, 0.38, 0.75, 0.52), 8) << "no policy text";
+    EXPECT_GT(first.bluePixels(0.25, 0.38, 0.75, 0.52), 100) << "no link in the policy text";
+    EXPECT_GT(first.channel(1, 0.37, 0.65, 0.45, 0.72), first.channel(0, 0.37, 0.65, 0.45, 0.72) + 40)
+        << "the accept button is not green";
+
+    // The main menu: a title, a green play button, a red quit button.
+    Picture menu = shoot("menu", online + "--scene MainMenu");
+    ASSERT_GT(menu.w, 0);
+    EXPECT_GT(menu.levels(0.3, 0.06, 0.7, 0.16), 8) << "no title";
+    EXPECT_GT(menu.channel(1, 0.36, 0.29, 0.42, 0.33), menu.channel(0, 0.36, 0.29, 0.42, 0.33) + 40)
+        << "the play button is not green";
+    EXPECT_GT(menu.channel(0, 0.41, 0.85, 0.46, 0.87), menu.channel(1, 0.41, 0.85, 0.46, 0.87) + 40)
+        << "the quit button is not red";
+
+    // The settings panel over the menu: its sliders are drawn with their blue fill.
+    Picture settings = shoot("settings", online + "--scene MainMenu --press Canvas/Settings");
+    ASSERT_GT(settings.w, 0);
+    EXPECT_GT(settings.bluePixels(0.41, 0.24, 0.66, 0.54), 200) << "no sliders";
+    EXPECT_GT(settings.levels(0.35, 0.11, 0.65, 0.19), 8) << "no title on the settings panel";
+
+    // Level selection with levels 1 and 2 open in the save file (written by a scenario in the same data
+    // folder): levels 1 and 2 are coloured, the locked ones grey, and the chapter is named.
+    const std::string script = (temp / "open-two.scenario").string();
+    std::ofstream(script) << "load termandcondition\nframes 1\n"
+                             "set SingltonClass SingltonClass data/levelsUnlocked 2\nsave-progress\n";
+    const std::string open = "ASAN_OPTIONS=detect_leaks=0 " + std::string(QS_APP) +
+                             " --headless --data-dir '" + (temp / "data").string() + "' --app-data-dir '" +
+                             QS_SOURCE_DIR + "/data' --script '" + script + "' > '" +
+                             (temp / "open.log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(open.c_str()), 0) << open;
+    Picture levels = shoot("levels", online + "--scene LevelSelection");
+    ASSERT_GT(levels.w, 0);
+    ASSERT_EQ(levels.w, 1280) << "the boxes below are in pixels of a 1280 x 720 window";
+    auto buttonColour = [&](int n) {
+        const int row = (n - 1) / 10, col = (n - 1) % 10;
+        const int cx = 640 - 495 + col * 110, cy = 290 + row * 100; // the grid of tools/make_menu_scenes.py
+        return levels.saturation(cx - 30, cy - 28, cx - 22, cy - 20);
+    };
+    for (int n = 1; n <= 30; ++n) {
+        SCOPED_TRACE(n);
+        if (n <= 2)
+            EXPECT_GT(buttonColour(n), 60) << "an open level is not coloured";
+        else
+            EXPECT_LT(buttonColour(n), 15) << "a locked level is not grey";
+    }
+    EXPECT_GT(levels.levels(0.3, 0.19, 0.7, 0.25), 8) << "the chapter is not named";
 }
 
 } // namespace

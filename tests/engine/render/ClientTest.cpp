@@ -101,6 +101,19 @@ TEST_F(ClientFixture, DisplayIsFoundOnlyWhereOneExists) {
     setenv("DISPLAY", display.c_str(), 1);
 }
 
+TEST_F(ClientFixture, TheGamesWindowRequestResizesTheWindowAtTheNextFrames) {
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.frame();
+    ASSERT_EQ(client.width(), 320);
+    requestWindow(400, 240, false);
+    // The X server takes the new size within a few frames.
+    for (int i = 0; i < 60 && client.width() != 400; ++i)
+        client.frame();
+    EXPECT_EQ(client.width(), 400);
+    EXPECT_EQ(client.height(), 240);
+}
+
 TEST_F(ClientFixture, NightSkyIsDarkerThanDaySky) {
     Client client(rt_);
     ASSERT_TRUE(client.open(options()));

@@ -2,7 +2,11 @@
 
 #include "render/InputMapper.h"
 
+#include "core/Math.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qs {
 namespace {
@@ -59,27 +63,105 @@ TEST(InputMapper, WhatTheUiTakesNeverReachesTheGame) {
     EXPECT_FALSE(s.held("Fire1"));
 }
 
-TEST(InputMapper, AimSensitivityShrinksWithTheFieldOfView) {
+// The share of the view's height that an aim turn of `degrees` moves a point at the centre.
+float screenShare(float degrees, float fov) {
+    return std::tan(degrees * kDeg2Rad) / (2 * std::tan(fov * 0.5f * kDeg2Rad));
+}
+
+TEST(InputMapper, AMovementShiftsTheViewByTheSameShareOfTheScreenAtEveryZoom) {
     InputMapper m;
-    struct Case {
-        float fov;
-        float expectedScale;
-    };
-    for (Case c : {Case{60, 1}, Case{30, 0.5f}, Case{6, 0.1f}}) {
-        SCOPED_TRACE(c.fov);
+    const float base = screenShare(10 * m.settings().mouseDegreesPerPixel, 60);
+    for (float fov : {90.0f, 60.0f, 30.0f, 12.0f, 6.0f}) {
+        SCOPED_TRACE(fov);
         InputState s;
-        m.mouseMotion(s, 10, -5, c.fov, /*aiming=*/true);
-        float k = m.settings().mouseDegreesPerPixel * c.expectedScale;
-        EXPECT_FLOAT_EQ(s.aimYaw, 10 * k);
-        EXPECT_FLOAT_EQ(s.aimPitch, 5 * k); // moving the mouse up aims up
+        m.mouseMotion(s, 10, -5, fov, /*pointerHeld=*/true);
+        EXPECT_NEAR(screenShare(s.aimYaw, fov), base, base * 0.01f);
+        EXPECT_NEAR(s.aimPitch, s.aimYaw / 2, 1e-5f); // moving the mouse up aims up
         InputState t;
-        m.touchDrag(t, 0.1f, 0, c.fov);
-        EXPECT_FLOAT_EQ(t.aimYaw, 0.1f * m.settings().touchDegreesPerHeight * c.expectedScale);
+        m.touchDrag(t, 0.1f, 0, fov);
+        EXPECT_NEAR(screenShare(t.aimYaw, fov), screenShare(0.1f * m.settings().touchDegreesPerHeight, 60),
+                    0.01f);
         EXPECT_TRUE(t.touch);
     }
     InputState s;
-    m.mouseMotion(s, 10, 10, 60, /*aiming=*/false);
-    EXPECT_FLOAT_EQ(s.aimYaw, 0);
+    m.mouseMotion(s, 10, 10, 60, /*pointerHeld=*/false);
+    EXPECT_FLOAT_EQ(s.aimYaw, 0) << "mouse look aims only while the game holds the pointer";
+}
+
+TEST(InputMapper, ThePlayersSettingsChangeTheAim) {
+    const InputSettings defaults;
+    const float perPixel = defaults.mouseDegreesPerPixel, perHeight = defaults.touchDegreesPerHeight;
+    struct Case {
+        const char* what;
+        InputSettings settings;
+        float fov;
+        float yaw, pitch; // after 10 px right and 10 px up with the mouse (the pointer held)
+        float touchYaw;   // after a drag over a tenth of the height
+    };
+    auto with = [&](auto change) {
+        InputSettings s;
+        change(s);
+        return s;
+    };
+    const float zoom = std::tan(15 * kDeg2Rad) / std::tan(30 * kDeg2Rad); // at 30 degrees
+    const Case cases[] = {
+        {"defaults", defaults, 60, 10 * perPixel, 10 * perPixel, 0.1f * perHeight},
+        {"mouse twice as fast", with([](InputSettings& s) { s.mouseSensitivity = 2; }), 60, 20 * perPixel,
+         20 * perPixel, 0.1f * perHeight},
+        {"touch at half", with([](InputSettings& s) { s.touchSensitivity = 0.5f; }), 60, 10 * perPixel,
+         10 * perPixel, 0.05f * perHeight},
+        {"invert Y", with([](InputSettings& s) { s.invertY = true; }), 60, 10 * perPixel, -10 * perPixel,
+         0.1f * perHeight},
+        {"zoomed sensitivity unused unzoomed", with([](InputSettings& s) { s.zoomedSensitivity = 3; }), 60,
+         10 * perPixel, 10 * perPixel, 0.1f * perHeight},
+        {"zoomed sensitivity while zoomed", with([](InputSettings& s) { s.zoomedSensitivity = 3; }), 30,
+         30 * perPixel * zoom, 30 * perPixel * zoom, 0.3f * perHeight * zoom},
+        {"both factors while zoomed",
+         with([](InputSettings& s) { s.zoomedSensitivity = 0.5f, s.mouseSensitivity = 2; }), 30,
+         10 * perPixel * zoom, 10 * perPixel * zoom, 0.05f * perHeight * zoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputMapper m(c.settings);
+        InputState s;
+        m.mouseMotion(s, 10, -10, c.fov, true);
+        EXPECT_NEAR(s.aimYaw, c.yaw, 1e-4f);
+        EXPECT_NEAR(s.aimPitch, c.pitch, 1e-4f);
+        InputState t;
+        m.touchDrag(t, 0.1f, 0, c.fov);
+        EXPECT_NEAR(t.aimYaw, c.touchYaw, 1e-4f);
+    }
+}
+
+TEST(InputMapper, MouseLookAndDragToAim) {
+    InputSettings drag;
+    drag.mouseAim = MouseAim::Drag;
+    InputMapper m(drag);
+    EXPECT_FALSE(m.capturesPointer());
+    InputState s;
+    m.mouseMotion(s, 10, 0, 60, /*pointerHeld=*/true);
+    EXPECT_FLOAT_EQ(s.aimYaw, 0) << "without a drag the mouse does not aim";
+    m.mouseButton(s, MouseButton::Left, true, false);
+    EXPECT_FALSE(s.held("Fire1")) << "the drag's button does not fire";
+    m.mouseMotion(s, 10, 0, 60, false);
+    EXPECT_GT(s.aimYaw, 0);
+    m.mouseButton(s, MouseButton::Left, false, false);
+    const float after = s.aimYaw;
+    m.mouseMotion(s, 10, 0, 60, false);
+    EXPECT_FLOAT_EQ(s.aimYaw, after) << "the drag ends with the button";
+    m.mouseButton(s, MouseButton::Left, true, /*uiWantsMouse=*/true);
+    m.mouseMotion(s, 10, 0, 60, false);
+    EXPECT_FLOAT_EQ(s.aimYaw, after) << "a press on a widget starts no drag";
+    m.mouseButton(s, MouseButton::Left, false, true);
+    m.key(s, GameKey::Fire, true, false);
+    EXPECT_TRUE(s.held("Fire1")) << "the fire key shoots with drag to aim";
+
+    // Switching back to mouse look: the left button fires again.
+    m.setSettings(InputSettings{});
+    EXPECT_TRUE(m.capturesPointer());
+    InputState l;
+    m.mouseButton(l, MouseButton::Left, true, false);
+    EXPECT_TRUE(l.held("Fire1"));
 }
 
 TEST(InputMapper, TouchFireButtonAndPinch) {

@@ -201,5 +201,61 @@ TEST_F(UiFixture, DraggingASliderSetsItsValue) {
     EXPECT_NEAR(slider->value(), 1.0f, 1e-4f);
 }
 
+TEST_F(UiFixture, TheKeyboardMovesTheFocusOverClickableButtonsAndEnterClicks) {
+    int first = 0, locked = 0, last = 0;
+    Button* a = button("First", {0, 200}, first);
+    button("Locked", {0, 0}, locked)->interactable = false;
+    Button* c = button("Last", {0, -200}, last);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = 1;
+    io.KeyMap[ImGuiKey_Enter] = 2;
+    io.KeyMap[ImGuiKey_UpArrow] = 3;
+    auto press = [&](int key, bool shift = false) {
+        io.KeyShift = shift;
+        io.KeysDown[key] = true;
+        frame(-1, -1, false);
+        io.KeysDown[key] = false;
+        io.KeyShift = false;
+        frame(-1, -1, false);
+    };
+    frame(-1, -1, false);
+    EXPECT_EQ(ui_.focusedButton(), nullptr) << "no focus until a key asks for it";
+    press(1);
+    EXPECT_EQ(ui_.focusedButton(), a);
+    press(1);
+    EXPECT_EQ(ui_.focusedButton(), c) << "a button that cannot be clicked is skipped";
+    press(1);
+    EXPECT_EQ(ui_.focusedButton(), a) << "the focus wraps around";
+    press(1, /*shift=*/true);
+    EXPECT_EQ(ui_.focusedButton(), c);
+    press(3);
+    EXPECT_EQ(ui_.focusedButton(), a);
+    press(2);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(locked + last, 0);
+    // A slider takes the focus too; left and right then move it instead of the focus.
+    GameObject* volume = widget("Volume", {0, -300}, {400, 40});
+    auto* slider = volume->addComponent<Slider>();
+    slider->setValueWithoutNotify(0.5f);
+    io.KeyMap[ImGuiKey_RightArrow] = 4;
+    io.KeyMap[ImGuiKey_LeftArrow] = 5;
+    press(1);
+    press(1);
+    ASSERT_EQ(ui_.focusedSlider(), slider);
+    EXPECT_EQ(ui_.focusedButton(), nullptr);
+    press(4);
+    press(4);
+    press(5);
+    EXPECT_NEAR(slider->value(), 0.55f, 1e-4f);
+    press(1);
+    EXPECT_EQ(ui_.focusedButton(), a) << "from the last control the focus wraps to the first";
+    // A focused button that stops being clickable loses the focus.
+    a->interactable = false;
+    frame(-1, -1, false);
+    EXPECT_EQ(ui_.focusedButton(), nullptr);
+    press(2);
+    EXPECT_EQ(first, 1);
+}
+
 } // namespace
 } // namespace qs

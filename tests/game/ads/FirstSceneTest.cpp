@@ -4,10 +4,13 @@
 #include "AdsFixture.h"
 
 #include "ads/AdsScenario.h"
+#include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
+#include "menus/LevelSelection.h"
 #include "scenario/Scenario.h"
 #include "state/SingltonClass.h"
 #include "state/StateTypes.h"
+#include "ui/UiTypes.h"
 
 using namespace adstest;
 
@@ -18,7 +21,10 @@ protected:
     void SetUp() override {
         AdsFixture::SetUp();
         registerStateTypes();
+        qs::ui::registerTypes();
+        registerMenusTypes(); // the first screen's own widgets sit beside the long-lived objects
         registerAdsScenarioCommands();
+        qs::data::Prefabs::shared().setFolder(std::string(QS_SOURCE_DIR) + "/data/prefabs");
         qs::data::registerScenes(runtime, std::string(QS_SOURCE_DIR) + "/data/scenes");
         options.runtime = &runtime;
         options.echo = false;

@@ -114,6 +114,31 @@ TEST_F(ShootingTest, BulletsDropUnderGravityAndAimingAllowsForIt) {
     EXPECT_EQ(plate->hits, 1);
 }
 
+TEST_F(ShootingTest, AnUnsteadyRifleDriftsAroundTheAimOnlyWhileZoomedIn) {
+    GameObject* rig = rt.createObject("Rig");
+    Gun* g = gun({0, 1, 0});
+    g->gameObject().transform().setParent(&rig->transform());
+    g->sway = 0.5f;
+    auto* fc = rig->addComponent<FireControl>();
+    frames(1);
+    fc->aimAt({0, 1, 300});
+    const Vec3 aim = rig->transform().forward();
+    const auto offAim = [&] { return angleBetween(rig->transform().forward(), aim); };
+    frames(30);
+    EXPECT_LT(offAim(), 1e-3f) << "no drift without the zoom";
+    g->zoomIndex = 1;
+    float most = 0;
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        most = std::max(most, offAim());
+        EXPECT_LE(offAim(), 0.5f * 1.17f + 1e-3f); // both axes at once: at most sqrt(1 + 0.36) of the sway
+    }
+    EXPECT_GT(most, 0.2f) << "the view drifts";
+    g->zoomIndex = 0;
+    frames(1);
+    EXPECT_LT(offAim(), 1e-3f) << "back on the aim once the zoom is let go";
+}
+
 TEST(BulletCount, ARuntimeThatEndsWithBulletsInFlightLeavesNoneCounted) {
     {
         Runtime rt;

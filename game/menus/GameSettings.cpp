@@ -1,0 +1,155 @@
+#include "menus/GameSettings.h"
+
+#include "audio/AudioDevice.h"
+#include "platform/SettingsStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+void setText(const qs::Ref<qs::Text>& text, std::string value) {
+    if (qs::Text* t = text.get()) t->text = std::move(value);
+}
+
+void setSlider(const qs::Ref<qs::Slider>& slider, float value) {
+    if (qs::Slider* s = slider.get()) s->setValueWithoutNotify(value);
+}
+
+std::string percent(int value) {
+    return std::to_string(value) + " %";
+}
+
+} // namespace
+
+int GameSettings::sensitivityFromSlider(float value) {
+    // 10 % to 400 %, in steps of 5 %.
+    const float raw = 10.0f + std::clamp(value, 0.0f, 1.0f) * 390.0f;
+    return std::clamp(static_cast<int>(std::lround(raw / 5.0f)) * 5, 10, 400);
+}
+
+float GameSettings::sliderFromSensitivity(int percent) {
+    return (static_cast<float>(std::clamp(percent, 10, 400)) - 10.0f) / 390.0f;
+}
+
+void GameSettings::awake() {
+    settings_ = menus::loadPlayerSettings();
+    auto wire = [this](const qs::Ref<qs::Slider>& slider, auto apply) {
+        if (qs::Slider* s = slider.get())
+            s->onValueChanged.addListener(
+                [this, apply](float v) {
+                    menus::PlayerSettings next = settings_;
+                    apply(next, v);
+                    change(next);
+                },
+                this);
+    };
+    wire(mouseSlider,
+         [](menus::PlayerSettings& s, float v) { s.mouseSensitivity = sensitivityFromSlider(v); });
+    wire(touchSlider,
+         [](menus::PlayerSettings& s, float v) { s.touchSensitivity = sensitivityFromSlider(v); });
+    wire(zoomSlider, [](menus::PlayerSettings& s, float v) { s.zoomSensitivity = sensitivityFromSlider(v); });
+    wire(volumeSlider, [](menus::PlayerSettings& s, float v) {
+        s.masterVolume = std::clamp(static_cast<int>(std::lround(v * 100.0f)), 0, 100);
+    });
+}
+
+void GameSettings::onEnable() {
+    settings_ = menus::loadPlayerSettings();
+    refresh();
+}
+
+void GameSettings::change(menus::PlayerSettings next) {
+    const bool volumeChanged = next.masterVolume != settings_.masterVolume;
+    settings_ = next;
+    menus::storePlayerSettings(settings_);
+    menus::applyPlayerSettings(settings_);
+    // The sound switch stays the main menu's: the volume changes now only while sound is on.
+    if (volumeChanged && qs::SettingsStore::global().getInt("sound") != 1)
+        qs::AudioListener::setVolume(static_cast<float>(settings_.masterVolume) / 100.0f);
+    refresh();
+}
+
+void GameSettings::refresh() {
+    setSlider(mouseSlider, sliderFromSensitivity(settings_.mouseSensitivity));
+    setSlider(touchSlider, sliderFromSensitivity(settings_.touchSensitivity));
+    setSlider(zoomSlider, sliderFromSensitivity(settings_.zoomSensitivity));
+    setSlider(volumeSlider, static_cast<float>(settings_.masterVolume) / 100.0f);
+    setText(mouseValue, percent(settings_.mouseSensitivity));
+    setText(touchValue, percent(settings_.touchSensitivity));
+    setText(zoomValue, percent(settings_.zoomSensitivity));
+    setText(volumeValue, percent(settings_.masterVolume));
+    setText(invertYLabel, settings_.invertY ? "Invert Y: on" : "Invert Y: off");
+    setText(fullScreenLabel, settings_.fullScreen ? "Full screen: on" : "Full screen: off");
+    setText(windowSizeLabel, "Window: " + std::to_string(settings_.windowWidth) + " x " +
+                                 std::to_string(settings_.windowHeight));
+    setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
+}
+
+void GameSettings::show() {
+    gameObject().setActive(true);
+}
+
+void GameSettings::hide() {
+    gameObject().setActive(false);
+}
+
+void GameSettings::toggleInvertY() {
+    menus::PlayerSettings next = settings_;
+    next.invertY = !next.invertY;
+    change(next);
+}
+
+void GameSettings::toggleFullScreen() {
+    menus::PlayerSettings next = settings_;
+    next.fullScreen = !next.fullScreen;
+    change(next);
+}
+
+void GameSettings::nextWindowSize() {
+    menus::PlayerSettings next = settings_;
+    // The first offered size larger than the current one, else the smallest.
+    const int area = next.windowWidth * next.windowHeight;
+    const int(*size)[2] = &menus::kWindowSizes[0];
+    for (const auto& s : menus::kWindowSizes)
+        if (s[0] * s[1] > area) {
+            size = &s;
+            break;
+        }
+    next.windowWidth = (*size)[0];
+    next.windowHeight = (*size)[1];
+    change(next);
+}
+
+void GameSettings::toggleMouseAim() {
+    menus::PlayerSettings next = settings_;
+    next.dragToAim = !next.dragToAim;
+    change(next);
+}
+
+void GameSettings::resetDefaults() {
+    change(menus::PlayerSettings{});
+}
+
+void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
+    t.field("mouseSlider", &GameSettings::mouseSlider)
+        .field("touchSlider", &GameSettings::touchSlider)
+        .field("zoomSlider", &GameSettings::zoomSlider)
+        .field("volumeSlider", &GameSettings::volumeSlider)
+        .field("mouseValue", &GameSettings::mouseValue)
+        .field("touchValue", &GameSettings::touchValue)
+        .field("zoomValue", &GameSettings::zoomValue)
+        .field("volumeValue", &GameSettings::volumeValue)
+        .field("invertYLabel", &GameSettings::invertYLabel)
+        .field("fullScreenLabel", &GameSettings::fullScreenLabel)
+        .field("windowSizeLabel", &GameSettings::windowSizeLabel)
+        .field("mouseAimLabel", &GameSettings::mouseAimLabel)
+        .operation("show", &GameSettings::show)
+        .operation("hide", &GameSettings::hide)
+        .operation("toggleInvertY", &GameSettings::toggleInvertY)
+        .operation("toggleFullScreen", &GameSettings::toggleFullScreen)
+        .operation("nextWindowSize", &GameSettings::nextWindowSize)
+        .operation("toggleMouseAim", &GameSettings::toggleMouseAim)
+        .operation("resetDefaults", &GameSettings::resetDefaults);
+}

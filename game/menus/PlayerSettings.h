@@ -1,0 +1,39 @@
+#pragma once
+// The player's own settings beside the sound switch: aim sensitivities, invert Y, master volume, the window
+// and how the mouse aims. They live in the settings store (keys in docs/settings.md); values out of range in
+// the store are clamped when read, with a log line.
+
+#include <cstdint>
+
+namespace menus {
+
+struct PlayerSettings {
+    /// Percent of the normal aim rate for the mouse and for touch drags (10 to 400).
+    int mouseSensitivity = 100;
+    int touchSensitivity = 100;
+    /// Percent applied on top while zoomed in (10 to 400).
+    int zoomSensitivity = 100;
+    bool invertY = false;
+    /// Percent of full volume while sound is on (0 to 100).
+    int masterVolume = 100;
+    bool fullScreen = false;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    /// False: mouse look while the game holds the pointer. True: aim only while dragging with the left
+    /// button.
+    bool dragToAim = false;
+};
+
+/// The window sizes the settings screen offers, in order.
+inline constexpr int kWindowSizes[][2] = {{1024, 576}, {1280, 720}, {1600, 900}, {1920, 1080}};
+
+/// Reads the settings from the store; absent keys give the defaults.
+PlayerSettings loadPlayerSettings();
+/// Writes every setting to the store.
+void storePlayerSettings(const PlayerSettings& settings);
+/// Hands the aim settings to the input layer and the window settings to the client; both take them at once.
+void applyPlayerSettings(const PlayerSettings& settings);
+/// The master volume while sound is on, 0 to 1.
+float soundOnVolume();
+
+} // namespace menus

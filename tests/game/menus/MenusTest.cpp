@@ -1,0 +1,387 @@
+// The screens on the real scenes: the first screen's waits for the network and the privacy policy, the main
+// menu's sound switch and links, level selection's unlocked levels, chapter pages and play, and the settings
+// panel from the main menu and the pause panel.
+
+#include "menus/LevelSelection.h"
+#include "menus/MenuHelpers.h"
+#include "menus/PlayerSettings.h"
+#include "setup/GameSetup.h"
+#include "shop/VehicleSelection.h"
+#include "state/SingltonClass.h"
+
+#include "ads/Datamanager.h"
+#include "audio/AudioDevice.h"
+#include "content/UnityDLC.h"
+#include "core/Runtime.h"
+#include "net/Reachability.h"
+#include "platform/Application.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "platform/SettingsStore.h"
+#include "render/InputState.h"
+#include "scenario/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+struct MenusTest : ::testing::Test {
+    std::filesystem::path temp;
+    std::unique_ptr<qs::Runtime> rt;
+    std::unique_ptr<game::Session> session;
+    qs::ScenarioOptions options;
+
+    void SetUp() override {
+        temp = std::filesystem::temp_directory_path() / ("qs-menus-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(temp);
+        qs::folders::setPersistentDataPath(temp.string());
+        qs::application::setHeadless(true);
+        qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
+        LevelSelection::forget();
+        VehicleSelection::forget();
+        SingltonClass::Instance.reset();
+        UnityDLC::EnviornmentID = 0;
+        qs::AudioListener::setVolume(0.5f); // the platform's default, whatever it is, is neither 0 nor 1
+        qs::inputSettings() = {};
+        game::registerTypes();
+        game::registerScenarioCommands();
+        rt = std::make_unique<qs::Runtime>();
+        session = std::make_unique<game::Session>(*rt, qs::Settings::global());
+        game::registerScenes(*rt, std::string(QS_SOURCE_DIR) + "/data");
+        options.runtime = rt.get();
+        options.echo = false;
+        options.setNetwork = [](bool online) {
+            qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
+                                                    : qs::net::Reachability::NotReachable);
+        };
+    }
+    void TearDown() override {
+        session.reset();
+        rt.reset();
+        qs::net::clearReachabilityOverride();
+        qs::inputSettings() = {};
+        std::filesystem::remove_all(temp);
+    }
+    void run(const std::string& script) {
+        qs::ScenarioResult r = qs::runScenario(script, options);
+        ASSERT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\n" << r.output;
+    }
+    /// The first screen with the policy accepted, then the main menu.
+    void toMainMenu() {
+        run("store-set privacyPolicy 1\nload termandcondition\nseconds 3.2\nexpect-scene MainMenu\n");
+    }
+};
+
+constexpr const char* kPolicy = "FirstScreen/Canvas/PrivacyPolicy";
+constexpr const char* kOffline = "FirstScreen/Canvas/NoNetwork";
+
+TEST_F(MenusTest, TheFirstStartWaitsForTheNetworkAndForTheAccept) {
+    const std::string policy = kPolicy, offline = kOffline;
+    run("network offline\n"
+        "load termandcondition\n"
+        "seconds 10\n"
+        "expect-scene termandcondition\n"
+        "expect-visible " +
+        offline +
+        " true\n"
+        "expect-visible " +
+        policy +
+        " false\n"
+        "expect-active FirstScreen/Canvas/AdsStart false\n"
+        "network online\n"
+        "frames 1\n"
+        "expect-visible " +
+        offline +
+        " false\n"
+        "expect-active FirstScreen/Canvas/AdsStart true\n"
+        "expect-visible " +
+        policy +
+        " true\n"
+        // Without the accept the screen stays.
+        "seconds 10\n"
+        "expect-scene termandcondition\n"
+        "expect-store privacyPolicy absent\n"
+        // Any link of the policy text opens the policy document the live-ops server serves.
+        "tap " +
+        policy +
+        "/Box/Text privacy\n"
+        "expect-log open link: " +
+        qs::Settings::global().getString("privacy-policy-url") +
+        "\n"
+        // The link is subscribed once, when the scene starts: switched off and on, the text opens nothing.
+        "set-active " +
+        policy +
+        "/Box/Text false\n"
+        "set-active " +
+        policy +
+        "/Box/Text true\n"
+        "clear-log\n"
+        "tap " +
+        policy +
+        "/Box/Text privacy\n"
+        "expect-no-log open link: " +
+        qs::Settings::global().getString("privacy-policy-url") +
+        "\n"
+        "press " +
+        policy +
+        "/Box/Accept\n"
+        "frames 1\n"
+        "expect-store privacyPolicy 1\n"
+        "expect-visible " +
+        policy +
+        " false\n"
+        "seconds 0.9\n"
+        "expect-scene termandcondition\n"
+        "seconds 0.2\n"
+        "expect-scene MainMenu\n");
+}
+
+TEST_F(MenusTest, ALaterStartPassesThreeSecondsAfterTheNetworkIsSeen) {
+    const std::string policy = kPolicy;
+    run("store-set privacyPolicy 1\n"
+        "network offline\n"
+        "load termandcondition\n"
+        "seconds 5\n"
+        "expect-scene termandcondition\n"
+        "network online\n"
+        "seconds 2.9\n"
+        "expect-scene termandcondition\n"
+        "expect-visible " +
+        policy +
+        " false\n"
+        "seconds 0.2\n"
+        "expect-scene MainMenu\n");
+    // Lost again on the menu: its own panel shows exactly while the network is gone.
+    run("expect-visible Canvas/NoNetwork false\n"
+        "network offline\nframes 1\nexpect-visible Canvas/NoNetwork true\n"
+        "network online\nframes 1\nexpect-visible Canvas/NoNetwork false\n");
+}
+
+TEST_F(MenusTest, TheMainMenuAppliesTheStoredSoundSetting) {
+    struct Case {
+        const char* stored; // "absent" or the value
+        float volume;
+        bool soundOffShown, soundOnShown;
+    };
+    const Case cases[] = {
+        {"absent", 1, true, false},
+        {"0", 1, true, false},
+        {"1", 0, false, true},
+        {"2", 0.5f, true, false}, // not a value the game writes: the scene's buttons and the volume stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        qs::SettingsStore::global().deleteAll();
+        qs::AudioListener::setVolume(0.5f);
+        run(std::string(c.stored) == "absent" ? "" : std::string("store-set sound ") + c.stored + "\n");
+        toMainMenu();
+        run(std::string("frames 1\nexpect-volume ") + std::to_string(c.volume) +
+            "\nexpect-visible Canvas/SoundOff " + (c.soundOffShown ? "true" : "false") +
+            "\nexpect-visible Canvas/SoundOn " + (c.soundOnShown ? "true" : "false") + "\n");
+    }
+    EXPECT_TRUE(qs::application::keepScreenAwake());
+    // Silent at start; the sound-on button stores 0 and restores the volume, and back.
+    qs::SettingsStore::global().deleteAll();
+    run("store-set sound 1\n");
+    toMainMenu();
+    run("frames 1\n"
+        "press Canvas/SoundOn\n"
+        "frames 1\n"
+        "expect-store sound 0\nexpect-volume 1\n"
+        "expect-visible Canvas/SoundOff true\nexpect-visible Canvas/SoundOn false\n"
+        "press Canvas/SoundOff\n"
+        "frames 1\n"
+        "expect-store sound 1\nexpect-volume 0\n"
+        // Sound on plays at the player's master volume.
+        "store-set masterVolume 40\n"
+        "press Canvas/SoundOn\n"
+        "frames 1\n"
+        "expect-volume 0.4\n");
+}
+
+TEST_F(MenusTest, TheMainMenuLinksPlayAndQuit) {
+    toMainMenu();
+    const std::string store =
+        "open link: https://play.google.com/store/apps/details?id=com.quiverstone.sniper";
+    run("frames 1\n"
+        "press Canvas/Rate\nframes 1\nexpect-log " +
+        store +
+        "\n"
+        "clear-log\n"
+        "press Canvas/MoreGames\nframes 1\nexpect-log " +
+        store +
+        "\n"
+        "expect Menu MainMenu Rateus "
+        "\"https://play.google.com/store/apps/details?id=com.quiverstone.sniper\"\n");
+    // Play goes to the gun shop (straight to level selection in a checkout without the shop).
+    const char* next = rt->hasScene("VehicleSelection") ? "VehicleSelection" : "LevelSelection";
+    run(std::string("press Canvas/Play\nframes 2\nexpect-scene ") + next + "\n");
+    EXPECT_FALSE(rt->quitRequested());
+    run("load Mainmenu\nframes 1\npress Canvas/Quit\nframes 1\n");
+    EXPECT_TRUE(rt->quitRequested());
+}
+
+TEST_F(MenusTest, LevelButtonsOpenFromTheProgressRecord) {
+    struct Case {
+        int unlocked;
+        int clickable;
+    };
+    for (Case c : {Case{1, 1}, Case{4, 4}, Case{30, 30}, Case{31, 30}}) {
+        SCOPED_TRACE(c.unlocked);
+        run("load termandcondition\nframes 1\n");
+        SingltonClass::Instance->data.levelsUnlocked = c.unlocked;
+        std::string script =
+            "load LevelSelection\n"
+            // Before the screen starts no level can be clicked.
+            "expect Canvas/Level1 Button interactable false\n"
+            "frames 1\n"
+            // The content loader is asked to load the downloads once the buttons are set.
+            "expect-log level selection: no content loader; no downloaded chapters are loaded\n";
+        for (int n = 1; n <= 30; ++n)
+            script += "expect Canvas/Level" + std::to_string(n) + " Button interactable " +
+                      (n <= c.clickable ? "true" : "false") + "\n";
+        run(script);
+    }
+}
+
+TEST_F(MenusTest, PlayLevelRecordsTheLevelAsksForAnInterstitialAndLoadsOnlyAnUnlockedOne) {
+    run("load termandcondition\nframes 1\n");
+    SingltonClass::Instance->data.levelsUnlocked = 4;
+    Datamanager::isads(1);
+    run("ad-fill admob always\n"
+        "frames 3\n"
+        "load LevelSelection\n"
+        "frames 2\n"
+        "expect-visible Canvas/Loading false\n"
+        // Level 5 is locked: it is recorded, the ad is asked for, and nothing loads.
+        "call Screen LevelSelection PlayLevel 5\n"
+        "frames 2\n"
+        "expect Screen LevelSelection CurrentLevel 5\n"
+        "expect-log AdShow\n"
+        "expect-scene LevelSelection\n"
+        "clear-log\n"
+        "close-ad\n"
+        "frames 2\n"
+        "press Canvas/Level3\n"
+        "expect-visible Canvas/Loading true\n"
+        // The interstitial shown is not loaded again: the request falls through the chain.
+        "expect-log Interstitial ad not ready at the moment! Please try again later!\n"
+        "frames 2\n"
+        "expect-scene MyScene\n");
+    EXPECT_EQ(LevelSelection::chosenLevel(), 3) << "the choice outlives the screen";
+}
+
+TEST_F(MenusTest, ChapterPagesAtBothEnds) {
+    run("load termandcondition\nframes 1\nload LevelSelection\nframes 1\nclear-log\n");
+    const std::string refreshed =
+        "level selection: no content loader; the chapter's downloads are not refreshed";
+    struct Step {
+        const char* op;
+        int page;
+        int environment;
+        bool refreshes;
+    };
+    // Three pages: right twice, right at the last page, then left back past the first page.
+    const Step steps[] = {
+        {"Right", 1, 0, true}, {"Right", 2, 1, true}, {"Right", 2, 1, true},
+        {"Left", 1, 0, true},  {"Left", 0, 0, false}, {"Left", 0, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.op) + " to page " + std::to_string(s.page));
+        run(std::string("clear-log\ncall Screen LevelSelection ") + s.op + "\nframes 1\n" +
+            "expect Screen LevelSelection EnID " + std::to_string(s.page) + "\n" +
+            (s.refreshes ? "expect-log " : "expect-no-log ") + refreshed + "\n");
+        EXPECT_EQ(UnityDLC::EnviornmentID, s.environment);
+        for (int p = 0; p < 3; ++p)
+            run("expect-visible Canvas/Chapter" + std::to_string(p + 1) + " " +
+                (p == s.page ? "true" : "false") + "\n");
+    }
+    run("press Canvas/More\nexpect-visible Canvas/ComingSoon true\n"
+        "press Canvas/ComingSoon/Box/Close\nexpect-visible Canvas/ComingSoon false\n");
+}
+
+TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
+    toMainMenu();
+    run("press Canvas/Settings\n"
+        "frames 1\n"
+        "expect-visible Canvas/SettingsPanel true\n"
+        "expect-text Canvas/SettingsPanel/Box/MouseValue \"100 %\"\n"
+        "slide Canvas/SettingsPanel/Box/Mouse 1\n"
+        "slide Canvas/SettingsPanel/Box/Zoomed 0\n"
+        "press Canvas/SettingsPanel/Box/InvertY\n"
+        "press Canvas/SettingsPanel/Box/MouseAim\n"
+        "press Canvas/SettingsPanel/Box/WindowSize\n"
+        "slide Canvas/SettingsPanel/Box/Volume 0.25\n"
+        "frames 1\n"
+        "expect-text Canvas/SettingsPanel/Box/MouseValue \"400 %\"\n"
+        "expect-text Canvas/SettingsPanel/Box/InvertY/Label \"Invert Y: on\"\n"
+        "expect-text Canvas/SettingsPanel/Box/MouseAim/Label \"Mouse: drag to aim\"\n"
+        "expect-text Canvas/SettingsPanel/Box/WindowSize/Label \"Window: 1600 x 900\"\n"
+        "expect-store mouseSensitivity 400\n"
+        "expect-store zoomSensitivity 10\n"
+        "expect-store invertY 1\n"
+        "expect-store mouseAim 1\n"
+        "expect-store windowWidth 1600\n"
+        "expect-volume 0.25\n"
+        "press Canvas/SettingsPanel/Box/Close\n"
+        "expect-visible Canvas/SettingsPanel false\n");
+    const qs::InputSettings& input = qs::inputSettings();
+    EXPECT_FLOAT_EQ(input.mouseSensitivity, 4);
+    EXPECT_FLOAT_EQ(input.zoomedSensitivity, 0.1f);
+    EXPECT_TRUE(input.invertY);
+    EXPECT_EQ(input.mouseAim, qs::MouseAim::Drag);
+    EXPECT_EQ(qs::windowRequest().width, 1600);
+    EXPECT_EQ(qs::windowRequest().height, 900);
+
+    // The next run reads them back, clamping what the game never writes.
+    qs::inputSettings() = {};
+    qs::SettingsStore::global().setInt("touchSensitivity", 5000);
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_FLOAT_EQ(qs::inputSettings().mouseSensitivity, 4);
+    EXPECT_FLOAT_EQ(qs::inputSettings().touchSensitivity, 4);
+    EXPECT_TRUE(qs::inputSettings().invertY);
+
+    // Sound off keeps the volume at 0 while the master volume moves.
+    run("load MainMenu\nframes 1\npress Canvas/SoundOff\npress Canvas/Settings\nframes 1\n"
+        "slide Canvas/SettingsPanel/Box/Volume 0.8\nexpect-volume 0\nexpect-store masterVolume 80\n"
+        "press Canvas/SettingsPanel/Box/Defaults\nexpect-store mouseSensitivity 100\nexpect-store invertY "
+        "0\n");
+    EXPECT_EQ(qs::inputSettings().mouseAim, qs::MouseAim::Look);
+}
+
+TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "press Canvas/PauseButton\nframes 1\n"
+        "expect-visible Canvas/Pause true\n"
+        "press Canvas/Pause/Settings\nframes 1\n"
+        "expect-visible Canvas/SettingsPanel true\n"
+        "press Canvas/SettingsPanel/Box/InvertY\n"
+        "press Canvas/SettingsPanel/Box/Close\nframes 1\n"
+        "expect-visible Canvas/SettingsPanel false\n"
+        "expect-visible Canvas/Pause true\n"
+        "expect-store invertY 1\n");
+    EXPECT_TRUE(qs::inputSettings().invertY);
+}
+
+TEST_F(MenusTest, ButtonsBoundWithTheirOwnArgumentKeepIt) {
+    qs::GameObject* a = rt->createObject("A");
+    qs::GameObject* b = rt->createObject("B");
+    auto* first = a->addComponent<qs::Button>();
+    auto* second = b->addComponent<qs::Button>();
+    std::vector<std::string> calls;
+    first->onClick.addListener(*a, [&] { calls.push_back("earlier"); });
+    ButtonExtention::AddEventListener<std::string>(*first, "first",
+                                                   [&](std::string t) { calls.push_back(t); });
+    ButtonExtention::AddEventListener<std::string>(*second, "second",
+                                                   [&](std::string t) { calls.push_back(t); });
+    first->click();
+    second->click();
+    first->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"earlier", "first", "second", "earlier", "first"}));
+}
+
+} // namespace

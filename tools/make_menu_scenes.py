@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Writes the menu screens: the first screen's widgets (data/prefabs/FirstScreen.json, placed by
+data/scenes/termandcondition.json beside the long-lived objects), the main menu (data/scenes/MainMenu.json), level
+selection (data/scenes/LevelSelection.json) and the settings panel (data/prefabs/SettingsPanel.json) that the main
+menu and the mission's pause panel open.
+
+Run it from anywhere after changing a screen below; the output is committed. All screens share one look: a dark
+background, a large title, blue buttons with white labels, and the same no-network panel on top.
+"""
+import json
+import os
+
+LEVELS = 30
+CHAPTERS = [
+    ("Chapter 1: Home ground", "Every mission in the home country."),
+    ("Chapter 2: The harbour", "Missions from level 3 on play in the downloaded harbour."),
+    ("Chapter 3: The mountain pass", "Missions from level 3 on play in the downloaded mountain pass."),
+]
+
+# The scene the main menu's play button loads: the gun shop, which leads on to level selection. While a checkout
+# has no gun shop scene yet, play goes straight to level selection.
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SHOP = "VehicleSelection"
+NEXT_AFTER_MENU = SHOP if os.path.exists(os.path.join(ROOT, "data/scenes", SHOP + ".json")) else "LevelSelection"
+
+BACKGROUND = "#14202E"
+PANEL = "#1E2F44"
+BLUE = "#2E6DA4"
+GREEN = "#2E8B57"
+RED = "#9B3434"
+WHITE = "#F2F2F2"
+GREY = "#A9B4C2"
+
+
+def ref(id_, component=None, path=None):
+    r = {"ref": id_}
+    if path:
+        r["path"] = path
+    if component:
+        r["component"] = component
+    return r
+
+
+def rect(pos=(0, 0), size=(100, 100), stretch=False):
+    if stretch:
+        return {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}
+    return {"type": "RectTransform", "fields": {"anchoredPosition": list(pos), "sizeDelta": list(size)}}
+
+
+def text(name, content, pos, size, font=26, color=WHITE, id_=None, active=True):
+    obj = {"name": name, "components": [rect(pos, size),
+                                        {"type": "Text", "fields": {"text": content, "fontSize": font, "color": color}}]}
+    if id_:
+        obj["id"] = id_
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def button(name, label, pos, size, target, operation, argument=None, color=BLUE, font=28, id_=None,
+           interactable=True, active=True, label_id=None):
+    binding = {"target": target, "operation": operation}
+    if argument is not None:
+        binding["argument"] = argument
+    fields = {"onClick": [binding]}
+    if not interactable:
+        fields["interactable"] = False
+    obj = {"name": name, "components": [rect(pos, size), {"type": "Image", "fields": {"color": color}},
+                                        {"type": "Button", "fields": fields}],
+           "children": [text("Label", label, (0, 0), size, font, id_=label_id)]}
+    if id_:
+        obj["id"] = id_
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def panel(name, id_, color, children, size=None, active=False):
+    obj = {"name": name, "active": active,
+           "components": [rect(size=size) if size else rect(stretch=True), {"type": "Image", "fields": {"color": color}}],
+           "children": children}
+    if id_:
+        obj["id"] = id_
+    return obj
+
+
+def background():
+    return {"name": "Background", "components": [rect(stretch=True), {"type": "Image", "fields": {"color": BACKGROUND}}]}
+
+
+def title(content, subtitle=None):
+    out = [text("Title", content, (0, 280), (1000, 90), 64)]
+    if subtitle:
+        out.append(text("Subtitle", subtitle, (0, 220), (1000, 40), 26, GREY))
+    return out
+
+
+def no_network(id_="nonetwork"):
+    """The panel every screen shows exactly while there is no network; it covers the screen and takes its clicks."""
+    return panel("NoNetwork", id_, "#000000CC", [
+        panel("Box", None, PANEL, [
+            text("Title", "No internet connection", (0, 60), (760, 60), 40),
+            text("Text", "Check your connection. The game goes on by itself as soon as the network is back.",
+                 (0, -30), (700, 90), 24, GREY),
+        ], size=(820, 280), active=True),
+    ])
+
+
+def canvas(children):
+    return {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
+            "children": children}
+
+
+def first_screen():
+    """The first screen's widgets and behaviour, one prefab so that the scene file keeps only its long-lived objects."""
+    screen = ref("screen", "termandcondition")
+    policy = panel("PrivacyPolicy", "policy", "#000000B0", [
+        panel("Box", None, PANEL, [
+            text("Title", "Privacy policy", (0, 160), (800, 60), 44),
+            {"name": "Text", "components": [
+                rect((0, 30), (760, 170)),
+                {"type": "LinkText", "fields": {
+                    "text": "We keep your progress on this device and use advertising identifiers to show ads. "
+                            "Please read our <link=\"privacy\">privacy policy</link> before you play.",
+                    "fontSize": 28, "color": WHITE}},
+                {"type": "HrefManager", "fields": {"hyperLinkDetails": [
+                    {"hyperlinkName": "privacy", "hyperlinkDescription": "The privacy policy"}]}}]},
+            button("Accept", "Accept and play", (0, -140), (380, 80), screen, "loadnext", color=GREEN, font=32),
+        ], size=(900, 480), active=True),
+    ])
+    widgets = canvas([background()] + title("QUIVERSTONE", "Sniper missions") + [
+        text("Loading", "Loading...", (0, -250), (600, 50), 30, GREY),
+        {"name": "AdsStart", "id": "adsstart", "active": False},
+        policy,
+        no_network(),
+    ])
+    return {"object": {"name": "FirstScreen", "id": "screen", "components": [{"type": "termandcondition", "fields": {
+        "privacypolicyPannel": ref("policy"), "checkconnectionerror": ref("nonetwork"), "adsstart": ref("adsstart")}}],
+        "children": [widgets]}}
+
+
+def settings_panel():
+    """The settings panel: sliders with their values, switches that name what is set, close and defaults."""
+    me = ref("self", "GameSettings")
+
+    def slider_row(name, label, y, slider_id, value_id):
+        return [
+            text(name + "Label", label, (-270, y), (320, 50), 26),
+            {"name": name, "id": slider_id, "components": [rect((40, y), (300, 36)), {"type": "Slider"}]},
+            text(name + "Value", "100 %", (290, y), (140, 50), 26, id_=value_id),
+        ]
+
+    rows = (slider_row("Mouse", "Mouse sensitivity", 170, "mouse", "mousevalue")
+            + slider_row("Touch", "Touch sensitivity", 110, "touch", "touchvalue")
+            + slider_row("Zoomed", "Sensitivity zoomed in", 50, "zoom", "zoomvalue")
+            + slider_row("Volume", "Master volume", -10, "volume", "volumevalue"))
+    switches = [
+        button("InvertY", "Invert Y: off", (-190, -90), (360, 64), me, "toggleInvertY", font=24, label_id="inverty"),
+        button("MouseAim", "Mouse: mouse look", (190, -90), (360, 64), me, "toggleMouseAim", font=24,
+               label_id="mouseaim"),
+        button("FullScreen", "Full screen: off", (-190, -170), (360, 64), me, "toggleFullScreen", font=24,
+               label_id="fullscreen"),
+        button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
+               label_id="windowsize"),
+        button("Defaults", "Defaults", (-190, -255), (240, 60), me, "resetDefaults", font=24, color="#5A6B7D"),
+        button("Close", "Close", (190, -255), (240, 60), me, "hide", font=26, color=GREEN),
+    ]
+    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 250), (600, 60), 44)] + rows + switches,
+                size=(900, 620), active=True)
+    return {"object": {"name": "SettingsPanel", "id": "self", "active": False,
+                       "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#000000C0"}},
+                                      {"type": "GameSettings", "fields": {
+                                          "mouseSlider": ref("mouse"), "touchSlider": ref("touch"),
+                                          "zoomSlider": ref("zoom"), "volumeSlider": ref("volume"),
+                                          "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
+                                          "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
+                                          "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
+                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}}],
+                       "children": [box]}}
+
+
+def main_menu():
+    menu = ref("menu", "MainMenu")
+    widgets = canvas([background()] + title("QUIVERSTONE", "Main menu") + [
+        button("Play", "PLAY", (0, 110), (380, 96), menu, "Play", color=GREEN, font=44),
+        button("Settings", "Settings", (0, 5), (380, 72), ref("settings", "GameSettings"), "show"),
+        # One of the two sound buttons shows: "Sound: on" turns it off, "Sound: off" turns it on.
+        button("SoundOff", "Sound: on", (0, -85), (380, 72), menu, "soundoffun", id_="soundoff"),
+        button("SoundOn", "Sound: off", (0, -85), (380, 72), menu, "soundonfun", id_="soundon", active=False),
+        button("Rate", "Rate us", (-200, -180), (360, 72), menu, "RateUs"),
+        button("MoreGames", "More games", (200, -180), (360, 72), menu, "MoreApp"),
+        button("Quit", "Quit", (0, -280), (260, 64), menu, "quit", color=RED),
+        {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
+        no_network(),
+    ])
+    screen = {"name": "Menu", "id": "menu", "components": [{"type": "MainMenu", "fields": {
+        "NextSceneName": NEXT_AFTER_MENU, "soundoff": ref("soundoff"), "soundon": ref("soundon"),
+        "checkconnectionerror": ref("nonetwork")}}]}
+    return {"format": 1, "objects": [screen, widgets]}
+
+
+def level_selection():
+    me = ref("screen", "LevelSelection")
+    buttons = []
+    for n in range(1, LEVELS + 1):
+        row, col = divmod(n - 1, 10)
+        buttons.append(button(f"Level{n}", str(n), (-495 + col * 110, 70 - row * 100), (92, 80), me, "PlayLevel",
+                              argument=n, font=34, id_=f"level{n}", interactable=False))
+    pages = []
+    for i, (name, note) in enumerate(CHAPTERS):
+        pages.append({"name": f"Chapter{i + 1}", "id": f"chapter{i + 1}", "active": i == 0, "children": [
+            text("Name", name, (0, 200), (900, 50), 36),
+            text("Note", note, (0, 160), (900, 34), 22, GREY)]})
+    coming = panel("ComingSoon", "comingsoon", "#000000B0", [
+        panel("Box", None, PANEL, [
+            text("Text", "More chapters are coming soon.", (0, 40), (700, 60), 34),
+            button("Close", "Close", (0, -70), (240, 64), me, "comingsoonfalse", color=GREEN),
+        ], size=(780, 260), active=True)])
+    loading = panel("Loading", "loading", "#000000", [text("Text", "Loading...", (0, 0), (400, 60), 36)])
+    widgets = canvas([background(), text("Title", "Select a level", (0, 280), (1000, 80), 56)] + pages + [
+        button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),
+        button("Right", ">", (560, 190), (80, 76), me, "Right", font=44, id_="right"),
+    ] + buttons + [
+        text("Hint", "Grey levels are locked: complete the level before them to open them.", (0, -210), (1000, 34),
+             22, GREY),
+        button("Back", "Back", (-480, -285), (240, 70), me, "back"),
+        button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
+        coming, loading, no_network(),
+    ])
+    screen = {"name": "Screen", "id": "screen", "components": [{"type": "LevelSelection", "fields": {
+        "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],
+        "Chapters": [ref(f"chapter{i + 1}") for i in range(len(CHAPTERS))],
+        "Loading": ref("loading"), "checkconnectionerror": ref("nonetwork"), "comingsoonPannel": ref("comingsoon"),
+        "onetimeplay": True, "left": ref("left"), "right": ref("right")}}]}
+    return {"format": 1, "objects": [screen, widgets]}
+
+
+def write(path, data):
+    with open(os.path.join(ROOT, path), "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    write("data/prefabs/FirstScreen.json", first_screen())
+    write("data/prefabs/SettingsPanel.json", settings_panel())
+    write("data/scenes/MainMenu.json", main_menu())
+    write("data/scenes/LevelSelection.json", level_selection())
+
+
+if __name__ == "__main__":
+    main()

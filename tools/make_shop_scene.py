@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""Writes the gun shop scene data/scenes/VehicleSelection.json.
+
+The scene: a stand with the five gun models turning on it (each with five sizes of scope, magazine and grip that
+show its upgrade levels), a camera that follows the stand or a part's close-up, and the screen: balance and
+diamonds always at the top, the pager with the gun's name, ownership or price, buy, upgrade, play and back, the
+purchase dialogs, and the upgrade panel with a bar, a value and two price buttons (cash and diamonds) for each of
+the seven attributes. Run it from the repository root after changing the layout or tools/make_guns.py; the
+output is committed.
+"""
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_guns import GUNS  # noqa: E402
+from make_mission_scene import ref, text  # noqa: E402
+
+# Attribute rows of the upgrade panel, in the order of the upgrade keys: label, keys, the screen's field names
+# (value text, cash price text, diamond price text, bar, button group) and the close-up the label shows.
+ATTRIBUTES = [
+    ("Damage", "damage", ["DamageT", "DamageupgradepriceT", "DamageupgradeDiamondT", "Damagebar", "DamageBuyButtons"],
+     None),
+    ("Clip size", "clip", ["clipsize", "clipsizeupgradeprice", "clipsizeupgradeDiamond", "clipcbar", "ClipBuyButtons"],
+     1),
+    ("Ammo pack", "ammo", ["Ammosize", "Ammosizeupgradeprice", "AmmosizeupgradeDiamond", "Ammobar", "AmmoBuyButtons"],
+     1),
+    ("Zoom", "zoom", ["ZoomSize", "AZoomSizeupgradeprice", "ZoomSizeupgradeDiamond", "ZoomBar", "ZoomBuyButtons"], 0),
+    ("Stability", "stability", ["StabilityT", "StabilityupgradepriceT", "StabilityupgradeDiamondT", "Stabilitybar",
+                                "StabilityBuyButtons"], 2),
+    ("Range", "Range", ["RangeT", "RangeupgradepriceT", "RangeupgradeDiamondT", "Rangebar", "RangeBuyButtons"], None),
+    ("Reload time", "Reload", ["ReloadtimeT", "ReloadupgradepriceT", "ReloadupgradeDiamondT", "Reloadbar",
+                               "ReloadtimeBuyButtons"], None),
+]
+LEVELS = 5  # parts for levels 0 to 4
+CASH_COLOR = "#2E7D32"
+DIAMOND_COLOR = "#1565C0"
+DIAMOND_ICON = "#4FC3F7"
+
+
+def rect(pos, size, anchor=None):
+    fields = {"anchoredPosition": pos, "sizeDelta": size}
+    if anchor:
+        fields["anchorMin"] = anchor
+        fields["anchorMax"] = anchor
+    return {"type": "RectTransform", "fields": fields}
+
+
+def label(name, content, pos, size, font=22, color="#FFFFFF", id_=None, active=True, anchor=None):
+    obj = {"name": name, "components": [rect(pos, size, anchor),
+                                        {"type": "Text", "fields": {"text": content, "fontSize": font, "color": color}}]}
+    if id_:
+        obj["id"] = id_
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def box(name, pos, size, color, id_=None, children=(), active=True, anchor=None):
+    obj = {"name": name, "components": [rect(pos, size, anchor), {"type": "Image", "fields": {"color": color}}]}
+    if id_:
+        obj["id"] = id_
+    if children:
+        obj["children"] = list(children)
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def button(name, caption, pos, size, operation, argument=None, id_=None, color="#335577", font=22,
+           caption_id=None, active=True, anchor=None):
+    binding = {"target": ref("shop", "VehicleSelection"), "operation": operation}
+    if argument is not None:
+        binding["argument"] = argument
+    obj = box(name, pos, size, color, id_, [label("Label", caption, [0, 0], size, font, id_=caption_id)],
+              active, anchor)
+    obj["components"].append({"type": "Button", "fields": {"onClick": [binding]}})
+    return obj
+
+
+def mesh(name, pos, scale, color, shape="box", active=True, id_=None):
+    obj = {"name": name, "transform": {"position": pos, "scale": scale},
+           "components": [{"type": "MeshRenderer", "fields": {"mesh": shape, "color": color}}]}
+    if not active:
+        obj["active"] = False
+    if id_:
+        obj["id"] = id_
+    return obj
+
+
+def gun_model(i, g):
+    """Gun i on the stand: stock, body and barrel along X, and five sizes of each upgradeable part."""
+    dark, metal = g["color"], "#2A2A2E"
+    length = 1.6 + 0.15 * i  # later guns have longer barrels
+    parts = [
+        mesh("Stock", [-1.6, 0, 0], [1.2, 0.42, 0.28], dark),
+        mesh("Body", [0, 0.05, 0], [1.8, 0.45, 0.34], metal),
+        mesh("Barrel", [0.9 + length / 2, 0.1, 0], [length, 0.12, 0.12], metal),
+    ]
+    scopes, mags, grips = [], [], []
+    for level in range(LEVELS):
+        scopes.append(mesh(f"Scope{level}", [0.1, 0.45, 0], [0.8 + 0.18 * level, 0.16 + 0.03 * level,
+                                                              0.16 + 0.03 * level],
+                           "#111114", "capsule" if level >= 3 else "box", level == 0, f"scope{i}_{level}"))
+        mags.append(mesh(f"Magazine{level}", [0.35, -0.35 - 0.06 * level, 0], [0.3, 0.35 + 0.12 * level, 0.2],
+                         "#3C3C40", active=level == 0, id_=f"mag{i}_{level}"))
+        grips.append(mesh(f"Grip{level}", [-0.7, -0.4, 0], [0.22 + 0.03 * level, 0.5, 0.24 + 0.02 * level],
+                          ["#4E342E", "#5D4037", "#6D4C41", "#795548", "#8D6E63"][level], active=level == 0,
+                          id_=f"grip{i}_{level}"))
+    details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
+        "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
+        label("Name", g["name"], [0, 250], [600, 50], 40),
+        label("Line", f"Damage {g['damage']}  -  magazine {g['clip']}  -  spare {g['spare']}  -  zoom {g['zoom']}x"
+                      f"  -  stability {g['stability']}", [0, 205], [900, 30], 20, "#DDDDDD"),
+    ]}
+    return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
+            "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
+            "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 25}}],
+            "children": parts + scopes + mags + grips + [details]}, (scopes, mags, grips)
+
+
+def attribute_row(k, name, key, fields, closeup):
+    y = 175 - 62 * k
+    caption, name = name, name.title().replace(" ", "")
+    value, cash_text, diamond_text, bar, group = fields
+    look = ("GunpartCamera", closeup) if closeup is not None else ("ChangeGunCamera", None)
+    row = [
+        button(f"{name}Label", caption, [-440, y], [200, 48], look[0], look[1], color="#263238", font=20),
+        box(f"{name}Track", [-205, y], [230, 20], "#37474F", children=[
+            box("Bar", [0, 0], [230, 20], "#FFB300", id_=f"bar{k}")]),
+        label(f"{name}Value", "", [-40, y], [90, 40], 22, id_=f"value{k}"),
+        box(f"{name}Buttons", [200, y], [340, 50], "#00000000", id_=f"group{k}", children=[
+            button("Cash", "-", [-85, 0], [160, 48], "UpdateButton", f"{key}withprice", id_=f"cash{k}",
+                   color=CASH_COLOR, caption_id=f"cashText{k}"),
+            label("CashSign", "$", [-150, 0], [24, 40], 20),
+            button("Diamonds", "-", [95, 0], [140, 48], "UpdateButton", f"{key}withDiamond", id_=f"diamond{k}",
+                   color=DIAMOND_COLOR, caption_id=f"diamondText{k}"),
+            box("DiamondIcon", [35, 0], [14, 14], DIAMOND_ICON),
+        ]),
+    ]
+    refs = {
+        value: ref(f"value{k}", "Text"), cash_text: ref(f"cashText{k}", "Text"),
+        diamond_text: ref(f"diamondText{k}", "Text"), bar: ref(f"bar{k}", "Image"), group: ref(f"group{k}"),
+    }
+    return row, refs
+
+
+def scene():
+    models, parts = [], []
+    for i, g in enumerate(GUNS):
+        model, p = gun_model(i, g)
+        models.append(model)
+        parts.append(p)
+
+    stand = [
+        {"name": "Sun", "transform": {"rotation": [40, -35, 0]},
+         "components": [{"type": "Light", "fields": {"intensity": 1.2}}]},
+        mesh("Floor", [0, -0.5, 0], [200, 1, 200], "#2B2F36"),
+        mesh("Stand", [0, 0.3, 0], [12, 0.6, 12], "#5A606B", "sphere"),
+        mesh("Post", [0, 1.2, 0], [0.8, 1.6, 0.8], "#7A808B", "capsule"),
+        # The camera's targets: the whole gun, and close-ups of the scope, the magazine and the grip.
+        {"name": "GunView", "id": "gunview", "transform": {"position": [0, 4, 0]}},
+        {"name": "ScopeView", "id": "scopeview", "transform": {"position": [0.4, 5.4, 0]}},
+        {"name": "MagazineView", "id": "magview", "transform": {"position": [1.4, 2.2, 0]}},
+        {"name": "GripView", "id": "gripview", "transform": {"position": [-2.8, 2.2, 0]}},
+        {"name": "ShopCamera", "transform": {"position": [0, 5, -30]}, "components": [
+            {"type": "Camera", "fields": {"fieldOfView": 40}},
+            {"type": "FollowCamera", "fields": {"target": ref("gunview", "Transform"), "distance": 30,
+                                                "height": 1.0}}]},
+    ]
+
+    rows, row_refs, upgrade_buttons = [], {}, []
+    for k, (name, key, fields, closeup) in enumerate(ATTRIBUTES):
+        row, refs = attribute_row(k, name, key, fields, closeup)
+        rows.append(row)
+        row_refs.update(refs)
+        upgrade_buttons += [ref(f"cash{k}", "Button"), ref(f"diamond{k}", "Button")]
+
+    top = [
+        box("BalanceBox", [-110, -36], [200, 50], "#000000AA", anchor=[1, 1], children=[
+            label("Balance", "$0", [0, 0], [200, 50], 28, "#A5D6A7", id_="balance")]),
+        box("DiamondBox", [-300, -36], [150, 50], "#000000AA", anchor=[1, 1], children=[
+            box("Icon", [-50, 0], [18, 18], DIAMOND_ICON),
+            label("Diamonds", "0", [15, 0], [100, 50], 28, "#81D4FA", id_="diamonds")]),
+        label("Title", "Gun shop", [140, -36], [260, 50], 32, anchor=[0, 1]),
+        label("Catalogue", "", [0, -330], [1000, 30], 20, "#FFCC80", id_="catalogue"),
+    ]
+    # "Owned" shows exactly while the upgrade button does: it is a child of the button's object.
+    upgrade_button = button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel", id_="upgrade")
+    upgrade_button["children"].append(box("Owned", [150, 70], [260, 46], "#1B5E20", "owned",
+                                          [label("Text", "Owned", [0, 0], [260, 46], 24)]))
+    selection = box("GunSelection", [0, 0], [1280, 720], "#00000000", "selection", [
+        button("Prev", "<", [-560, 0], [80, 120], "PrevsPlayer", font=48),
+        button("Next", ">", [560, 0], [80, 120], "NextPlayer", font=48),
+        box("Lock", [0, -170], [260, 46], "#8B1E1E", "lock", [
+            label("Locked", "Locked", [-60, 0], [120, 46], 22),
+            label("Dollar", "$", [22, 0], [20, 46], 24, "#FFE082"),
+            label("Price", "0", [70, 0], [100, 46], 24, "#FFE082", id_="price")], active=False),
+        button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800", active=False),
+        upgrade_button,
+        button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"),
+        button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]),
+    ])
+    bullet_panel = box("BulletUpgrade", [0, 0], [1280, 720], "#00000000", "bulletpanel", rows[0])
+    upgrade = box("GunUpgrade", [0, 0], [1280, 720], "#0D1117CC", "upgradepanel", [
+        label("Title", "Upgrades", [0, 250], [400, 50], 34),
+        label("CashHeader", "Cash", [115, 225], [160, 30], 18, "#A5D6A7"),
+        label("DiamondHeader", "Diamonds", [295, 225], [140, 30], 18, "#81D4FA"),
+        bullet_panel] + [obj for row in rows[1:] for obj in row] + [
+        button("Done", "Done", [0, -300], [200, 60], "backtogunselection"),
+    ], active=False)
+    dialogs = [
+        box("BuyDialog", [0, 0], [560, 260], "#101820EE", "buydialog", [
+            label("Text", "Buy this gun?", [0, 60], [500, 50], 30),
+            button("Yes", "Yes", [-110, -60], [180, 60], "BuyPlayer", color="#2E7D32"),
+            button("No", "No", [110, -60], [180, 60], "BUyButtonNOClick", color="#8B1E1E"),
+        ], active=False),
+        box("NoCashDialog", [0, 0], [560, 260], "#201010EE", "nocash", [
+            label("Text", "Not enough money", [0, 60], [500, 50], 30),
+            button("OK", "OK", [0, -60], [180, 60], "NoCashOkButton"),
+        ], active=False),
+        box("Loading", [0, 0], [1280, 720], "#000000", "loading", [label("Text", "Loading...", [0, 0], [400, 60], 36)],
+            active=False),
+        box("NoNetwork", [0, 0], [800, 200], "#000000DD", "nonetwork",
+            [label("Text", "No internet connection", [0, 0], [700, 60], 32)], active=False),
+    ]
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
+                                                                             "sortingOrder": 2}}],
+              "children": [selection, upgrade] + top + dialogs}
+
+    fields = {
+        "UPgradebutton": ref("upgrade"), "Loading": ref("loading"), "PlayerID": 0,
+        "DiamondText": ref("diamonds", "Text"), "balanceText": ref("balance", "Text"),
+        "Players": [ref(f"model{i}") for i in range(len(GUNS))],
+        "Prices": [g["price"] for g in GUNS], "price": ref("price", "Text"),
+        "PlayerSpecs": [ref(f"details{i}") for i in range(len(GUNS))],
+        "BuyDialouge": ref("buydialog"), "NoCashDialouge": ref("nocash"), "BuyButton": ref("buy"),
+        "LockImage": ref("lock"),
+        "data1": {"prefab": "HR_PlayerCars", "component": "test"},
+        "GunUpgradePannel": ref("upgradepanel"), "GunSelectionPannel": ref("selection"),
+        "BulletUpgradePannel": ref("bulletpanel"),
+        "gunpart": [{"scope": [ref(o["id"]) for o in s], "maxine": [ref(o["id"]) for o in m],
+                     "grip": [ref(o["id"]) for o in gr]} for s, m, gr in parts],
+        "gunpartcam": [ref("scopeview", "Transform"), ref("magview", "Transform"), ref("gripview", "Transform")],
+        "Gunscameras": ref("gunview", "Transform"),
+        "upgradeButtons": upgrade_buttons,
+        "catalogueText": ref("catalogue", "Text"),
+    }
+    fields.update(row_refs)
+    shop = {"name": "Shop", "id": "shop", "components": [
+        {"type": "VehicleSelection", "fields": fields},
+        {"type": "NoNetworkPanel", "fields": {"panel": ref("nonetwork")}}]}
+    return {"format": 1, "objects": [shop] + stand + models + [canvas]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
+    with open(os.path.join(root, "data/scenes/VehicleSelection.json"), "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
