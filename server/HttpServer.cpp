@@ -109,9 +109,10 @@ struct HttpServer::Impl {
     std::atomic<long> busy{0}; // requests read and not yet answered
     std::atomic<unsigned> boundaries{0};
     // Declared after what sessions use: destroying an io_context destroys the sessions it still holds.
-    std::vector<std::unique_ptr<net::io_context>> contexts; // the first one also runs the listeners
+    std::vector<std::unique_ptr<net::io_context>> contexts;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
-    std::size_t nextContext = 0;
+    // Per port, one listener per thread on the same listening socket: each thread accepts connections of its
+    // own and serves them, with no hand-over between threads.
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> threads;
     bool started = false;
@@ -445,13 +446,12 @@ private:
 } // namespace
 
 void HttpServer::Impl::accept(tcp::acceptor& acceptor) {
-    net::io_context& target = *contexts[nextContext++ % contexts.size()];
-    acceptor.async_accept(target, [this, &acceptor](error_code ec, tcp::socket socket) {
+    acceptor.async_accept([this, &acceptor](error_code ec, tcp::socket socket) {
         if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             // Out of file descriptors, most likely: wait a moment rather than spin on the same error.
             if (errorLog) errorLog("cannot accept a connection: " + ec.message());
-            auto timer = std::make_shared<net::steady_timer>(*contexts[0], std::chrono::milliseconds(100));
+            auto timer = std::make_shared<net::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(100));
             timer->async_wait([this, &acceptor, timer](error_code) {
                 if (!stopping) accept(acceptor);
             });
@@ -502,16 +502,31 @@ int HttpServer::bind(const std::string& host, int port) {
     error_code ec;
     net::ip::address address = net::ip::make_address(host, ec);
     if (ec) return -1;
-    auto acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts[0]);
     tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    acceptor->open(endpoint.protocol(), ec);
-    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor->bind(endpoint, ec);
-    if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
+    auto first = std::make_unique<tcp::acceptor>(*impl_->contexts[0]);
+    first->open(endpoint.protocol(), ec);
+    if (!ec) first->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) first->bind(endpoint, ec);
+    if (!ec) first->listen(net::socket_base::max_listen_connections, ec);
     if (ec) return -1;
-    int bound = acceptor->local_endpoint(ec).port();
+    int bound = first->local_endpoint(ec).port();
     if (ec) return -1;
-    impl_->acceptors.push_back(std::move(acceptor));
+    // The other threads accept from the same listening socket, each through a copy of its descriptor.
+    std::vector<std::unique_ptr<tcp::acceptor>> group;
+    for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
+        int copy = ::dup(first->native_handle());
+        if (copy < 0) return -1;
+        auto acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts[i]);
+        acceptor->assign(endpoint.protocol(), copy, ec);
+        if (ec) {
+            ::close(copy);
+            return -1;
+        }
+        group.push_back(std::move(acceptor));
+    }
+    impl_->acceptors.push_back(std::move(first));
+    for (auto& acceptor : group)
+        impl_->acceptors.push_back(std::move(acceptor));
     return bound;
 }
 
@@ -529,11 +544,11 @@ void HttpServer::start() {
 void HttpServer::stop() {
     Impl& s = *impl_;
     if (!s.started || s.stopping.exchange(true)) return;
-    net::post(*s.contexts[0], [&s] {
-        error_code ignored;
-        for (auto& acceptor : s.acceptors)
-            acceptor->close(ignored);
-    });
+    for (auto& acceptor : s.acceptors)
+        net::post(acceptor->get_executor(), [a = acceptor.get()] {
+            error_code ignored;
+            a->close(ignored);
+        });
     s.work.stop(); // what the worker holds is stored before the process goes
     // Answers already under way get a moment to go out.
     for (int i = 0; i < 300 && s.busy > 0; ++i)

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <regex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,22 @@ public:
             if (n <= 0) return true;
             received_.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+    /// One whole answer with a Content-Length (its header and body), or what came within 10 s.
+    std::string readAnswer() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::size_t end = received_.find("\r\n\r\n");
+            std::size_t length = received_.find("Content-Length: ");
+            if (end != std::string::npos && length != std::string::npos && length < end &&
+                received_.size() >= end + 4 + std::stoul(received_.substr(length + 16))) {
+                std::string answer = received_;
+                received_.clear();
+                return answer;
+            }
+            if (closedByServer(100)) break;
+        }
+        return std::exchange(received_, {});
     }
     /// Everything read until the server closed, or 10 s of silence.
     std::string readAll() {
@@ -152,10 +169,14 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
     ASSERT_TRUE(server.running()) << server.error();
     const std::string get = "GET /appdata HTTP/1.1\r\nHost: x\r\n\r\n";
     {
+        // Four connections, each answered once and kept: all four are admitted and open.
         std::vector<std::unique_ptr<Connection>> held;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             held.push_back(std::make_unique<Connection>(server.port()));
-        Connection fifth(server.port()); // accepted after the four: closed at once
+            ASSERT_TRUE(held.back()->send(get));
+            EXPECT_NE(held.back()->readAnswer().find("HTTP/1.1 200 OK"), std::string::npos);
+        }
+        Connection fifth(server.port()); // one more from the same address: closed at once
         fifth.send(get);
         EXPECT_EQ(fifth.readAll(), "");
     }
