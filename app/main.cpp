@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ struct Options {
     std::string scene;
     std::optional<std::pair<int, int>> clock;
     std::vector<std::string> presses;
+    /// Client: zoom steps taken after the presses, one a frame (screenshots through the scope).
+    std::uint64_t zoom = 0;
 };
 
 std::string checkLevel(const std::string& text) {
@@ -92,6 +95,7 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
         ->type_name("HH:MM");
     app.add_option("--press", out.presses, "Window: click the button at this object path in the first frame")
         ->type_name("PATH");
+    cli.addWholeNumber("--zoom", out.zoom, 0, 8, "Window: zoom the rifle this many steps after the presses");
     cli.addSettings(qs::Settings::global());
     if (auto exit = cli.parse(argc, argv)) return exit;
     if (*framesOption) out.frames = frames;
@@ -163,6 +167,13 @@ int main(int argc, char** argv) {
                 if (!button || !button->click()) qs::log::error("quiverstone: cannot press " + path);
             });
         }
+        // One zoom step a frame: a tap lasts the frame it is made in.
+        std::function<void(std::uint64_t)> zoom = [&runtime, &zoom](std::uint64_t left) {
+            if (left == 0) return;
+            qs::gameInput().tap(qs::actions::kZoom);
+            runtime.post([&zoom, left] { zoom(left - 1); });
+        };
+        if (options.zoom) runtime.post([&zoom, n = options.zoom] { zoom(n); });
         qs::render::ClientOptions client;
         client.appDataDir = appData;
         client.input = qs::inputSettings();

@@ -20,5 +20,5 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
 
 cp "$root"/data/meshes/characters/*.glb "$out/corpus/"
 echo "fuzzing the skinned model reader for ${seconds}s"
-"$out/fuzz_skinned_model" -max_total_time="$seconds" -max_len=131072 -timeout=600 -rss_limit_mb=2048 \
+"$out/fuzz_skinned_model" -max_total_time="$seconds" -max_len=131072 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus"

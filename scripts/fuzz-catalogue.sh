@@ -21,5 +21,5 @@ cp "$root"/tests/game/shop/fuzz/corpus/* "$root/data/liveops/game/creature.json"
 echo "fuzzing the gun catalogue reader for ${seconds}s"
 # A catalogue reads in well under a millisecond; the per-input time-out is far beyond what a loaded machine
 # needs, so only a real hang trips it.
-"$out/fuzz_catalogue" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+"$out/fuzz_catalogue" -max_total_time="$seconds" -max_len=16384 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus"

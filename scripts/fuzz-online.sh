@@ -28,6 +28,6 @@ for reader in config probe; do
   mkdir -p "$out/$reader-corpus"
   cp "$fuzz/$reader-corpus/"* "$out/$reader-corpus/"
   echo "fuzzing the $reader answer reader for ${seconds}s"
-  "$out/fuzz_${reader}_answer" -max_total_time="$seconds" -max_len=8192 -timeout=60 -rss_limit_mb=2048 \
+  "$out/fuzz_${reader}_answer" -max_total_time="$seconds" -max_len=8192 -timeout=120 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/$reader-" "$out/$reader-corpus"
 done

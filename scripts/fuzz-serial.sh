@@ -23,5 +23,5 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
 # The seeds are copied into a working corpus, which keeps what the fuzzer finds between runs.
 cp "$root"/tests/game/state/fuzz/corpus/* "$out/corpus/"
 echo "fuzzing the save file reader for ${seconds}s"
-"$out/fuzz_save_file" -max_total_time="$seconds" -max_len=4096 -timeout=600 -rss_limit_mb=2048 \
+"$out/fuzz_save_file" -max_total_time="$seconds" -max_len=4096 -timeout=120 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus"

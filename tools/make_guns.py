@@ -114,13 +114,14 @@ def gun_prefab(i, g):
                 "muzzle": {"ref": "gun", "path": "Muzzle", "component": "Transform"},
                 "fireInterval": g["interval"], "magazineCapacity": g["clip"], "ammoInMagazine": g["clip"],
                 "spareAmmo": g["spare"], "reloadTime": 1.5, "zoomLevels": zoom_fields_of_view(g["zoom"]),
-                # The steadier the rifle, the less the scope drifts: 0.42 degrees at stability 30.
-                "sway": round((100 - g["stability"]) * 0.006, 3),
+                # Steadiness in the scope, 0 to 1: the steadier the rifle, the less the breath sways it.
+                "stability": round(g["stability"] / 100, 2),
                 "muzzleSpeed": g["speed"]}},
-            {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303030"}},
+            # The rifle's own mesh (tools/make_art.py), modelled in metres, held low and to the right.
+            {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}", "color": "#FFFFFF"}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},
         ],
-        "transform": {"position": [0.2, -0.15, 0.4], "scale": [0.06, 0.08, 0.9]},
+        "transform": {"position": [0.19, -0.25, 0.55]},
         "children": [{"name": "Muzzle", "transform": {"position": [0, 0, 0.6]}}],
     }}
 

@@ -7,21 +7,25 @@ menu and the mission's pause panel open.
 Run it from anywhere after changing a screen below; the output is committed. All screens share one look: a dark
 background, a large title, blue buttons with white labels, and the same no-network panel on top.
 """
+import argparse
 import json
 import os
 
 LEVELS = 30
+# Page 1 is the home ground; page p >= 2 is the downloadable chapter of content-list entry p - 2
+# (data/liveops/dlc/list.txt), with its download item.
 CHAPTERS = [
     ("Chapter 1: Home ground", "Every mission in the home country."),
     ("Chapter 2: The harbour", "Missions from level 3 on play in the downloaded harbour."),
-    ("Chapter 3: The mountain pass", "Missions from level 3 on play in the downloaded mountain pass."),
+    ("Chapter 3: The old town", "Missions from level 3 on play in the downloaded old town."),
+    ("Chapter 4: The forest camp", "Missions from level 3 on play in the downloaded forest camp."),
 ]
 
 # The scene the main menu's play button loads: the gun shop, which leads on to level selection. While a checkout
 # has no gun shop scene yet, play goes straight to level selection.
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SHOP = "VehicleSelection"
-NEXT_AFTER_MENU = SHOP if os.path.exists(os.path.join(ROOT, "data/scenes", SHOP + ".json")) else "LevelSelection"
+NEXT_AFTER_MENU = SHOP  # the main menu's play button leads to the gun shop
 
 BACKGROUND = "#14202E"
 PANEL = "#1E2F44"
@@ -208,9 +212,16 @@ def level_selection():
                               argument=n, font=34, id_=f"level{n}", interactable=False))
     pages = []
     for i, (name, note) in enumerate(CHAPTERS):
-        pages.append({"name": f"Chapter{i + 1}", "id": f"chapter{i + 1}", "active": i == 0, "children": [
-            text("Name", name, (0, 200), (900, 50), 36),
-            text("Note", note, (0, 160), (900, 34), 22, GREY)]})
+        children = [text("Name", name, (0, 200), (900, 50), 36), text("Note", note, (0, 160), (900, 34), 22, GREY)]
+        if i > 0:
+            children.append(download_item(i - 1))
+        pages.append({"name": f"Chapter{i + 1}", "id": f"chapter{i + 1}", "active": i == 0, "children": children})
+    # One entry per loaded chapter bundle, shown by count: the last one shown covers those before it.
+    downloaded = [panel(f"Downloaded{k + 1}", f"downloaded{k + 1}", PANEL, [
+        text("Text", f"{k + 1} chapter{'s' if k else ''} downloaded", (0, 0), (300, 40), 22, "#7CD992")],
+        size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
+    for entry in downloaded:
+        entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
     coming = panel("ComingSoon", "comingsoon", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Text", "More chapters are coming soon.", (0, 40), (700, 60), 34),
@@ -225,14 +236,34 @@ def level_selection():
              22, GREY),
         button("Back", "Back", (-480, -285), (240, 70), me, "back"),
         button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
-        coming, loading, no_network(),
-    ])
+    ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [{"type": "LevelSelection", "fields": {
         "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],
         "Chapters": [ref(f"chapter{i + 1}") for i in range(len(CHAPTERS))],
         "Loading": ref("loading"), "checkconnectionerror": ref("nonetwork"), "comingsoonPannel": ref("comingsoon"),
-        "onetimeplay": True, "left": ref("left"), "right": ref("right")}}]}
+        "onetimeplay": True, "left": ref("left"), "right": ref("right"),
+        "dlcPrefab": [ref(f"download{k + 1}", "DLC") for k in range(len(CHAPTERS) - 1)],
+        "dlclevels": [ref(f"downloaded{k + 1}") for k in range(len(CHAPTERS) - 1)]}},
+        # The content loader: reads the content list (the content-list-url setting) when the screen starts.
+        {"type": "UnityDLC"}]}
     return {"format": 1, "objects": [screen, widgets]}
+
+
+def download_item(k):
+    """The download item of content-list entry k: a button, a progress bar and a percentage."""
+    item = ref(f"download{k + 1}", "DLC")
+    # Hidden until the content loader has read the list and found the entry's bundle missing.
+    return {"name": "Download", "id": f"download{k + 1}", "active": False, "components": [
+        rect((0, -262), (560, 56)),
+        {"type": "DLC", "fields": {"nameText": ref(f"percent{k + 1}", "Text"),
+                                   "Progressbar": ref(f"bar{k + 1}", "Slider"),
+                                   "Downloadbutton": ref(f"get{k + 1}", "Button")}}],
+        "children": [
+            button("Button", "Download", (-170, 0), (220, 56), item, "Download", color=GREEN, id_=f"get{k + 1}"),
+            {"name": "Bar", "id": f"bar{k + 1}", "components": [
+                rect((80, 0), (220, 22)), {"type": "Image", "fields": {"color": PANEL}},
+                {"type": "Slider", "fields": {"interactable": False}}]},
+            text("Percent", "", (230, 0), (80, 40), 24, id_=f"percent{k + 1}")]}
 
 
 def write(path, data):
@@ -242,6 +273,11 @@ def write(path, data):
 
 
 def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=ROOT,
+                        help="write data/ under this folder instead of the repository's (default: %(default)s)")
+    ROOT = parser.parse_args().root
     write("data/prefabs/FirstScreen.json", first_screen())
     write("data/prefabs/SettingsPanel.json", settings_panel())
     write("data/scenes/MainMenu.json", main_menu())

@@ -14,6 +14,10 @@ import argparse
 import json
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenery  # noqa: E402  the looks: settings, per-level scenery, target marker, skies (tools/scenery.py)
 
 LEVELS = 30
 
@@ -581,6 +585,7 @@ def scene():
         count, obj = level(n)
         level_objects.append(obj)
         where, facing = nest_of(n)
+        obj["children"].append(scenery.level_scenery(n, obj["children"], where))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
         helps.append(text(f"Help{n}", f"help{n}", objective(n), [0, 300], [900, 40], 20, active=False))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
@@ -634,6 +639,8 @@ def scene():
         {"name": "Sun", "id": "sun", "transform": {"rotation": [50, -30, 0]},
          "components": [{"type": "Light", "fields": {"intensity": 1.0}}]},
     ] + environment()
+    scenery.dress_world(world)
+    scenery.dress_skies(mission["components"][0]["fields"])
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
                   button("PauseButton", "II", [590, 310], [80, 80], "mission", "GamePlay", "PauseButtonClick"),
@@ -730,6 +737,8 @@ def main():
                         help="write data/ under this folder instead of the repository's (default: %(default)s)")
     root = parser.parse_args().root
     for name, prefab in prefabs().items():
+        if prefab["object"].get("tag") == "Enemy":
+            scenery.mark_target(prefab)
         write(os.path.join(root, f"data/prefabs/{name}.json"), prefab)
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())

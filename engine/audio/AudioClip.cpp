@@ -1,5 +1,7 @@
 #include "audio/AudioClip.h"
 
+#include "core/AssetFiles.h"
+
 #include "core/Log.h"
 
 #include <cstring>
@@ -116,6 +118,19 @@ std::shared_ptr<const AudioClip> clip(std::string_view name) {
     if (!validName(name)) {
         log::error("audio: clip name '" + std::string(name) + "' is not a valid asset name");
         return nullptr;
+    }
+    if (const std::string* lent = assetfiles::find("sound", name)) {
+        auto loaded = std::make_shared<AudioClip>();
+        loaded->name = std::string(name);
+        std::string err;
+        if (lent->size() > kMaxClipBytes ||
+            !parseWav(std::vector<std::uint8_t>(lent->begin(), lent->end()), *loaded, err)) {
+            log::error("audio: clip '" + std::string(name) + "' of loaded content: " +
+                       (err.empty() ? "too large" : err));
+            return nullptr;
+        }
+        slot = loaded;
+        return slot;
     }
     std::filesystem::path path = std::filesystem::path(s.folder) / (std::string(name) + ".wav");
     std::error_code ec;

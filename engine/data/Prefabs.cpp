@@ -14,6 +14,13 @@ Prefabs& Prefabs::shared() {
 
 void Prefabs::setFolder(std::string folder) {
     folder_ = std::move(folder);
+    source_ = nullptr;
+    clear();
+}
+
+void Prefabs::setSource(std::string label, Source source) {
+    folder_ = std::move(label);
+    source_ = std::move(source);
     clear();
 }
 
@@ -45,12 +52,21 @@ const FileDef* Prefabs::find(std::string_view name, DataError& outError) {
         outError = {path, "", "a prefab name (letters, digits, space, '_', '-', '.')", shortDump(Json(name))};
         return nullptr;
     }
-    if (!folders::fileExists(path)) {
-        outError = {path, "", "a readable file", ""};
-        return nullptr;
-    }
     auto def = std::make_unique<FileDef>();
-    if (!readFile(path, true, *def, outError)) return nullptr;
+    if (source_) {
+        std::optional<std::string> text = source_(name);
+        if (!text) {
+            outError = {path, "", "a readable file", ""};
+            return nullptr;
+        }
+        if (!parseFile(*text, path, true, *def, outError)) return nullptr;
+    } else {
+        if (!folders::fileExists(path)) {
+            outError = {path, "", "a readable file", ""};
+            return nullptr;
+        }
+        if (!readFile(path, true, *def, outError)) return nullptr;
+    }
     const FileDef* raw = def.get();
     files_.emplace(std::string(name), std::move(def));
     return raw;

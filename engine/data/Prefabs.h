@@ -7,8 +7,10 @@
 #include "core/Handle.h"
 #include "data/SceneDef.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +25,15 @@ public:
     /// The library the scene loader and game code use.
     static Prefabs& shared();
 
+    /// Where a prefab's text comes from when it is not a file of the folder (a loaded content bundle): the
+    /// text for a name, or nothing.
+    using Source = std::function<std::optional<std::string>(std::string_view name)>;
+
     /// The folder of prefab files; empty means `<application data folder>/prefabs`.
     void setFolder(std::string folder);
+    /// Reads prefabs from `source` instead of a folder; `label` names it in errors ("bundle 'harbour'").
+    void setSource(std::string label, Source source);
+    /// The folder, or the label of the source.
     std::string folder() const;
     /// Forgets the files read so far (they are read again on next use) and the templates.
     void clear();
@@ -51,6 +60,7 @@ public:
 
 private:
     std::string folder_;
+    Source source_;
     std::map<std::string, std::unique_ptr<FileDef>, std::less<>> files_;
     std::map<std::string, Ref<GameObject>, std::less<>> templates_;
     Ref<GameObject> templatesRoot_;

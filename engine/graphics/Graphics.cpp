@@ -33,7 +33,30 @@ void SkyMaterial::describe(TypeBuilder<SkyMaterial>& t) {
     t.field("name", &SkyMaterial::name)
         .field("top", &SkyMaterial::top)
         .field("horizon", &SkyMaterial::horizon)
-        .field("ambient", &SkyMaterial::ambient);
+        .field("ambient", &SkyMaterial::ambient)
+        .field("lightTint", &SkyMaterial::lightTint)
+        .field("glow", &SkyMaterial::glow)
+        .field("scopeGain", &SkyMaterial::scopeGain)
+        .field("haze", &SkyMaterial::haze);
+}
+
+namespace {
+std::deque<VisualEffect>& pendingEffects() {
+    static std::deque<VisualEffect> effects;
+    return effects;
+}
+} // namespace
+
+void VisualEffects::spawn(std::string name, Vec3 point, Vec3 normal) {
+    auto& q = pendingEffects();
+    if (q.size() >= kMaxPending) q.pop_front();
+    q.push_back({std::move(name), point, normal});
+}
+
+std::deque<VisualEffect> VisualEffects::take() {
+    std::deque<VisualEffect> out;
+    out.swap(pendingEffects());
+    return out;
 }
 
 SkyMaterial& RenderSettings::skybox() {

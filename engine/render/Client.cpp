@@ -113,6 +113,7 @@ bool Client::open(const ClientOptions& options) {
 
     std::string err;
     impl_->scene->setMeshFolder(options.appDataDir + "/meshes");
+    impl_->scene->setScopeFieldOfView(options.ui.scopeFieldOfView);
     if (!impl_->scene->init(err)) {
         log::error("client: shaders do not build: " + err);
         return false;

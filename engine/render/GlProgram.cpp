@@ -24,7 +24,9 @@ GLuint compile(GLenum kind, const std::string& source, std::string& err) {
 } // namespace
 
 std::string shaderHeader() {
-    if (!epoxy_is_desktop_gl()) return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    if (!epoxy_is_desktop_gl())
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+               "sampler2DShadow;\n";
     return "#version 330 core\n";
 }
 

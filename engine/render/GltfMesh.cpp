@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace qs {
@@ -22,9 +23,13 @@ namespace fs = std::filesystem;
 struct FileRules {
     fs::path folder;
     std::size_t maxBytes;
+    /// A mesh read from memory may not name any file.
+    bool noFiles = false;
 };
 
-bool insideFolder(const fs::path& folder, const std::string& path) {
+bool insideFolder(const FileRules& rules, const std::string& path) {
+    if (rules.noFiles) return false;
+    const fs::path& folder = rules.folder;
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::path(path), ec);
     if (ec) return false;
@@ -35,7 +40,7 @@ bool insideFolder(const fs::path& folder, const std::string& path) {
 bool fileExists(const std::string& path, void* user) {
     auto* rules = static_cast<FileRules*>(user);
     std::error_code ec;
-    return insideFolder(rules->folder, path) && fs::is_regular_file(path, ec);
+    return insideFolder(*rules, path) && fs::is_regular_file(path, ec);
 }
 
 std::string expandPath(const std::string& path, void*) {
@@ -44,7 +49,7 @@ std::string expandPath(const std::string& path, void*) {
 
 bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
     auto* rules = static_cast<FileRules*>(user);
-    if (!insideFolder(rules->folder, path)) {
+    if (!insideFolder(*rules, path)) {
         if (err) *err += "buffer '" + path + "' is outside the mesh's folder\n";
         return false;
     }
@@ -64,7 +69,7 @@ bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigne
     return false;
 }
 
-// Textures are not drawn: keep image bytes out of memory.
+// Pictures are decoded by the renderer, once per file however many meshes use them: keep the bytes out here.
 bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
                void*) {
     return true;
@@ -126,6 +131,11 @@ public:
     int components() const { return components_; }
     int componentType() const { return componentType_; }
 
+    Vec2 vec2(std::size_t i) const {
+        float v[2];
+        std::memcpy(v, bytes_ + i * stride_, sizeof v);
+        return {v[0], v[1]};
+    }
     Vec3 vec3(std::size_t i) const {
         float v[3];
         std::memcpy(v, bytes_ + i * stride_, sizeof v);
@@ -179,11 +189,53 @@ Mat4 nodeMatrix(const tinygltf::Node& node) {
     return Mat4::trs(t, r, s);
 }
 
+// A picture named by a material: only a plain relative path to a file inside the mesh's folder is used.
+std::string picturePath(const tinygltf::Model& model, int textureIndex, const fs::path& folder) {
+    if (folder.empty()) return {}; // a mesh read from memory names no file
+    if (textureIndex < 0 || textureIndex >= static_cast<int>(model.textures.size())) return {};
+    int source = model.textures[static_cast<std::size_t>(textureIndex)].source;
+    if (source < 0 || source >= static_cast<int>(model.images.size())) return {};
+    const std::string& uri = model.images[static_cast<std::size_t>(source)].uri;
+    if (uri.empty() || uri.size() > 200 || uri.front() == '/' || uri.find("..") != std::string::npos)
+        return {};
+    for (unsigned char c : uri)
+        if (c < 0x20 || c == '\\' || c == ':' || c == '%' || c == 0x7f) return {};
+    std::string path = (folder / uri).string();
+    std::error_code ec;
+    return insideFolder(FileRules{folder, 0}, path) && fs::is_regular_file(path, ec) ? path : std::string{};
+}
+
+Vec3 emissiveOf(const tinygltf::Material& m) {
+    if (m.emissiveFactor.size() != 3) return {};
+    return {static_cast<float>(m.emissiveFactor[0]), static_cast<float>(m.emissiveFactor[1]),
+            static_cast<float>(m.emissiveFactor[2])};
+}
+
 struct Builder {
     const tinygltf::Model& model;
     const MeshLimits& limits;
     MeshData& out;
     std::string& err;
+    fs::path folder;
+    std::map<int, int> materialSlots; // glTF material index to our material index
+
+    int material(int index) {
+        if (auto it = materialSlots.find(index); it != materialSlots.end()) return it->second;
+        MeshMaterial m;
+        if (index >= 0 && index < static_cast<int>(model.materials.size())) {
+            const tinygltf::Material& g = model.materials[static_cast<std::size_t>(index)];
+            const auto& f = g.pbrMetallicRoughness.baseColorFactor;
+            if (f.size() == 4)
+                m.baseColor = {static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
+                               static_cast<float>(f[3])};
+            m.baseColorTexture = picturePath(model, g.pbrMetallicRoughness.baseColorTexture.index, folder);
+            m.emissive = emissiveOf(g);
+        }
+        out.materials.push_back(std::move(m));
+        int slot = static_cast<int>(out.materials.size()) - 1;
+        materialSlots[index] = slot;
+        return slot;
+    }
 
     bool addPrimitive(const tinygltf::Primitive& prim, const Mat4& world) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
@@ -203,6 +255,16 @@ struct Builder {
             if (normals->components() != 3 || normals->componentType() != TINYGLTF_COMPONENT_TYPE_FLOAT ||
                 normals->count() != positions.count()) {
                 err = "normals must be three floats for each position";
+                return false;
+            }
+        }
+        std::optional<AccessorReader> uvs;
+        if (auto t = prim.attributes.find("TEXCOORD_0"); t != prim.attributes.end()) {
+            uvs.emplace(model, t->second, err);
+            if (!uvs->ok()) return false;
+            if (uvs->components() != 2 || uvs->componentType() != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+                uvs->count() != positions.count()) {
+                err = "texture coordinates must be two floats for each position";
                 return false;
             }
         }
@@ -251,7 +313,8 @@ struct Builder {
         for (std::size_t i = 0; i < positions.count(); ++i) {
             Vec3 p = world.transformPoint(positions.vec3(i));
             Vec3 n = normals ? (world.transformNormal(normals->vec3(i)) * normalSign).normalized() : Vec3{};
-            out.vertices.push_back({{-p.x, p.y, p.z}, {-n.x, n.y, n.z}});
+            Vec2 uv = uvs ? uvs->vec2(i) : Vec2{};
+            out.vertices.push_back({{-p.x, p.y, p.z}, {-n.x, n.y, n.z}, uv});
         }
         std::size_t first = out.indices.size();
         for (std::size_t t = 0; t + 2 < local.size(); t += 3) {
@@ -263,6 +326,9 @@ struct Builder {
                 out.indices.insert(out.indices.end(), {a, c, b});
         }
         if (!normals) flatNormals(first);
+        out.subMeshes.push_back({static_cast<std::uint32_t>(first),
+                                 static_cast<std::uint32_t>(out.indices.size() - first),
+                                 material(prim.material)});
         return true;
     }
 
@@ -300,30 +366,17 @@ struct Builder {
 
 } // namespace
 
-bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits) {
-    out = {};
-    std::error_code ec;
-    fs::path file = fs::weakly_canonical(fs::path(path), ec);
-    auto size = ec ? 0 : fs::file_size(file, ec);
-    if (ec) {
-        outError = path + ": cannot be read";
-        return false;
-    }
-    if (size > limits.maxFileBytes) {
-        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+namespace {
 
-    FileRules rules{file.parent_path(), limits.maxFileBytes};
+bool loadFromBytes(const std::vector<unsigned char>& bytes, const std::string& label, FileRules& rules,
+                   MeshData& out, std::string& outError, const MeshLimits& limits) {
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &refuseWrite, &rules});
     loader.SetImageLoader(&skipImage, nullptr);
     tinygltf::Model model;
     std::string err, warn;
     bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
-    std::string base = file.parent_path().string();
+    std::string base = rules.noFiles ? std::string() : rules.folder.string();
     bool ok =
         binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(),
                                              static_cast<unsigned int>(bytes.size()), base)
@@ -332,12 +385,12 @@ bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
     if (!ok) {
         while (!err.empty() && err.back() == '\n')
             err.pop_back();
-        outError = path + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
+        outError = label + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
         return false;
     }
 
     std::string why;
-    Builder builder{model, limits, out, why};
+    Builder builder{model, limits, out, why, rules.noFiles ? fs::path() : rules.folder, {}};
     std::vector<int> roots;
     int sceneIndex = model.defaultScene >= 0 ? model.defaultScene : 0;
     if (sceneIndex < static_cast<int>(model.scenes.size()))
@@ -357,11 +410,44 @@ bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
     if (built && out.indices.empty()) why = "no triangles";
     if (!built || out.indices.empty()) {
         out = {};
-        outError = path + ": " + why;
+        outError = label + ": " + why;
         return false;
     }
     out.computeBounds();
     return true;
+}
+
+} // namespace
+
+bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits) {
+    out = {};
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(fs::path(path), ec);
+    auto size = ec ? 0 : fs::file_size(file, ec);
+    if (ec) {
+        outError = path + ": cannot be read";
+        return false;
+    }
+    if (size > limits.maxFileBytes) {
+        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileRules rules{file.parent_path(), limits.maxFileBytes};
+    return loadFromBytes(bytes, path, rules, out, outError, limits);
+}
+
+bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
+                            std::string& outError, const MeshLimits& limits) {
+    out = {};
+    if (bytes.size() > limits.maxFileBytes) {
+        outError = label + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
+        return false;
+    }
+    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
+    FileRules rules{{}, limits.maxFileBytes, true};
+    return loadFromBytes(copy, label, rules, out, outError, limits);
 }
 
 } // namespace qs

@@ -1,7 +1,8 @@
 #pragma once
 // What the mission shows over the 3D view: the crosshair, the ammunition in the magazine and in reserve, a
-// score notice and the target count. The game fills these values; the desktop client draws them. Headless
-// runs can fill them too, so this part of engine/render never touches SDL or OpenGL.
+// score notice, the targets left and the distance of the last hit. The game fills these values; the desktop
+// client draws them. Headless runs can fill them too, so this part of engine/render never touches SDL or
+// OpenGL.
 
 #include <string>
 
@@ -17,6 +18,8 @@ struct HudInfo {
     /// Targets killed and needed; a negative `targetsNeeded` hides the count.
     int targetsKilled = 0;
     int targetsNeeded = -1;
+    /// Metres to the point the last scoring shot struck; negative hides it.
+    float lastHitDistance = -1;
     /// A short notice ("Headshot +150"), shown until `noticeSeconds` (unscaled) run out.
     std::string notice;
     float noticeSeconds = 0;

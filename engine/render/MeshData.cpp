@@ -47,7 +47,7 @@ MeshData lathe(const std::vector<Ring>& rings, int segments, float radius) {
             float phi = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
             Vec3 n{std::sin(ring.theta) * std::cos(phi), std::cos(ring.theta),
                    std::sin(ring.theta) * std::sin(phi)};
-            mesh.vertices.push_back({n * radius + Vec3{0, ring.yOffset, 0}, n});
+            mesh.vertices.push_back({n * radius + Vec3{0, ring.yOffset, 0}, n, {}});
         }
     }
     auto index = [&](std::size_t r, int s) {
@@ -91,8 +91,9 @@ MeshData box() {
     for (const Face& f : faces) {
         auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         for (auto [s, t] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
-            mesh.vertices.push_back(
-                {(f.n + f.u * static_cast<float>(s) + f.v * static_cast<float>(t)) * 0.5f, f.n});
+            mesh.vertices.push_back({(f.n + f.u * static_cast<float>(s) + f.v * static_cast<float>(t)) * 0.5f,
+                                     f.n,
+                                     {static_cast<float>(s + 1) * 0.5f, static_cast<float>(1 - t) * 0.5f}});
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     mesh.computeBounds();
@@ -125,7 +126,7 @@ MeshData plane() {
     MeshData mesh;
     const Vec3 up{0, 1, 0};
     for (auto [x, z] : {std::pair{-5.f, -5.f}, {-5.f, 5.f}, {5.f, 5.f}, {5.f, -5.f}})
-        mesh.vertices.push_back({{x, 0, z}, up});
+        mesh.vertices.push_back({{x, 0, z}, up, {}});
     // cross((−5,0,5) − (−5,0,−5), (5,0,5) − (−5,0,−5)) = cross((0,0,10), (10,0,10)) points up.
     mesh.indices = {0, 1, 2, 0, 2, 3};
     mesh.computeBounds();

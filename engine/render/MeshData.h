@@ -5,6 +5,7 @@
 // Meshes are in the engine's frame (Y up, Z forward, X right) and every triangle (a, b, c) has its outward
 // normal along cross(b - a, c - a).
 
+#include "core/Color.h"
 #include "core/Math.h"
 
 #include <cstdint>
@@ -17,11 +18,31 @@ namespace qs {
 struct MeshVertex {
     Vec3 position;
     Vec3 normal;
+    /// Texture coordinates (0, 0 at the top left of the picture, as glTF has them).
+    Vec2 uv;
+};
+
+/// How a part of a mesh looks: its base colour (times the picture, if any) and the light it gives off
+/// itself. Picture paths are file paths (the mesh file's folder and the picture's name).
+struct MeshMaterial {
+    Color baseColor;
+    std::string baseColorTexture;
+    Vec3 emissive;
+};
+
+/// A run of triangles drawn with one material.
+struct SubMesh {
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+    int material = 0;
 };
 
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
+    /// Materials and the index runs that use them; a mesh without any is one run of a plain white material.
+    std::vector<MeshMaterial> materials;
+    std::vector<SubMesh> subMeshes;
     Vec3 boundsMin;
     Vec3 boundsMax;
 
@@ -56,10 +77,16 @@ struct MeshLimits {
 };
 
 /// Reads a glTF 2.0 file (.gltf with its buffers, or .glb) into one mesh: every triangle primitive of every
-/// node of the default scene, with the node transforms applied, converted to the engine's frame. Buffers
-/// may only come from the file's own folder (or be embedded). False with `outError` set for a file that
-/// cannot be read or does not hold a valid triangle mesh; `out` is then left empty.
+/// node of the default scene, with the node transforms applied, converted to the engine's frame, one run of
+/// triangles per primitive with its material. Buffers may only come from the file's own folder (or be
+/// embedded); pictures are not decoded here: a material keeps the path of its picture file if that is a
+/// relative path inside the folder (embedded pictures are not used). False with `outError` set for a file
+/// that cannot be read or does not hold a valid triangle mesh; `out` is then left empty.
 bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
                   const MeshLimits& limits = {});
+/// Reads a glTF 2.0 file held in memory (a .glb, or a .gltf whose buffers are embedded as data: addresses;
+/// it may not name any file). `label` names it in errors.
+bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
+                            std::string& outError, const MeshLimits& limits = {});
 
 } // namespace qs

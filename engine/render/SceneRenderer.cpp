@@ -1,4 +1,8 @@
+// [SECTION] shaders   [SECTION] meshes and textures   [SECTION] sky   [SECTION] effects   [SECTION] frame
+
 #include "render/SceneRenderer.h"
+
+#include "core/AssetFiles.h"
 
 #include "core/GameObject.h"
 #include "core/Log.h"
@@ -7,7 +11,10 @@
 #include "render/GlProgram.h"
 #include "render/SkinnedRenderer.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -16,28 +23,44 @@ namespace qs {
 
 namespace {
 
-// Per vertex: position, normal. Per instance: the model matrix (four columns) and the colour.
+// [SECTION] shaders ----------------------------------------------------------------------------------------
+
+constexpr int kShadowSize = 2048;
+// The shadow map covers a square of twice this many metres around the part of the world the camera looks at.
+constexpr float kShadowReach = 130;
+constexpr std::size_t kMaxParticles = 2048;
+
+// Per vertex: position, normal, texture coordinates. Per instance: the model matrix and the colour.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iColumn0;
-layout(location = 3) in vec4 iColumn1;
-layout(location = 4) in vec4 iColumn2;
-layout(location = 5) in vec4 iColumn3;
-layout(location = 6) in vec4 iColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iColumn0;
+layout(location = 4) in vec4 iColumn1;
+layout(location = 5) in vec4 iColumn2;
+layout(location = 6) in vec4 iColumn3;
+layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec2 vUv;
 out vec4 vColor;
+out vec3 vShadow;
 void main() {
     mat4 model = mat4(iColumn0, iColumn1, iColumn2, iColumn3);
     vec4 world = model * vec4(aPosition, 1.0);
     // For model = rotation * scale the normal matrix is rotation * scale^-1 = model * scale^-2.
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(scale2, vec3(1e-8)));
+    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
+    vNormal = n;
     vWorld = world.xyz;
+    vUv = aUv;
     vColor = iColor;
+    // Looked up a little off the surface, so that a face does not shadow itself.
+    vec4 s = uLightViewProjection * vec4(world.xyz + n * 0.12, 1.0);
+    vShadow = s.xyz * 0.5 + 0.5;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -45,23 +68,67 @@ void main() {
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
+in vec2 vUv;
 in vec4 vColor;
+in vec3 vShadow;
+uniform sampler2D uBaseTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uBaseColor;
+uniform vec3 uEmissive;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform float uAmbient;
+uniform float uGlow;
+uniform float uGain;
 uniform vec3 uCameraPosition;
 uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    vec3 base = texture(uBaseTexture, vUv).rgb;
+    float distance = length(vWorld - uCameraPosition);
+    // Detail: close up, the same picture at a finer scale adds grain that the base texels are too big for.
+    float near = 1.0 - smoothstep(6.0, 30.0, distance);
+    if (near > 0.0) {
+        vec3 fine = texture(uBaseTexture, vUv * 4.7).rgb;
+        base *= 1.0 + (dot(fine - base, vec3(0.333)) * 0.7) * near;
+    }
+    // Far ground: the picture at a scale of about 80 m breaks up the repeat of its tiles.
+    if (n.y > 0.7) {
+        float macro = dot(texture(uBaseTexture, vWorld.xz * 0.0123).rgb - textureLod(uBaseTexture, vUv, 12.0).rgb,
+                          vec3(0.333));
+        base *= 1.0 + macro * 1.2;
+    }
+    vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
+    float lit = 1.0;
+    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
+        lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004));
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * lit;
     vec3 ambient = uAmbient * mix(uSkyHorizon, uSkyTop, 0.5 + 0.5 * n.y);
-    vec3 color = vColor.rgb * (ambient + diffuse * uLightColor);
-    float fog = 1.0 - exp(-length(vWorld - uCameraPosition) * uFogDensity);
-    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)), 1.0);
+    vec3 color = albedo * (ambient + diffuse * uLightColor) + uEmissive * (0.15 + 0.85 * uGlow);
+    float fog = 1.0 - exp(-distance * uFogDensity);
+    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
 }
+)";
+
+// The shadow pass: depth only, the same instanced vertex layout.
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iColumn0;
+layout(location = 4) in vec4 iColumn1;
+layout(location = 5) in vec4 iColumn2;
+layout(location = 6) in vec4 iColumn3;
+uniform mat4 uLightViewProjection;
+void main() {
+    gl_Position = uLightViewProjection * mat4(iColumn0, iColumn1, iColumn2, iColumn3) * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
 )";
 
 // One triangle covering the screen; each pixel looks up the sky along its view ray.
@@ -84,12 +151,58 @@ uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
+uniform float uGain;
 out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0)), u.x), u.y);
+}
 void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     vec3 sky = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : uHorizon * mix(1.0, 0.55, min(-d.y * 4.0, 1.0));
     float sun = pow(max(dot(d, -uSunDirection), 0.0), 400.0);
-    fragColor = vec4(sky + sun * uSunColor, 1.0);
+    // Clouds: noise on a layer high above, thinning towards the horizon; lit by the sun and the sky.
+    if (d.y > 0.02) {
+        vec2 p = d.xz / d.y * 1.6;
+        float c = noise(p) * 0.5 + noise(p * 2.03 + 7.1) * 0.3 + noise(p * 4.1 + 3.7) * 0.2;
+        c = smoothstep(0.5, 0.8, c) * smoothstep(0.02, 0.25, d.y);
+        vec3 cloud = min(uHorizon * 1.6 + uSunColor * 0.25, vec3(1.0));
+        sky = mix(sky, cloud, c * 0.8);
+    }
+    fragColor = vec4((sky + sun * uSunColor) * uGain, 1.0);
+}
+)";
+
+// Effects: camera-facing round sprites, one instance per particle.
+const char* kParticleVertex = R"(
+layout(location = 0) in vec4 iPositionSize;
+layout(location = 1) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+    vCorner = c;
+    vColor = iColor;
+    vec3 p = iPositionSize.xyz + (uRight * c.x + uUp * c.y) * iPositionSize.w;
+    gl_Position = uViewProjection * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+uniform float uGain;
+out vec4 fragColor;
+void main() {
+    float r = dot(vCorner, vCorner);
+    if (r > 1.0) discard;
+    float a = vColor.a * (1.0 - r) * (1.0 - r);
+    fragColor = vec4(vColor.rgb * uGain * a, a);
 }
 )";
 
@@ -101,7 +214,49 @@ void setVec3(GLuint program, const char* name, Vec3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
 }
 
+// The six planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of a view-projection's clip volume.
+std::array<std::array<float, 4>, 6> frustumPlanes(const Mat4& vp) {
+    std::array<std::array<float, 4>, 6> planes{};
+    for (int i = 0; i < 6; ++i) {
+        int row = i / 2;
+        float sign = (i % 2) ? -1.0f : 1.0f;
+        float len = 0;
+        for (int c = 0; c < 4; ++c)
+            planes[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
+                vp.at(3, c) + sign * vp.at(row, c);
+        auto& p = planes[static_cast<std::size_t>(i)];
+        len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+            for (float& v : p)
+                v /= len;
+    }
+    return planes;
+}
+
+bool sphereInside(const std::array<std::array<float, 4>, 6>& planes, Vec3 c, float r) {
+    for (const auto& p : planes)
+        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+    return true;
+}
+
+struct EffectLook {
+    int count;
+    float speed, life, size, grow, gravity;
+    float color[4];
+    bool additive;
+};
+
+EffectLook effectLook(const std::string& name) {
+    if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
+    if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
+    if (name == "muzzle") return {6, 2.5f, 0.07f, 0.16f, 0.9f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
+}
+
 } // namespace
+
+// [SECTION] meshes and textures
+// ------------------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer() = default;
 
@@ -114,17 +269,79 @@ SceneRenderer::~SceneRenderer() {
         glDeleteBuffers(1, &m.instanceBuffer);
         glDeleteVertexArrays(1, &m.vao);
     }
+    for (auto& [path, t] : textures_)
+        if (t) glDeleteTextures(1, &t);
+    glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &shadowMap_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteBuffers(1, &particleBuffer_);
+    glDeleteVertexArrays(1, &particleVao_);
     glDeleteVertexArrays(1, &emptyVao_);
-    glDeleteProgram(meshProgram_);
-    glDeleteProgram(skyProgram_);
+    skinned_.reset();
+    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_})
+        glDeleteProgram(p);
 }
 
 bool SceneRenderer::init(std::string& outError) {
     meshProgram_ = gl::buildProgram(kMeshVertex, kMeshFragment, outError);
     if (!meshProgram_) return false;
+    depthProgram_ = gl::buildProgram(kDepthVertex, kDepthFragment, outError);
+    if (!depthProgram_) return false;
     skyProgram_ = gl::buildProgram(kSkyVertex, kSkyFragment, outError);
     if (!skyProgram_) return false;
+    particleProgram_ = gl::buildProgram(kParticleVertex, kParticleFragment, outError);
+    if (!particleProgram_) return false;
     glGenVertexArrays(1, &emptyVao_);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &shadowMap_);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // Linear filtering of the comparison gives each lookup a 2 × 2 soft edge.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        outError = "the shadow map's framebuffer is not complete";
+        return false;
+    }
+
+    glGenVertexArrays(1, &particleVao_);
+    glBindVertexArray(particleVao_);
+    glGenBuffers(1, &particleBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxParticles * sizeof(ParticleVertex)), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
+    glVertexAttribDivisor(0, 1);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                          reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+    glVertexAttribDivisor(1, 1);
+    glBindVertexArray(0);
+
+    glUseProgram(meshProgram_);
+    glUniform1i(glGetUniformLocation(meshProgram_, "uBaseTexture"), 0);
+    glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 1);
     skinned_ = std::make_unique<SkinnedRenderer>();
     return skinned_->init(outError);
 }
@@ -137,7 +354,33 @@ bool SceneRenderer::validMeshName(const std::string& name) {
     return true;
 }
 
-SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data) {
+GLuint SceneRenderer::texture(const std::string& path) {
+    if (path.empty()) return whiteTexture_;
+    auto it = textures_.find(path);
+    if (it != textures_.end()) return it->second ? it->second : whiteTexture_;
+    // Each picture is decoded once; one that cannot be read is logged once and drawn white.
+    GLuint& slot = textures_[path];
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!pixels || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+        log::error("renderer: picture '" + path + "' not loaded: " +
+                   (pixels ? std::string("larger than 4096 pixels") : std::string(stbi_failure_reason())));
+        stbi_image_free(pixels);
+        return whiteTexture_;
+    }
+    glGenTextures(1, &slot);
+    glBindTexture(GL_TEXTURE_2D, slot);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    stbi_image_free(pixels);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return slot;
+}
+
+SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::string& path) {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -151,6 +394,9 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -159,14 +405,37 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data) {
     glGenBuffers(1, &m.instanceBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m.instanceBuffer);
     for (GLuint i = 0; i < 5; ++i) {
-        glEnableVertexAttribArray(2 + i);
-        glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                              reinterpret_cast<void*>(static_cast<std::uintptr_t>(i * 4 * sizeof(float))));
-        glVertexAttribDivisor(2 + i, 1);
+        glEnableVertexAttribArray(3 + i);
+        glVertexAttribDivisor(3 + i, 1);
     }
     glBindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
-    m.ok = true;
+
+    std::vector<SubMesh> runs = data.subMeshes;
+    if (runs.empty()) runs.push_back({0, static_cast<std::uint32_t>(data.indices.size()), -1});
+    for (const SubMesh& run : runs) {
+        if (run.indexCount == 0 || run.firstIndex + run.indexCount > data.indices.size()) continue;
+        GpuPart part;
+        part.firstIndex = static_cast<GLsizei>(run.firstIndex);
+        part.indexCount = static_cast<GLsizei>(run.indexCount);
+        part.texture = whiteTexture_;
+        if (run.material >= 0 && run.material < static_cast<int>(data.materials.size())) {
+            const MeshMaterial& mat = data.materials[static_cast<std::size_t>(run.material)];
+            part.texture = texture(mat.baseColorTexture);
+            part.color[0] = mat.baseColor.r;
+            part.color[1] = mat.baseColor.g;
+            part.color[2] = mat.baseColor.b;
+            part.color[3] = mat.baseColor.a;
+            part.emissive[0] = mat.emissive.x;
+            part.emissive[1] = mat.emissive.y;
+            part.emissive[2] = mat.emissive.z;
+        }
+        m.parts.push_back(part);
+    }
+    m.center = (data.boundsMin + data.boundsMax) * 0.5f;
+    m.radius = (data.boundsMax - data.boundsMin).length() * 0.5f;
+    m.ok = !m.parts.empty();
+    if (!m.ok) log::error("renderer: mesh '" + path + "' has no triangles to draw");
     return m;
 }
 
@@ -180,6 +449,10 @@ SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
         data = meshes::primitive(name);
     } else if (!validMeshName(name)) {
         log::error("renderer: mesh name '" + name + "' is not a valid asset name");
+    } else if (const std::string* lent = assetfiles::find("mesh", name)) {
+        std::string err;
+        if (!loadGltfMeshFromMemory(*lent, "mesh '" + name + "'", data, err))
+            log::error("renderer: mesh '" + name + "' not loaded: " + err);
     } else {
         std::string err;
         std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + name;
@@ -194,11 +467,24 @@ SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
         if (!loaded)
             log::error("renderer: mesh '" + name + "' not loaded: " + (err.empty() ? "no such file" : err));
     }
-    if (!data.empty()) slot = upload(data);
+    if (!data.empty()) slot = upload(data, name);
     return slot.ok ? &slot : nullptr;
 }
 
-void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 lightDir, Vec3 lightColor) {
+void SceneRenderer::bindInstances(GpuMesh& m, std::size_t firstInstance) {
+    glBindBuffer(GL_ARRAY_BUFFER, m.instanceBuffer);
+    std::size_t base = firstInstance * sizeof(Instance);
+    for (GLuint i = 0; i < 5; ++i)
+        glVertexAttribPointer(
+            3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(base + i * 4 * sizeof(float))));
+}
+
+// [SECTION] sky
+// ----------------------------------------------------------------------------------------------
+
+void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
+                            float gain) {
     const SkyMaterial& sky = RenderSettings::skybox();
     glUseProgram(skyProgram_);
     setVec3(skyProgram_, "uRight", cam.transformDirection({1, 0, 0}));
@@ -210,18 +496,91 @@ void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 light
     setVec3(skyProgram_, "uHorizon", rgb(sky.horizon));
     setVec3(skyProgram_, "uSunDirection", lightDir);
     setVec3(skyProgram_, "uSunColor", lightColor);
+    glUniform1f(glGetUniformLocation(skyProgram_, "uGain"), gain);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
+
+// [SECTION] effects
+// ------------------------------------------------------------------------------------------
+
+void SceneRenderer::spawnEffects(float dt) {
+    auto random = [this] {
+        seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
+        return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
+    };
+    for (const VisualEffect& e : VisualEffects::take()) {
+        EffectLook look = effectLook(e.name);
+        Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
+        for (int i = 0; i < look.count && particles_.size() < kMaxParticles; ++i) {
+            Vec3 jitter{random() * 2 - 1, random() * 2 - 1, random() * 2 - 1};
+            Particle p{};
+            p.position = e.point + n * 0.05f;
+            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * (0.4f + random()));
+            if (e.name == "muzzle") p.position = e.point + n * (0.05f * static_cast<float>(i));
+            p.life = look.life * (0.7f + 0.6f * random());
+            p.size = look.size * (0.7f + 0.6f * random());
+            p.grow = look.grow;
+            p.gravity = look.gravity;
+            p.additive = look.additive;
+            std::copy(std::begin(look.color), std::end(look.color), p.color);
+            particles_.push_back(p);
+        }
+    }
+    for (Particle& p : particles_) {
+        p.age += dt;
+        p.velocity.y -= p.gravity * dt;
+        p.velocity = p.velocity * (1.0f - std::min(dt * 1.5f, 1.0f));
+        p.position = p.position + p.velocity * dt;
+        p.size += p.grow * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+}
+
+void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain,
+                                  FrameStats& stats) {
+    if (particles_.empty()) return;
+    glUseProgram(particleProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "uViewProjection"), 1, GL_FALSE,
+                       viewProjection.m);
+    setVec3(particleProgram_, "uRight", right);
+    setVec3(particleProgram_, "uUp", up);
+    glUniform1f(glGetUniformLocation(particleProgram_, "uGain"), gain);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    // Two kinds: glowing ones add light (premultiplied, one to one), smoke and blood cover what is behind.
+    for (bool additive : {false, true}) {
+        particleVertices_.clear();
+        for (const Particle& p : particles_) {
+            if (p.additive != additive) continue;
+            float fade = 1.0f - p.age / p.life;
+            particleVertices_.push_back({{p.position.x, p.position.y, p.position.z},
+                                         p.size,
+                                         {p.color[0], p.color[1], p.color[2], p.color[3] * fade}});
+        }
+        if (particleVertices_.empty()) continue;
+        glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(particleVertices_.size() * sizeof(ParticleVertex)),
+                        particleVertices_.data());
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleVertices_.size()));
+        ++stats.drawCalls;
+        stats.particles += static_cast<int>(particleVertices_.size());
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// [SECTION] frame
+// --------------------------------------------------------------------------------------------
 
 FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     FrameStats stats;
     width = std::max(width, 1);
     height = std::max(height, 1);
     float aspect = static_cast<float>(width) / static_cast<float>(height);
-    glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The main camera: the active, enabled camera of highest depth.
     Camera* camera = nullptr;
@@ -232,46 +591,177 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     Mat4 camWorld = camera
                         ? Mat4::trs(camera->transform().position(), camera->transform().rotation(), {1, 1, 1})
                         : Mat4::identity();
+    const SkyMaterial& sky = RenderSettings::skybox();
+    const float gain = camera && fov < scopeFieldOfView_ ? std::clamp(sky.scopeGain, 0.0f, 8.0f) : 1.0f;
 
-    // The sun: the first active directional light.
+    // The sun (or the moon): the first active directional light, tinted by the sky.
     Vec3 lightDir{0, -1, 0}, lightColor{0, 0, 0};
     for (Light* l : runtime.findObjectsOfType<Light>()) {
         if (!l->enabled() || l->type != LightType::Directional) continue;
         lightDir = l->transform().forward().normalized();
-        lightColor = rgb(l->color) * std::max(l->intensity, 0.0f);
+        Vec3 tint = rgb(sky.lightTint);
+        Vec3 c = rgb(l->color) * std::max(l->intensity, 0.0f);
+        lightColor = {c.x * tint.x, c.y * tint.y, c.z * tint.z};
         break;
     }
 
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    drawSky(camWorld, fov, aspect, lightDir, lightColor);
-    ++stats.drawCalls;
-    if (!camera) return stats;
-
-    for (auto& [name, list] : batches_)
-        list.clear();
-    for (MeshRenderer* r : runtime.findObjectsOfType<MeshRenderer>()) {
-        if (!r->enabled()) continue;
-        const Transform& t = r->transform();
-        Instance inst;
-        Mat4 model = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
-        std::copy(std::begin(model.m), std::end(model.m), inst.model);
-        inst.color[0] = r->color.r;
-        inst.color[1] = r->color.g;
-        inst.color[2] = r->color.b;
-        inst.color[3] = r->color.a;
-        auto it = batches_.find(r->mesh);
-        if (it == batches_.end()) it = batches_.emplace(r->mesh, std::vector<Instance>{}).first;
-        it->second.push_back(inst);
-    }
-
-    float nearClip = std::max(camera->nearClip, 0.001f);
-    float farClip = std::max(camera->farClip, nearClip * 2);
+    float nearClip = camera ? std::max(camera->nearClip, 0.001f) : 0.1f;
+    float farClip = camera ? std::max(camera->farClip, nearClip * 2) : 1000.0f;
     Mat4 flipZ;
     flipZ.at(2, 2) = -1; // the engine's eye space looks along +Z, OpenGL's along −Z
     Mat4 viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * flipZ * camWorld.rigidInverse();
-    const SkyMaterial& sky = RenderSettings::skybox();
+
+    // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
+    // whole shadow texels so that shadow edges do not crawl as the camera turns.
+    Vec3 camPos = camWorld.transformPoint({0, 0, 0}), camForward = camWorld.transformDirection({0, 0, 1});
+    Vec3 focus = camPos + camForward * std::min(kShadowReach * 0.8f, farClip * 0.5f);
+    Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    Mat4 lightRotation = Mat4::trs({0, 0, 0}, Quat::lookRotation(lightDir, up), {1, 1, 1}).rigidInverse();
+    Vec3 f = lightRotation.transformPoint(focus);
+    const float texel = 2 * kShadowReach / static_cast<float>(kShadowSize), depth = 400.0f;
+    f.x = std::floor(f.x / texel) * texel;
+    f.y = std::floor(f.y / texel) * texel;
+    Mat4 ortho;
+    ortho.at(0, 0) = 1 / kShadowReach;
+    ortho.at(0, 3) = -f.x / kShadowReach;
+    ortho.at(1, 1) = 1 / kShadowReach;
+    ortho.at(1, 3) = -f.y / kShadowReach;
+    ortho.at(2, 2) = 1 / depth;
+    ortho.at(2, 3) = -f.z / depth;
+    Mat4 lightViewProjection = ortho * lightRotation;
+
+    // Gather the instances: those in view, and those that cast shadows onto what is in view. A caster
+    // counts when it lies in the shadow map's box and, seen from the light, overlaps the part of the view
+    // that the visible objects cover, without lying wholly beyond it: with the camera on the empty sky
+    // the shadow pass draws nothing.
+    for (auto& [name, b] : batches_) {
+        b.visible.clear();
+        b.casters.clear();
+    }
+    const bool lit = camera && (lightColor.x + lightColor.y + lightColor.z) > 0;
+    candidates_.clear();
+    float rx0 = 1e30f, ry0 = 1e30f, rx1 = -1e30f, ry1 = -1e30f; // the receivers' box, light space
+    // The view as far as shadows reach, in light space: its corners' box.
+    float vx0 = 1e30f, vy0 = 1e30f, vx1 = -1e30f, vy1 = -1e30f, vz1 = -1e30f;
+    {
+        float reach = std::min(farClip, 2 * kShadowReach), ty = std::tan(fov * kDeg2Rad * 0.5f),
+              tx = ty * aspect;
+        Vec3 right = camWorld.transformDirection({1, 0, 0}), upward = camWorld.transformDirection({0, 1, 0});
+        for (float d : {nearClip, reach})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    Vec3 corner = camPos + (camForward + right * (sx * tx) + upward * (sy * ty)) * d;
+                    Vec3 l = lightRotation.transformPoint(corner);
+                    vx0 = std::min(vx0, l.x);
+                    vx1 = std::max(vx1, l.x);
+                    vy0 = std::min(vy0, l.y);
+                    vy1 = std::max(vy1, l.y);
+                    vz1 = std::max(vz1, l.z);
+                }
+    }
+    if (camera) {
+        auto viewPlanes = frustumPlanes(viewProjection);
+        auto lightPlanes = frustumPlanes(lightViewProjection);
+        for (MeshRenderer* r : runtime.findObjectsOfType<MeshRenderer>()) {
+            if (!r->enabled()) continue;
+            GpuMesh* m = mesh(r->mesh);
+            if (!m) continue;
+            const Transform& t = r->transform();
+            Vec3 scale = t.lossyScale();
+            Mat4 model = Mat4::trs(t.position(), t.rotation(), scale);
+            Vec3 center = model.transformPoint(m->center);
+            float radius = m->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+            bool inView = sphereInside(viewPlanes, center, radius);
+            bool inBox = lit && sphereInside(lightPlanes, center, radius);
+            if (!inView) ++stats.culled;
+            if (!inView && !inBox) continue;
+            Candidate c{{}, &r->mesh, lightRotation.transformPoint(center), radius, inView, inBox};
+            std::copy(std::begin(model.m), std::end(model.m), c.instance.model);
+            c.instance.color[0] = r->color.r;
+            c.instance.color[1] = r->color.g;
+            c.instance.color[2] = r->color.b;
+            c.instance.color[3] = r->color.a;
+            if (inView) {
+                rx0 = std::min(rx0, c.lightCenter.x - radius);
+                rx1 = std::max(rx1, c.lightCenter.x + radius);
+                ry0 = std::min(ry0, c.lightCenter.y - radius);
+                ry1 = std::max(ry1, c.lightCenter.y + radius);
+            }
+            candidates_.push_back(c);
+        }
+    }
+    rx0 = std::max(rx0, vx0);
+    rx1 = std::min(rx1, vx1);
+    ry0 = std::max(ry0, vy0);
+    ry1 = std::min(ry1, vy1);
+    for (const Candidate& c : candidates_) {
+        bool casts = c.inShadowBox && c.lightCenter.x + c.radius >= rx0 &&
+                     c.lightCenter.x - c.radius <= rx1 && c.lightCenter.y + c.radius >= ry0 &&
+                     c.lightCenter.y - c.radius <= ry1 && c.lightCenter.z - c.radius <= vz1;
+        if (!c.inView && !casts) continue;
+        auto it = batches_.find(*c.mesh);
+        if (it == batches_.end()) it = batches_.emplace(*c.mesh, Batch{}).first;
+        if (c.inView) it->second.visible.push_back(c.instance);
+        if (casts) it->second.casters.push_back(c.instance);
+    }
+    // One upload per mesh: the visible instances, then the casters.
+    std::vector<Instance> staging;
+    for (auto& [name, b] : batches_) {
+        if (b.visible.empty() && b.casters.empty()) continue;
+        GpuMesh* m = mesh(name);
+        if (!m) continue;
+        staging.assign(b.visible.begin(), b.visible.end());
+        staging.insert(staging.end(), b.casters.begin(), b.casters.end());
+        glBindBuffer(GL_ARRAY_BUFFER, m->instanceBuffer);
+        if (staging.size() > m->instanceCapacity) {
+            m->instanceCapacity = std::max(staging.size(), m->instanceCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->instanceCapacity * sizeof(Instance)),
+                         nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging.size() * sizeof(Instance)),
+                        staging.data());
+    }
+
+    // The shadow pass.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (lit) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_CULL_FACE); // thin parts (walls of one face, leaves) cast from either side
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depthProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                           lightViewProjection.m);
+        for (auto& [name, b] : batches_) {
+            if (b.casters.empty()) continue;
+            GpuMesh* m = mesh(name);
+            if (!m) continue;
+            glBindVertexArray(m->vao);
+            bindInstances(*m, b.visible.size());
+            glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(b.casters.size()));
+            ++stats.drawCalls;
+            ++stats.shadowDrawCalls;
+        }
+        skinned_->drawShadows(runtime, lightViewProjection, stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
+    ++stats.drawCalls;
+    spawnEffects(runtime.time().deltaTime);
+    if (!camera) return stats;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -281,40 +771,53 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glFrontFace(GL_CW); // outward cross(b − a, c − a) in a left-handed frame turns clockwise on screen
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+    glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                       lightViewProjection.m);
     setVec3(meshProgram_, "uLightDirection", lightDir);
     setVec3(meshProgram_, "uLightColor", lightColor);
     setVec3(meshProgram_, "uSkyTop", rgb(sky.top));
     setVec3(meshProgram_, "uSkyHorizon", rgb(sky.horizon));
     glUniform1f(glGetUniformLocation(meshProgram_, "uAmbient"), sky.ambient);
-    setVec3(meshProgram_, "uCameraPosition", camera->transform().position());
-    glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"), 0.6f / farClip);
+    glUniform1f(glGetUniformLocation(meshProgram_, "uGlow"), std::clamp(sky.glow, 0.0f, 4.0f));
+    glUniform1f(glGetUniformLocation(meshProgram_, "uGain"), gain);
+    setVec3(meshProgram_, "uCameraPosition", camPos);
+    const float fogDensity = 2.0f * std::clamp(sky.haze, 0.0f, 10.0f) / farClip;
+    glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"), fogDensity);
+    GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
+    GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap_);
+    glActiveTexture(GL_TEXTURE0);
 
-    for (auto& [name, list] : batches_) {
-        if (list.empty()) continue;
+    for (auto& [name, b] : batches_) {
+        if (b.visible.empty()) continue;
         GpuMesh* m = mesh(name);
         if (!m) continue;
         glBindVertexArray(m->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, m->instanceBuffer);
-        std::size_t bytes = list.size() * sizeof(Instance);
-        if (list.size() > m->instanceCapacity) {
-            m->instanceCapacity = std::max(list.size(), m->instanceCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->instanceCapacity * sizeof(Instance)),
-                         nullptr, GL_DYNAMIC_DRAW);
+        bindInstances(*m, 0);
+        for (const GpuPart& part : m->parts) {
+            glBindTexture(GL_TEXTURE_2D, part.texture);
+            glUniform4fv(baseColor, 1, part.color);
+            glUniform3fv(emissive, 1, part.emissive);
+            glDrawElementsInstanced(
+                GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.firstIndex) * sizeof(std::uint32_t)),
+                static_cast<GLsizei>(b.visible.size()));
+            ++stats.drawCalls;
+            stats.triangles += static_cast<std::uint64_t>(part.indexCount / 3) * b.visible.size();
         }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.data());
-        glDrawElementsInstanced(GL_TRIANGLES, m->indexCount, GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(list.size()));
-        ++stats.drawCalls;
-        stats.instances += static_cast<int>(list.size());
-        stats.triangles += static_cast<std::uint64_t>(m->indexCount / 3) * list.size();
+        stats.instances += static_cast<int>(b.visible.size());
     }
-    // Skinned bodies: the same camera and light, skinned on the GPU.
+    // Skinned bodies: the same camera, light, shadows, haze and gain, skinned on the GPU.
     skinned_->draw(runtime,
-                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient,
-                    camera->transform().position(), 0.6f / farClip},
+                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient, camPos,
+                    fogDensity, lightViewProjection, shadowMap_, gain},
                    stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
+    drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}),
+                  camWorld.transformDirection({0, 1, 0}), gain, stats);
+    glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     return stats;
 }

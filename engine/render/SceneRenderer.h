@@ -1,8 +1,10 @@
 #pragma once
-// Draws the 3D scene of a runtime with OpenGL: the sky of the render settings, then every active mesh
-// renderer lit by the first directional light, seen from the main camera. Renderers that share a mesh are
-// drawn together in one instanced draw call, so the number of draw calls follows the number of distinct
-// meshes, not the number of objects.
+// Draws the 3D scene of a runtime with OpenGL: the sky of the render settings, a shadow map from the first
+// directional light, then every active mesh renderer in view, textured and lit by that light, the sky's
+// ambient and its haze, and last the short-lived effects (dust, sparks, hits, muzzle flashes). Renderers
+// that share a mesh are drawn together in one instanced draw call per material of the mesh, so the number of
+// draw calls follows the number of distinct meshes, not the number of objects; objects outside the view are
+// culled on the CPU before anything is sent.
 
 #include "render/Mat4.h"
 #include "render/MeshData.h"
@@ -23,8 +25,14 @@ class SkinnedRenderer;
 
 /// What one frame of the scene cost.
 struct FrameStats {
+    /// Every draw call of the frame: sky, shadow pass, meshes, effects.
     int drawCalls = 0;
+    /// Of those, the shadow pass.
+    int shadowDrawCalls = 0;
+    /// Objects drawn in the view, and objects left out because they were outside it.
     int instances = 0;
+    int culled = 0;
+    int particles = 0;
     std::uint64_t triangles = 0;
 };
 
@@ -41,10 +49,13 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    /// Builds the shaders; needs a current OpenGL context. False with `outError` set if they do not build.
+    /// Builds the shaders and the shadow map; needs a current OpenGL context. False with `outError` set if
+    /// they do not build.
     bool init(std::string& outError);
     /// Where named mesh assets are looked up: `<folder>/<name>.glb` or `<folder>/<name>.gltf`.
     void setMeshFolder(std::string folder) { meshFolder_ = std::move(folder); }
+    /// Below this field of view the camera looks through a scope: the picture takes the sky's scope gain.
+    void setScopeFieldOfView(float degrees) { scopeFieldOfView_ = degrees; }
     /// Draws one frame into the current framebuffer of `width` × `height` pixels.
     FrameStats draw(Runtime& runtime, int width, int height);
     const ViewInfo& lastView() const { return view_; }
@@ -54,24 +65,70 @@ public:
     static bool validMeshName(const std::string& name);
 
 private:
+    struct GpuPart {
+        GLsizei firstIndex = 0, indexCount = 0;
+        GLuint texture = 0;
+        float color[4] = {1, 1, 1, 1};
+        float emissive[3] = {0, 0, 0};
+    };
     struct GpuMesh {
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
         GLsizei indexCount = 0;
         std::size_t instanceCapacity = 0;
+        std::vector<GpuPart> parts;
+        Vec3 center;
+        float radius = 0;
         bool ok = false;
     };
     struct Instance {
         float model[16];
         float color[4];
     };
+    struct Batch {
+        std::vector<Instance> visible;
+        std::vector<Instance> casters;
+    };
+    // An object found in the view or in the shadow map's box, before the casters are chosen.
+    struct Candidate {
+        Instance instance;
+        const std::string* mesh;
+        Vec3 lightCenter;
+        float radius;
+        bool inView, inShadowBox;
+    };
+    struct Particle {
+        Vec3 position, velocity;
+        float age, life, size, grow;
+        float color[4];
+        float gravity;
+        bool additive;
+    };
+    struct ParticleVertex {
+        float position[3];
+        float size;
+        float color[4];
+    };
     GpuMesh* mesh(const std::string& name);
-    GpuMesh upload(const MeshData& data);
-    void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor);
+    GpuMesh upload(const MeshData& data, const std::string& path);
+    GLuint texture(const std::string& path);
+    void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
+                 float gain);
+    void bindInstances(GpuMesh& m, std::size_t firstInstance);
+    void spawnEffects(float dt);
+    void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;
-    GLuint meshProgram_ = 0, skyProgram_ = 0, emptyVao_ = 0;
+    float scopeFieldOfView_ = 35;
+    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, emptyVao_ = 0;
+    GLuint shadowFbo_ = 0, shadowMap_ = 0, whiteTexture_ = 0;
+    GLuint particleVao_ = 0, particleBuffer_ = 0;
     std::map<std::string, GpuMesh, std::less<>> meshes_;
-    std::map<std::string, std::vector<Instance>, std::less<>> batches_;
+    std::map<std::string, GLuint, std::less<>> textures_;
+    std::map<std::string, Batch, std::less<>> batches_;
+    std::vector<Candidate> candidates_;
+    std::vector<Particle> particles_;
+    std::vector<ParticleVertex> particleVertices_;
+    std::uint32_t seed_ = 12345;
     ViewInfo view_;
     // Skinned meshes (SkinnedRenderer.cpp), drawn after the instanced ones.
     std::unique_ptr<SkinnedRenderer> skinned_;

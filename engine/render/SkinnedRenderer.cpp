@@ -26,9 +26,11 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat4 uJoints[48];
 uniform vec4 uTint;
+uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
+out vec3 vShadow;
 void main() {
     mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)]
               + aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
@@ -36,17 +38,43 @@ void main() {
     vec4 world = model * vec4(aPosition, 1.0);
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(scale2, vec3(1e-8)));
+    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
+    vNormal = n;
     vWorld = world.xyz;
     vColor = aColor * uTint;
+    vec4 s = uLightViewProjection * vec4(world.xyz + n * 0.05, 1.0);
+    vShadow = s.xyz * 0.5 + 0.5;
     gl_Position = uViewProjection * world;
 }
+)";
+
+// The shadow pass: the same skinning, depth only.
+const char* kSkinDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform mat4 uLightViewProjection;
+uniform mat4 uModel;
+uniform mat4 uJoints[48];
+void main() {
+    mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)]
+              + aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
+    gl_Position = uLightViewProjection * uModel * skin * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kSkinDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
 )";
 
 const char* kSkinFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
+in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+uniform float uGain;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uSkyTop;
@@ -57,11 +85,14 @@ uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    float lit = 1.0;
+    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
+        lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004));
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * lit;
     vec3 ambient = uAmbient * mix(uSkyHorizon, uSkyTop, 0.5 + 0.5 * n.y);
     vec3 color = vColor.rgb * (ambient + diffuse * uLightColor);
     float fog = 1.0 - exp(-length(vWorld - uCameraPosition) * uFogDensity);
-    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)), 1.0);
+    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
 }
 )";
 
@@ -79,6 +110,7 @@ SkinnedRenderer::~SkinnedRenderer() {
         glDeleteVertexArrays(1, &m.vao);
     }
     glDeleteProgram(program_);
+    glDeleteProgram(depthProgram_);
 }
 
 bool SkinnedRenderer::init(std::string& outError) {
@@ -87,6 +119,12 @@ bool SkinnedRenderer::init(std::string& outError) {
     jointsLocation_ = glGetUniformLocation(program_, "uJoints");
     modelLocation_ = glGetUniformLocation(program_, "uModel");
     tintLocation_ = glGetUniformLocation(program_, "uTint");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uShadowMap"), 1);
+    depthProgram_ = gl::buildProgram(kSkinDepthVertex, kSkinDepthFragment, outError);
+    if (!depthProgram_) return false;
+    depthJointsLocation_ = glGetUniformLocation(depthProgram_, "uJoints");
+    depthModelLocation_ = glGetUniformLocation(depthProgram_, "uModel");
     return true;
 }
 
@@ -140,6 +178,12 @@ void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats&
             glUniform1f(glGetUniformLocation(program_, "uAmbient"), l.ambient);
             setVec3(program_, "uCameraPosition", l.cameraPosition);
             glUniform1f(glGetUniformLocation(program_, "uFogDensity"), l.fogDensity);
+            glUniformMatrix4fv(glGetUniformLocation(program_, "uLightViewProjection"), 1, GL_FALSE,
+                               l.lightViewProjection.m);
+            glUniform1f(glGetUniformLocation(program_, "uGain"), l.gain);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, l.shadowMap);
+            glActiveTexture(GL_TEXTURE0);
         }
         GpuModel& gpu = upload(model);
         const Transform& t = r->transform();
@@ -153,6 +197,31 @@ void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats&
         ++stats.drawCalls;
         ++stats.instances;
         stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+    }
+}
+
+void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats) {
+    bool first = true;
+    for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
+        if (!r->enabled()) continue;
+        std::shared_ptr<const anim::SkinnedModel> model = r->sharedModel();
+        if (!model || model->indices.empty() || model->joints.size() > anim::kMaxJoints) continue;
+        if (first) {
+            first = false;
+            glUseProgram(depthProgram_);
+            glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                               lightViewProjection.m);
+        }
+        GpuModel& gpu = upload(model);
+        const Transform& t = r->transform();
+        Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
+        const std::vector<Mat4>& skin = r->skinMatrices();
+        glUniformMatrix4fv(depthModelLocation_, 1, GL_FALSE, world.m);
+        glUniformMatrix4fv(depthJointsLocation_, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
+        glBindVertexArray(gpu.vao);
+        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
     }
 }
 

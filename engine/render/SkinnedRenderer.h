@@ -1,7 +1,8 @@
 #pragma once
 // Draws the scene's skinned meshes with skinning on the GPU: each model's vertices are uploaded once with
 // their joints and weights, and each body is one draw call with its skinning matrices as uniforms. The
-// scene renderer calls it after its own meshes, with the frame's camera and light.
+// scene renderer calls it in its shadow pass (bodies cast shadows) and after its own meshes, with the
+// frame's camera, light, shadow map, haze and scope gain, so bodies are lit like everything else.
 
 #include "render/Mat4.h"
 
@@ -28,6 +29,11 @@ struct SceneLighting {
     float ambient = 0.4f;
     Vec3 cameraPosition;
     float fogDensity = 0;
+    /// The shadow map (a depth texture with comparison) and the light's view-projection it was drawn with.
+    Mat4 lightViewProjection;
+    GLuint shadowMap = 0;
+    /// Brightness gain of the whole picture (the scope's at night).
+    float gain = 1;
 };
 
 class SkinnedRenderer {
@@ -41,6 +47,8 @@ public:
     bool init(std::string& outError);
     /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
     void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
+    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`.
+    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
 
 private:
     struct GpuModel {
@@ -50,8 +58,9 @@ private:
     };
     GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
 
-    GLuint program_ = 0;
+    GLuint program_ = 0, depthProgram_ = 0;
     GLint jointsLocation_ = -1, modelLocation_ = -1, tintLocation_ = -1;
+    GLint depthJointsLocation_ = -1, depthModelLocation_ = -1;
     std::map<const anim::SkinnedModel*, GpuModel> models_;
 };
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 namespace qs {
@@ -459,51 +460,84 @@ void UiRenderer::fireButtonCircle(int width, int height, float& x, float& y, flo
     y = static_cast<float>(height) - 2.2f * r;
 }
 
-void UiRenderer::drawScope(ImDrawList& dl, int width, int height) {
+void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfView) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float cx = w * 0.5f, cy = h * 0.5f, r = h * 0.46f;
     ImU32 black = IM_COL32(0, 0, 0, 255);
-    dl.AddRectFilled({0, 0}, {cx - r, h}, black);
-    dl.AddRectFilled({cx + r, 0}, {w, h}, black);
-    dl.AddRectFilled({cx - r, 0}, {cx + r, cy - r}, black);
-    dl.AddRectFilled({cx - r, cy + r}, {cx + r, h}, black);
-    // The corners between the square and the lens: fans from each corner along the arc.
-    const int segments = 24;
-    for (int q = 0; q < 4; ++q) {
-        float sx = (q == 0 || q == 3) ? 1.0f : -1.0f, sy = q < 2 ? 1.0f : -1.0f;
-        ImVec2 corner{cx + sx * r, cy + sy * r};
-        for (int i = 0; i < segments; ++i) {
-            float a0 = 0.5f * kPi * static_cast<float>(i) / segments,
-                  a1 = 0.5f * kPi * static_cast<float>(i + 1) / segments;
-            ImVec2 p0{cx + sx * r * std::cos(a0), cy + sy * r * std::sin(a0)};
-            ImVec2 p1{cx + sx * r * std::cos(a1), cy + sy * r * std::sin(a1)};
-            dl.AddTriangleFilled(corner, p0, p1, black);
-        }
+    // The black surround: one ring of quads from the lens's edge to beyond the screen's corners, written
+    // without ImGui's anti-aliased fringes. Neighbouring quads share their edge vertices, so nothing of the
+    // view shows between them.
+    const int segments = 128;
+    const float outer = std::sqrt(w * w + h * h);
+    dl.PrimReserve(segments * 6, segments * 2);
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const auto base = static_cast<ImDrawIdx>(dl._VtxCurrentIdx);
+    for (int i = 0; i < segments; ++i) {
+        float a = 2 * kPi * static_cast<float>(i) / segments;
+        float c = std::cos(a), s = std::sin(a);
+        dl.PrimWriteVtx({cx + c * r, cy + s * r}, uv, black);
+        dl.PrimWriteVtx({cx + c * outer, cy + s * outer}, uv, black);
     }
-    dl.AddCircle({cx, cy}, r, black, 96, 4);
+    for (int i = 0; i < segments; ++i) {
+        auto in0 = static_cast<ImDrawIdx>(base + 2 * i), out0 = static_cast<ImDrawIdx>(in0 + 1);
+        auto in1 = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % segments)),
+             out1 = static_cast<ImDrawIdx>(in1 + 1);
+        dl.PrimWriteIdx(in0);
+        dl.PrimWriteIdx(out0);
+        dl.PrimWriteIdx(out1);
+        dl.PrimWriteIdx(in0);
+        dl.PrimWriteIdx(out1);
+        dl.PrimWriteIdx(in1);
+    }
+    // A soft inner edge (the polygon's own edge is hard) and the lens's rim.
+    dl.AddCircle({cx, cy}, r + 1, black, segments, 4);
+    dl.AddCircle({cx, cy}, r - 3, IM_COL32(0, 0, 0, 110), segments, 6);
+    // The reticle: fine lines with thicker posts towards the rim, mil dots, and a lit centre dot that
+    // stays visible against a dark night.
     float t = std::max(1.0f, h / 500);
-    dl.AddLine({cx - r, cy}, {cx + r, cy}, black, t);
-    dl.AddLine({cx, cy - r}, {cx, cy + r}, black, t);
-    for (int i = -4; i <= 4; ++i) {
+    ImU32 line = IM_COL32(5, 5, 5, 235);
+    float gap = r * 0.04f;
+    dl.AddLine({cx - r * 0.62f, cy}, {cx - gap, cy}, line, t);
+    dl.AddLine({cx + gap, cy}, {cx + r * 0.62f, cy}, line, t);
+    dl.AddLine({cx, cy - r * 0.62f}, {cx, cy - gap}, line, t);
+    dl.AddLine({cx, cy + gap}, {cx, cy + r * 0.62f}, line, t);
+    dl.AddLine({cx - r, cy}, {cx - r * 0.62f, cy}, line, 4 * t);
+    dl.AddLine({cx + r * 0.62f, cy}, {cx + r, cy}, line, 4 * t);
+    dl.AddLine({cx, cy + r * 0.62f}, {cx, cy + r}, line, 4 * t);
+    for (int i = -5; i <= 5; ++i) {
         if (i == 0) continue;
         float o = static_cast<float>(i) * r * 0.1f;
-        dl.AddCircleFilled({cx + o, cy}, 2 * t, black);
-        dl.AddCircleFilled({cx, cy + o}, 2 * t, black);
+        dl.AddCircleFilled({cx + o, cy}, 1.6f * t, line);
+        dl.AddCircleFilled({cx, cy + o}, 1.6f * t, line);
     }
+    dl.AddCircleFilled({cx, cy}, 2.2f * t, IM_COL32(255, 40, 30, 255));
+    // The magnification, under the lens.
+    float zoom = std::tan(30 * kDeg2Rad) / std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    char label[16];
+    std::snprintf(label, sizeof label, "%.1fx", static_cast<double>(zoom));
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    float size = std::max(14.0f, h / 30);
+    ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, label);
+    dl.AddText(font, size, {cx - sz.x * 0.5f, cy + r + (h - cy - r - sz.y) * 0.5f},
+               IM_COL32(220, 220, 220, 255), label);
 }
 
 void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                          bool touchUi) {
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
-    if (scoped) drawScope(dl, width, height);
+    if (scoped) drawScope(dl, width, height, view.fieldOfView);
     if (!hud.visible) return;
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
-    float size = std::max(14.0f, h / 24);
-    ImU32 white = IM_COL32(255, 255, 255, 235), shadow = IM_COL32(0, 0, 0, 160);
+    float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;
+    ImU32 white = IM_COL32(255, 255, 255, 240), dim = IM_COL32(255, 255, 255, 150),
+          shadow = IM_COL32(0, 0, 0, 170), plate = IM_COL32(10, 14, 20, 150);
     auto text = [&](float x, float y, const std::string& s, ImU32 col, float sz) {
         dl.AddText(font, sz, {x + 2, y + 2}, shadow, s.c_str());
         dl.AddText(font, sz, {x, y}, col, s.c_str());
+    };
+    auto measure = [&](const std::string& s, float sz) {
+        return font->CalcTextSizeA(sz, FLT_MAX, 0, s.c_str());
     };
     if (hud.crosshair && !scoped) {
         float cx = w * 0.5f, cy = h * 0.5f, a = h / 40, g = h / 160;
@@ -515,30 +549,82 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
             dl.AddLine({cx + o, cy + g + o}, {cx + o, cy + a + o}, col, 2);
         }
     }
-    if (hud.magazine >= 0 || hud.spare >= 0) {
-        std::string ammo =
-            std::to_string(std::max(hud.magazine, 0)) + " / " + std::to_string(std::max(hud.spare, 0));
-        ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, ammo.c_str());
-        float bottom = touchUi ? h - 4.6f * 0.09f * h : h - size * 0.8f;
-        text(w - sz.x - size, bottom - sz.y, ammo, white, size);
-    }
+    // Targets left, top left: a plate with a label, the count, and one mark per target (struck through
+    // when down), so the state reads by shape as well as by number.
     if (hud.targetsNeeded >= 0) {
-        std::string count =
-            "Targets " + std::to_string(hud.targetsKilled) + " / " + std::to_string(hud.targetsNeeded);
-        text(size, size * 0.6f, count, white, size);
+        int left = std::max(hud.targetsNeeded - hud.targetsKilled, 0);
+        std::string count = std::to_string(left) + (left == 1 ? " target left" : " targets left");
+        ImVec2 sz = measure(count, size);
+        int marks = std::min(hud.targetsNeeded, 12);
+        float mark = small * 0.9f;
+        float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
+        float x0 = size * 0.6f, y0 = size * 0.5f;
+        dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        text(x0 + pad, y0 + pad, count, white, size);
+        for (int i = 0; i < marks; ++i) {
+            float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
+                  my = y0 + 2 * pad + sz.y + mark * 0.5f;
+            bool down = i < hud.targetsKilled;
+            dl.AddCircle({mx, my}, mark * 0.45f, down ? dim : white, 16, 2);
+            dl.AddLine({mx - mark * 0.45f, my}, {mx + mark * 0.45f, my}, down ? dim : white, 1.5f);
+            dl.AddLine({mx, my - mark * 0.45f}, {mx, my + mark * 0.45f}, down ? dim : white, 1.5f);
+            if (down)
+                dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white,
+                           3);
+        }
+    }
+    // Distance of the last hit, top right.
+    if (hud.lastHitDistance >= 0) {
+        char d[32];
+        std::snprintf(d, sizeof d, "%d m", static_cast<int>(hud.lastHitDistance + 0.5f));
+        const std::string label = "LAST HIT";
+        ImVec2 sz = measure(d, size), lz = measure(label, small);
+        float plateW = std::max(sz.x, lz.x) + 2 * pad;
+        float x1 = w - size * 0.6f - (touchUi ? 0 : 0), y0 = size * 0.5f;
+        float x0 =
+            x1 - plateW - 2 * size * 2.1f; // leave room for the pause and help buttons at the top right
+        x1 = x0 + plateW;
+        dl.AddRectFilled({x0, y0}, {x1, y0 + lz.y + sz.y + 2 * pad}, plate, pad);
+        text(x0 + pad, y0 + pad * 0.6f, label, dim, small);
+        text(x0 + pad, y0 + pad * 0.6f + lz.y, d, white, size);
+    }
+    // Ammunition, bottom right: a cartridge per round in the magazine, then the magazine and spare counts.
+    if (hud.magazine >= 0 || hud.spare >= 0) {
+        int mag = std::max(hud.magazine, 0), spare = std::max(hud.spare, 0);
+        std::string ammo = std::to_string(mag) + " / " + std::to_string(spare);
+        ImVec2 sz = measure(ammo, size);
+        float bottom = touchUi ? h - 4.6f * 0.09f * h : h - size * 0.6f;
+        float roundW = small * 0.42f, roundH = small * 1.4f;
+        int shown = std::min(mag, 12);
+        float roundsW = static_cast<float>(shown) * (roundW + 4);
+        float plateW = sz.x + roundsW + 3 * pad;
+        float x1 = w - size * 0.6f, x0 = x1 - plateW, y0 = bottom - sz.y - 2 * pad;
+        dl.AddRectFilled({x0, y0}, {x1, bottom}, plate, pad);
+        for (int i = 0; i < shown; ++i) {
+            float rx = x0 + pad + static_cast<float>(i) * (roundW + 4),
+                  ry = y0 + (bottom - y0 - roundH) * 0.5f;
+            dl.AddRectFilled({rx, ry + roundH * 0.3f}, {rx + roundW, ry + roundH},
+                             IM_COL32(210, 170, 70, 255), 1);
+            dl.AddTriangleFilled({rx, ry + roundH * 0.3f}, {rx + roundW * 0.5f, ry},
+                                 {rx + roundW, ry + roundH * 0.3f}, IM_COL32(180, 120, 60, 255));
+        }
+        text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
     }
     if (hud.noticeVisible()) {
         float fade = std::min(hud.noticeSeconds / 0.5f, 1.0f);
-        ImVec2 sz = font->CalcTextSizeA(size * 1.3f, FLT_MAX, 0, hud.notice.c_str());
-        text(w * 0.5f - sz.x * 0.5f, h * 0.22f, hud.notice,
-             IM_COL32(255, 220, 80, static_cast<int>(255 * fade)), size * 1.3f);
+        float big = size * 1.3f;
+        ImVec2 sz = measure(hud.notice, big);
+        float x = w * 0.5f - sz.x * 0.5f, y = h * 0.2f;
+        dl.AddRectFilled({x - 2 * pad, y - pad}, {x + sz.x + 2 * pad, y + sz.y + pad},
+                         IM_COL32(10, 14, 20, static_cast<int>(170 * fade)), pad);
+        text(x, y, hud.notice, IM_COL32(255, 220, 80, static_cast<int>(255 * fade)), big);
     }
     if (touchUi) {
         float x, y, r;
         fireButtonCircle(width, height, x, y, r);
         dl.AddCircleFilled({x, y}, r, IM_COL32(200, 40, 40, 150), 48);
         dl.AddCircle({x, y}, r, IM_COL32(255, 255, 255, 200), 48, 3);
-        ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, "FIRE");
+        ImVec2 sz = measure("FIRE", size);
         dl.AddText(font, size, {x - sz.x * 0.5f, y - sz.y * 0.5f}, white, "FIRE");
     }
 }

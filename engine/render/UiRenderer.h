@@ -92,7 +92,7 @@ private:
     void keyboard(Runtime& runtime, bool hudVisible);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);
-    void drawScope(ImDrawList& dl, int width, int height);
+    void drawScope(ImDrawList& dl, int width, int height, float fieldOfView);
 
     UiSettings settings_;
     ImFont* font_ = nullptr;

@@ -31,13 +31,19 @@ int levelsUnlocked() {
 }
 
 // The content loader's part of the screen: loading the downloaded chapters and refreshing their download
-// buttons. Until a loader is in the scene chain there is nothing to load or refresh.
+// items, through the loader whose scene started last.
 void contentInit() {
-    qs::log::info("level selection: no content loader; no downloaded chapters are loaded");
+    if (UnityDLC* loader = UnityDLC::main.get())
+        loader->Init();
+    else
+        qs::log::info("level selection: no content loader; no downloaded chapters are loaded");
 }
 
 void contentShowDlc() {
-    qs::log::info("level selection: no content loader; the chapter's downloads are not refreshed");
+    if (UnityDLC* loader = UnityDLC::main.get())
+        loader->showDlc();
+    else
+        qs::log::info("level selection: no content loader; the chapter's downloads are not refreshed");
 }
 
 } // namespace
@@ -123,6 +129,7 @@ void LevelSelection::describe(qs::TypeBuilder<LevelSelection>& t) {
         .field("onetimeplay", &LevelSelection::onetimeplay)
         .field("left", &LevelSelection::left)
         .field("right", &LevelSelection::right)
+        .field("dlcPrefab", &LevelSelection::dlcPrefab)
         .field("dlclevels", &LevelSelection::dlclevels)
         .operation("PlayLevel", &LevelSelection::PlayLevel)
         .operation("back", &LevelSelection::back)

@@ -4,6 +4,7 @@
 // levels above 2 are played in. Its latest instance carries the level picked last to the mission and the
 // result screen; the reference outlives the screen's scene.
 
+#include "content/DLC.h"
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "ui/Button.h"
@@ -32,6 +33,8 @@ public:
     /// The chapter arrows; the content loader shows them once the content is loaded.
     qs::Ref<qs::GameObject> left;
     qs::Ref<qs::GameObject> right;
+    /// The content download items, filled and driven by the content loader.
+    std::vector<qs::Ref<DLC>> dlcPrefab;
     /// Level entries of downloaded content; the content loader shows one per loaded bundle.
     std::vector<qs::Ref<qs::GameObject>> dlclevels;
 

@@ -8,6 +8,7 @@ class DamageManager;
 
 class Hit_Body : public qs::kit::HitReceiver {
 public:
+    Hit_Body() { hitEffect = "body"; }
     /// Multiplier of the bullet's damage at this body part.
     float DamageMult = 1;
     /// The character's hit points; found below the character's root when the scene starts if empty.

@@ -21,6 +21,8 @@ void MissionHud::lateUpdate() {
     const bool known = n >= 1 && n <= static_cast<int>(mission->level.size());
     hud.targetsNeeded = known ? mission->level[static_cast<std::size_t>(n - 1)].TotalEnemyForKilled : -1;
     hud.targetsKilled = mission->EnemyCount;
+    ScoreManager* keeper = ScoreManager::instance.get();
+    hud.lastHitDistance = keeper && keeper->lastestDistance > 0 ? keeper->lastestDistance : -1;
     // A new scoring shot (a new time stamp) shows its notice for as long as the score keeper keeps it
     // current.
     ScoreManager* score = ScoreManager::instance.get();

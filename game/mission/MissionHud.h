@@ -1,6 +1,7 @@
 #pragma once
 // Fills the HUD the client draws over a mission: crosshair, the gun's magazine and spare ammunition, the
-// target count, and the score notice while the score keeper shows one (hit type and points).
+// targets left, the distance of the last scoring hit, and the score notice while the score keeper shows one
+// (hit type and points).
 
 #include "core/Behaviour.h"
 

@@ -3,6 +3,8 @@
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
 #include "characters/CharactersTypes.h"
+#include "content/UnityDLC.h"
+#include "content/ContentCommands.h"
 #include "menus/LevelSelection.h"
 #include "menus/MenusScenario.h"
 #include "mission/GamePlay.h"
@@ -45,6 +47,7 @@ void registerTypes() {
     registerOnlineTypes();
     registerAdsTypes();
     registerMenusTypes();
+    registerContentTypes();
     registerShopTypes();
     registerMissionTypes();
     registerCharactersTypes();
@@ -57,6 +60,7 @@ void registerScenarioCommands() {
     registerMissionCommands();
     registerCharactersCommands();
     registerAutoplayCommands();
+    registerContentCommands();
     registerMenusScenarioCommands();
 }
 

@@ -9,9 +9,11 @@ const std::array<CarsAttribute, attributeCount> carsAttributes{{
     {Attribute::Damage, "Damage", &Cars::Damage, "Damageupgrdes", &Cars::Damageupgrdes, "DamageUpgradeprice",
      &Cars::DamageUpgradeprice, "DamageUpgradeDiamond", &Cars::DamageUpgradeDiamond},
     {Attribute::ClipSize, "clipsize", &Cars::clipsize, "clipsizeupgrdes", &Cars::clipsizeupgrdes,
-     "ClipSizeUpgradeprice", &Cars::ClipSizeUpgradeprice, "ClipSizeUpgradeDiamond", &Cars::ClipSizeUpgradeDiamond},
+     "ClipSizeUpgradeprice", &Cars::ClipSizeUpgradeprice, "ClipSizeUpgradeDiamond",
+     &Cars::ClipSizeUpgradeDiamond},
     {Attribute::AmmoPack, "AmmoPack", &Cars::AmmoPack, "AmmoPackupgrdes", &Cars::AmmoPackupgrdes,
-     "AmmoPackUpgradeprice", &Cars::AmmoPackUpgradeprice, "AmmoPackUpgradeDiamond", &Cars::AmmoPackUpgradeDiamond},
+     "AmmoPackUpgradeprice", &Cars::AmmoPackUpgradeprice, "AmmoPackUpgradeDiamond",
+     &Cars::AmmoPackUpgradeDiamond},
     {Attribute::Zoom, "zoomLenth", &Cars::zoomLenth, "ZoomLengthValues", &Cars::ZoomLengthValues,
      "ZoomUpgradeprice", &Cars::ZoomUpgradeprice, "ZoomUpgradeDiamond", &Cars::ZoomUpgradeDiamond},
     {Attribute::Stability, "Stability", &Cars::Stability, "Stabilityupgrdes", &Cars::Stabilityupgrdes,
@@ -30,10 +32,13 @@ std::int64_t valuesNeeded(Attribute a, std::int64_t maximum) {
     case Attribute::Damage:
     case Attribute::ClipSize:
     case Attribute::AmmoPack:
-    case Attribute::Zoom: return maximum + 1;
-    case Attribute::Stability: return maximum + 2;
+    case Attribute::Zoom:
+        return maximum + 1;
+    case Attribute::Stability:
+        return maximum + 2;
     case Attribute::Range:
-    case Attribute::ReloadTime: return 0;
+    case Attribute::ReloadTime:
+        return 0;
     }
     return 0;
 }

@@ -66,7 +66,8 @@ inline std::int64_t pricesNeeded(std::int64_t maximum) {
 /// Reads one gun object the way the object mapper does: keys by field name, other keys ignored, missing keys
 /// keep their defaults. A value of the wrong kind, or a number that is not a whole number from 0 to 2^31 - 1,
 /// fails with `outError` pointing at it (`pointer` is the object's own JSON pointer).
-bool readJsonItem(const nlohmann::json& j, Cars& out, const std::string& pointer, qs::data::DataError& outError);
+bool readJsonItem(const nlohmann::json& j, Cars& out, const std::string& pointer,
+                  qs::data::DataError& outError);
 nlohmann::json writeJsonItem(const Cars& item);
 
 /// A JSON array wrapped in an object under the key "Items".
@@ -77,8 +78,8 @@ public:
         std::vector<T> Items;
     };
 
-    /// The array under "Items" of `json`, or empty with `outError` set (its `file` kept) when the text is not such a document
-    /// (not JSON, nested too deep, no "Items" array, an element `readJsonItem` refuses).
+    /// The array under "Items" of `json`, or empty with `outError` set (its `file` kept) when the text is not
+    /// such a document (not JSON, nested too deep, no "Items" array, an element `readJsonItem` refuses).
     template <class T>
     static std::vector<T> FromJson(std::string_view json, qs::data::DataError& outError);
     /// The document holding `array` under "Items"; `prettyPrint` indents it.
@@ -103,9 +104,11 @@ struct CatalogueNeeds {
 };
 
 /// The catalogue in `text`, or empty with `outError` set (its `file` left to the caller): too large, not the
-/// document, fewer guns than needed, a table shorter than the limits need, a value of the wrong kind or out of
-/// range, a clip size below 1. A catalogue is taken whole or not at all, so no price of a bad answer is used.
-std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& needs, qs::data::DataError& outError);
+/// document, fewer guns than needed, a table shorter than the limits need, a value of the wrong kind or out
+/// of range, a clip size below 1. A catalogue is taken whole or not at all, so no price of a bad answer is
+/// used.
+std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& needs,
+                                qs::data::DataError& outError);
 
 // ---------------------------------------------------------------------------------------------------------
 

@@ -38,22 +38,25 @@ struct Upgrade {
 
 using VS = VehicleSelection;
 const std::array<Upgrade, attributeCount> upgrades{{
-    {"damagewithprice", "damagewithDiamond", &CarData::Damageupgradecount, &GameData::maxDamageUpgrade, &VS::DamageT,
-     &VS::DamageupgradepriceT, &VS::DamageupgradeDiamondT, &VS::Damagebar, &VS::DamageBuyButtons},
+    {"damagewithprice", "damagewithDiamond", &CarData::Damageupgradecount, &GameData::maxDamageUpgrade,
+     &VS::DamageT, &VS::DamageupgradepriceT, &VS::DamageupgradeDiamondT, &VS::Damagebar,
+     &VS::DamageBuyButtons},
     {"clipwithprice", "clipwithDiamond", &CarData::clipsizeupgradecount, &GameData::maxclipsizeupgrade,
-     &VS::clipsize, &VS::clipsizeupgradeprice, &VS::clipsizeupgradeDiamond, &VS::clipcbar, &VS::ClipBuyButtons},
+     &VS::clipsize, &VS::clipsizeupgradeprice, &VS::clipsizeupgradeDiamond, &VS::clipcbar,
+     &VS::ClipBuyButtons},
     {"ammowithprice", "ammowithDiamond", &CarData::AmmoPackupgradeCount, &GameData::maxAmmoPackupgrade,
-     &VS::Ammosize, &VS::Ammosizeupgradeprice, &VS::AmmosizeupgradeDiamond, &VS::Ammobar, &VS::AmmoBuyButtons},
+     &VS::Ammosize, &VS::Ammosizeupgradeprice, &VS::AmmosizeupgradeDiamond, &VS::Ammobar,
+     &VS::AmmoBuyButtons},
     {"zoomwithprice", "zoomwithDiamond", &CarData::ZoomupgradeCount, &GameData::maxZoomupgrade, &VS::ZoomSize,
      &VS::AZoomSizeupgradeprice, &VS::ZoomSizeupgradeDiamond, &VS::ZoomBar, &VS::ZoomBuyButtons},
-    {"stabilitywithprice", "stabilitywithDiamond", &CarData::Stabilityupgradecount, &GameData::maxStabilityUpgrade,
-     &VS::StabilityT, &VS::StabilityupgradepriceT, &VS::StabilityupgradeDiamondT, &VS::Stabilitybar,
-     &VS::StabilityBuyButtons},
-    {"Rangewithprice", "RangewithDiamond", &CarData::Rangeupgradecount, &GameData::maxRangeUpgrade, &VS::RangeT,
-     &VS::RangeupgradepriceT, &VS::RangeupgradeDiamondT, &VS::Rangebar, &VS::RangeBuyButtons},
-    {"Reloadwithprice", "ReloadwithDiamond", &CarData::Reloadtimeupgradecount, &GameData::maxReloadTimeUpgrade,
-     &VS::ReloadtimeT, &VS::ReloadupgradepriceT, &VS::ReloadupgradeDiamondT, &VS::Reloadbar,
-     &VS::ReloadtimeBuyButtons},
+    {"stabilitywithprice", "stabilitywithDiamond", &CarData::Stabilityupgradecount,
+     &GameData::maxStabilityUpgrade, &VS::StabilityT, &VS::StabilityupgradepriceT,
+     &VS::StabilityupgradeDiamondT, &VS::Stabilitybar, &VS::StabilityBuyButtons},
+    {"Rangewithprice", "RangewithDiamond", &CarData::Rangeupgradecount, &GameData::maxRangeUpgrade,
+     &VS::RangeT, &VS::RangeupgradepriceT, &VS::RangeupgradeDiamondT, &VS::Rangebar, &VS::RangeBuyButtons},
+    {"Reloadwithprice", "ReloadwithDiamond", &CarData::Reloadtimeupgradecount,
+     &GameData::maxReloadTimeUpgrade, &VS::ReloadtimeT, &VS::ReloadupgradepriceT, &VS::ReloadupgradeDiamondT,
+     &VS::Reloadbar, &VS::ReloadtimeBuyButtons},
 }};
 
 void setText(const qs::Ref<qs::Text>& text, std::string value) {
@@ -360,7 +363,8 @@ void VehicleSelection::greyOut() {
     const Cars* cat = catalogueEntry();
     auto paint = [this](const qs::GameObject* obj, std::size_t colour, bool payable) {
         qs::Image* image = obj ? obj->getComponent<qs::Image>() : nullptr;
-        if (image && colour < buttonColors_.size()) image->color = payable ? buttonColors_[colour] : greyedButton;
+        if (image && colour < buttonColors_.size())
+            image->color = payable ? buttonColors_[colour] : greyedButton;
     };
     for (std::size_t k = 0; k < attributeCount; ++k) {
         const Upgrade& u = upgrades[k];
@@ -371,9 +375,10 @@ void VehicleSelection::greyOut() {
         const auto diamonds = open ? entry(cat->*a.diamond, level) : std::nullopt;
         for (std::size_t side = 0; side < 2; ++side) {
             const qs::Button* button = nullptr;
-            if (const auto* b = at(upgradeButtons, static_cast<std::int64_t>(2 * k + side))) button = b->get();
-            const bool payable = side == 0 ? cash && *cash <= record->balance
-                                           : diamonds && *diamonds <= record->Diamonds;
+            if (const auto* b = at(upgradeButtons, static_cast<std::int64_t>(2 * k + side)))
+                button = b->get();
+            const bool payable =
+                side == 0 ? cash && *cash <= record->balance : diamonds && *diamonds <= record->Diamonds;
             paint(button ? &button->gameObject() : nullptr, 2 * k + side, payable);
         }
     }
@@ -396,8 +401,8 @@ void VehicleSelection::UpdateButton(std::string button) {
         const CarsAttribute& a = carsAttributes[k];
         const auto cost = cat ? entry(withCash ? cat->*a.cash : cat->*a.diamond, level) : std::nullopt;
         if (!cost) {
-            qs::log::warning("gun shop: no catalogue price for " + button + " of gun " + std::to_string(PlayerID) +
-                             "; nothing is sold");
+            qs::log::warning("gun shop: no catalogue price for " + button + " of gun " +
+                             std::to_string(PlayerID) + "; nothing is sold");
             break;
         }
         std::int32_t& purse = withCash ? record->balance : record->Diamonds;
@@ -422,7 +427,8 @@ void VehicleSelection::UpdateButton(std::string button) {
         case Attribute::AmmoPack:
             if (gun) gun->spareAmmo = entry(values, level).value_or(gun->spareAmmo);
             break;
-        default: break;
+        default:
+            break;
         }
         purse -= *cost;
         if (withCash) balance -= *cost;
@@ -438,13 +444,15 @@ void VehicleSelection::UpdateButton(std::string button) {
             if (gun) setText(Ammosize, std::to_string(gun->spareAmmo));
             break;
         case Attribute::Zoom:
-            if (auto v = entry(values, after > maximum ? after - 1 : after)) setText(ZoomSize, std::to_string(*v));
+            if (auto v = entry(values, after > maximum ? after - 1 : after))
+                setText(ZoomSize, std::to_string(*v));
             break;
         case Attribute::Stability:
             if (withCash)
                 if (auto v = entry(values, after)) setText(StabilityT, std::to_string(*v));
             break;
-        default: break;
+        default:
+            break;
         }
         SaveLoadManager::SaveData(*record);
         break;

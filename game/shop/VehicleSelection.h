@@ -1,9 +1,9 @@
 #pragma once
 // The gun shop screen ("VehicleSelection"): pages through the guns, shows each one's model, price, ownership
-// and upgrade panel, buys guns with cash, sells the seven upgrades for cash or diamonds, and picks the gun for
-// the next mission. The catalogue of upgrade steps and prices is downloaded at every start of the scene; the
-// progress record is saved after every purchase. Its latest instance carries the gun last on show to the next
-// mission; the reference outlives the screen's scene.
+// and upgrade panel, buys guns with cash, sells the seven upgrades for cash or diamonds, and picks the gun
+// for the next mission. The catalogue of upgrade steps and prices is downloaded at every start of the scene;
+// the progress record is saved after every purchase. Its latest instance carries the gun last on show to the
+// next mission; the reference outlives the screen's scene.
 //
 // [SECTION] fields   [SECTION] operations   [SECTION] hand-over
 
@@ -58,8 +58,8 @@ public:
     qs::Ref<qs::GameObject> BuyButton;
     qs::Ref<qs::GameObject> LockImage;
     qs::Ref<test> data1;
-    qs::Ref<qs::GameObject> DamageBuyButtons, ClipBuyButtons, AmmoBuyButtons, ZoomBuyButtons, StabilityBuyButtons,
-        RangeBuyButtons, ReloadtimeBuyButtons;
+    qs::Ref<qs::GameObject> DamageBuyButtons, ClipBuyButtons, AmmoBuyButtons, ZoomBuyButtons,
+        StabilityBuyButtons, RangeBuyButtons, ReloadtimeBuyButtons;
     // The upgrade panel: per attribute its value text, cash price text, diamond price text and level bar.
     qs::Ref<qs::Text> DamageT, DamageupgradepriceT, DamageupgradeDiamondT;
     qs::Ref<qs::Image> Damagebar;

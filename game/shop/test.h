@@ -41,7 +41,9 @@ public:
     /// The gun component of gun `index`'s gun template, or null.
     qs::kit::Gun* gunOf(int index) const;
 
-    static void describe(qs::TypeBuilder<test>& t) { t.field("bullet", &test::bullet).field("cars", &test::cars); }
+    static void describe(qs::TypeBuilder<test>& t) {
+        t.field("bullet", &test::bullet).field("cars", &test::cars);
+    }
 };
 
 /// The parts on the shop's model of one gun that show its upgrade levels: entry i of each array is the part

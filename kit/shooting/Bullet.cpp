@@ -2,6 +2,8 @@
 
 #include "shooting/HitReceiver.h"
 
+#include "graphics/Graphics.h"
+
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
 
@@ -58,8 +60,14 @@ void Bullet::strike(const RaycastHit& hit) {
     landed_ = true;
     GameObject& struck = hit.collider->gameObject();
     // Receivers may remove objects; they go at the end of the frame, so the list stays valid.
+    bool received = false;
     for (HitReceiver* receiver : struck.getComponents<HitReceiver>())
-        if (receiver->enabled()) receiver->OnHit(hit, *this);
+        if (receiver->enabled()) {
+            receiver->OnHit(hit, *this);
+            received = true;
+        }
+    // Ground, walls and whatever else has no receiver of its own throw up dust where the bullet lands.
+    if (!received) VisualEffects::spawn("dust", hit.point, hit.normal);
     gameObject().runtime().destroy(&gameObject());
 }
 

@@ -4,6 +4,8 @@
 #include "shooting/ShootingRules.h"
 
 #include "core/GameObject.h"
+#include "core/Runtime.h"
+#include "graphics/Graphics.h"
 #include "render/InputState.h"
 
 #include <algorithm>
@@ -39,29 +41,43 @@ void FireControl::aimAt(Vec3 point) {
         p.setRotation(look);
     }
     Vec3 e = p.eulerAngles();
-    yaw_ = e.y;
-    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+    // The aim kept is the one without the sway, so that aim plus this moment's sway points at the point.
+    Vec2 s = sway();
+    yaw_ = e.y - s.y;
+    pitch_ = (e.x > 180 ? e.x - 360 : e.x) - s.x;
+}
+
+Vec2 FireControl::sway() {
+    Gun* g = currentGun();
+    if (!g || g->zoomIndex <= 0 || swayDegrees <= 0) return {};
+    const float amplitude = swayDegrees * (1.0f - 0.8f * std::clamp(g->stability, 0.0f, 1.0f));
+    // A slow figure of eight: side to side once a breath, up and down twice.
+    const double w = 2 * 3.14159265358979 / std::max(breathSeconds, 0.5f);
+    const double t = gameObject().runtime().time().time;
+    return {amplitude * 0.6f * static_cast<float>(std::sin(2 * w * t + 0.7)),
+            amplitude * static_cast<float>(std::sin(w * t))};
+}
+
+void FireControl::showRifle(Gun& gun, bool show) {
+    for (MeshRenderer* r : gun.gameObject().getComponentsInChildren<MeshRenderer>())
+        r->setEnabled(show);
 }
 
 void FireControl::update() {
     const InputState& in = gameInput();
-    if (in.aimYaw != 0 || in.aimPitch != 0) {
+    Vec2 s = sway();
+    const bool moved = in.aimYaw != 0 || in.aimPitch != 0;
+    if (moved) {
         yaw_ += in.aimYaw;
         pitch_ = std::clamp(pitch_ - in.aimPitch, -80.0f, 80.0f); // pitch up is a negative turn about X
-        pivot().setRotation(Quat::euler({pitch_, yaw_, 0}));
     }
+    const bool swaying = s.x != 0 || s.y != 0;
+    // Without input or sway the pivot is left alone (others may turn it); the frame the sway stops, the aim
+    // returns to where the player holds it.
+    if (moved || swaying || swaying_) pivot().setRotation(Quat::euler({pitch_ + s.x, yaw_ + s.y, 0}));
+    swaying_ = swaying;
     Gun* g = currentGun();
     if (!g) return;
-    // An unsteady rifle drifts around the aim while zoomed in; the aim itself (yaw_, pitch_) stays, so the
-    // view comes back onto it when the zoom is let go.
-    const float drift = g->zoomIndex > 0 ? std::max(g->sway, 0.0f) : 0.0f;
-    if (drift > 0 || swaying_) {
-        const float t = static_cast<float>(gameObject().runtime().time().time);
-        const float dx = drift * std::sin(0.9f * t);
-        const float dy = drift * 0.6f * std::sin(1.3f * t + 0.7f);
-        pivot().setRotation(Quat::euler({pitch_ + dy, yaw_ + dx, 0}));
-        swaying_ = drift > 0;
-    }
     ShootingRules& rules = ShootingRules::current();
     // A tap (a touch button, a scenario) is down for one frame even though it is already up again.
     if (in.held(actions::kFire1) || in.pressed(actions::kFire1)) {
@@ -75,13 +91,19 @@ void FireControl::update() {
     if (in.pressed(actions::kZoom) || in.zoomDelta > 0) g->Zoom();
     if (in.zoomDelta < 0) g->zoomIndex = 0;
     if (Camera* cam = camera.get()) cam->fieldOfView = g->fieldOfView();
+    // Through the scope the rifle itself would fill the edge of the lens.
+    const bool scoped = g->zoomIndex > 0;
+    if (scoped != scoped_) showRifle(*g, !scoped);
+    scoped_ = scoped;
 }
 
 void FireControl::describe(TypeBuilder<FireControl>& t) {
     t.field("gun", &FireControl::gun)
         .field("aimPivot", &FireControl::aimPivot)
         .field("camera", &FireControl::camera)
-        .field("gravity", &FireControl::gravity);
+        .field("gravity", &FireControl::gravity)
+        .field("swayDegrees", &FireControl::swayDegrees)
+        .field("breathSeconds", &FireControl::breathSeconds);
 }
 
 } // namespace qs::kit

@@ -1,7 +1,8 @@
 #pragma once
 // The shooting kit's input handler on the player's rig: reads the player's input (`qs::gameInput()`), turns
 // the aim, shoots while "Fire1" is held, reloads, zooms, and keeps the camera's field of view on the gun's
-// zoom. While zoomed in, the gun's sway makes the view drift slowly around the aim.
+// zoom. Through the scope (any zoom level past the first) the rifle's own meshes are hidden and the aim
+// sways with the shooter's breath, less for a steadier gun.
 
 #include "core/Behaviour.h"
 #include "graphics/Graphics.h"
@@ -20,22 +21,30 @@ public:
     Ref<Camera> camera;
     /// Gravity bullets fall under, for aiming at a point.
     float gravity = 9.81f;
+    /// Largest breath sway in degrees (for a gun of stability 0), and the length of one breath in seconds.
+    float swayDegrees = 0.35f;
+    float breathSeconds = 4.0f;
 
     void start() override;
     void update() override;
 
     /// The gun the control shoots with (found below the rig when not set).
     Gun* currentGun();
-    /// Turns the aim so that a bullet from the muzzle lands on `point` (allowing for its drop).
+    /// Turns the aim so that a bullet from the muzzle lands on `point` (allowing for its drop and for the
+    /// breath sway of this moment).
     void aimAt(Vec3 point);
+    /// The breath sway now, in degrees (pitch, yaw); zero outside the scope.
+    Vec2 sway();
 
     static void describe(TypeBuilder<FireControl>& t);
 
 private:
     Transform& pivot();
+    void showRifle(Gun& gun, bool show);
     float yaw_ = 0;
     float pitch_ = 0;
     bool swaying_ = false;
+    bool scoped_ = false;
 };
 
 } // namespace qs::kit

@@ -6,6 +6,7 @@
 #include "audio/AudioSource.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "graphics/Graphics.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ GameObject* Gun::Shoot() {
         b->launch(origin, direction * muzzleSpeed);
         if (BulletCamera* cam = BulletCamera::active()) cam->shotFired(*b);
     }
+    VisualEffects::spawn("muzzle", origin, direction);
     --ammoInMagazine;
     lastShot_ = rt.time().time;
     if (auto* audio = gameObject().getComponent<AudioSource>(); audio && !shotSound.empty())
@@ -82,8 +84,8 @@ void Gun::describe(TypeBuilder<Gun>& t) {
         .field("reloadTime", &Gun::reloadTime)
         .field("zoomLevels", &Gun::zoomLevels)
         .field("zoomIndex", &Gun::zoomIndex)
-        .field("sway", &Gun::sway)
         .field("muzzleSpeed", &Gun::muzzleSpeed)
+        .field("stability", &Gun::stability)
         .field("shotSound", &Gun::shotSound)
         .operation("Reload", &Gun::Reload)
         .operation("Zoom", &Gun::Zoom);

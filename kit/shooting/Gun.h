@@ -29,10 +29,10 @@ public:
     /// Fields of view of the zoom levels, widest first.
     std::vector<float> zoomLevels{60, 30, 15};
     int zoomIndex = 0;
-    /// Degrees the aim drifts off while zoomed in (an unsteady rifle); 0 holds it still.
-    float sway = 0;
     /// Speed at which bullets leave the muzzle, m/s.
     float muzzleSpeed = 800;
+    /// Steadiness in the scope, 0 to 1: the breath sway shrinks from full at 0 to a fifth of it at 1.
+    float stability = 0.5f;
     /// Clip played by the gun's audio source at each shot.
     std::string shotSound = "gunshot";
 

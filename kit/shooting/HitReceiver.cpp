@@ -2,6 +2,7 @@
 
 #include "audio/AudioSource.h"
 #include "core/GameObject.h"
+#include "graphics/Graphics.h"
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
 
@@ -43,6 +44,7 @@ void HitReceiver::playHitSound(Vec3 point) {
 
 void HitReceiver::showHitEffects(const RaycastHit& hit) {
     HitFeedbackQueue::get().push({HitFeedback::Kind::Effect, hit.point, hit.normal, hitEffect});
+    VisualEffects::spawn(hitEffect, hit.point, hit.normal);
 }
 
 void HitReceiver::describe(TypeBuilder<HitReceiver>& t) {

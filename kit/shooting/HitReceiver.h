@@ -38,8 +38,8 @@ private:
     std::deque<HitFeedback> items_;
 };
 
-/// Plays the hit sounds of the feedback queue through its object's audio source, once a frame. (Hit effects
-/// are taken with them; the client draws none yet.)
+/// Plays the hit sounds of the feedback queue through its object's audio source, once a frame. (The effects
+/// in the queue are a record for the game; what is drawn goes to the renderer's `VisualEffects`.)
 class HitSounds : public Behaviour {
 public:
     void lateUpdate() override;
@@ -61,7 +61,7 @@ public:
 
 protected:
     void playHitSound(Vec3 point);
-    /// The base handling: hit effects at the hit point.
+    /// The base handling: the hit effect at the hit point, queued and shown.
     void showHitEffects(const RaycastHit& hit);
 };
 

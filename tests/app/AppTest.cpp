@@ -1,5 +1,6 @@
 // The game program end to end: scenario scripts through --script, exit codes, the plain headless run.
 
+#include "GameRun.h"
 #include "support/LiveOpsServer.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct GameRun {
-    int code = -1;
-    std::string output; // standard output and standard error together
-};
-
-GameRun runGame(const std::string& args) {
-    std::string cmd = std::string(QS_APP) + " " + args + " 2>&1";
-    GameRun r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe))
-        r.output.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 struct AppTest : ::testing::Test {
     std::filesystem::path temp;

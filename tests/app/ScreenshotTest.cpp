@@ -1,6 +1,6 @@
 // The game in its window on the real scenes, under a virtual display with Mesa's software renderer: the first
-// scene, a mission frame by day and by night, the result screen, and every menu screen, checked by their
-// pixels.
+// scene, a mission frame by day and by night, a night level through the scope, the result screen, and every
+// menu screen, checked by their pixels.
 
 #include "../engine/render/XvfbDisplay.h"
 
@@ -61,6 +61,16 @@ struct Picture {
             }
         return count;
     }
+    /// The brightest pixel of a box (0 to 255).
+    double maximum(double x0, double y0, double x1, double y1) const {
+        double most = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                most = std::max(most, (p[0] + p[1] + p[2]) / 3.0);
+            }
+        return most;
+    }
     /// How many distinct grey levels a box holds: text and edges give many, a flat fill one.
     int levels(double x0, double y0, double x1, double y1) const {
         std::vector<bool> seen(256);
@@ -120,6 +130,16 @@ TEST_F(ScreenshotTest, RealScenesByDayAndNight) {
                  nightSky = night.brightness(0.1, 0.02, 0.9, 0.2);
     EXPECT_GT(daySky, nightSky + 40) << "day " << daySky << ", night " << nightSky;
     EXPECT_GT(day.levels(0, 0, 1, 1), 8) << "the mission frame has no detail";
+
+    // Level 20 at night through the scope: outside the lens black to the last pixel where no HUD plate
+    // covers it (the lower left corner, the band left of the lens), inside it the night scene brightened by
+    // the scope: the moonlit ground, lit windows, the reticle.
+    Picture scoped = shoot("scope", "--scene MyScene --level 20 --clock 22:00 --zoom 1 --press Canvas/Briefing/OK");
+    ASSERT_GT(scoped.w, 0);
+    EXPECT_LT(scoped.maximum(0, 0.8, 0.2, 1), 1) << "the scope's surround is not black in its corner";
+    EXPECT_LT(scoped.maximum(0, 0.35, 0.2, 0.65), 1) << "the scope's surround is not black beside the lens";
+    EXPECT_GT(scoped.brightness(0.4, 0.3, 0.6, 0.7), 15) << "the lens shows nothing of the night";
+    EXPECT_GT(scoped.levels(0.35, 0.3, 0.65, 0.7), 12) << "the lens shows no detail";
 
     // The result screen after a completed mission: its panel's text stands out of the panel.
     Picture result = shoot("result", "--scene GameOver");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -106,7 +107,20 @@ TEST(LiveOpsServer, ServesTheShippedContentInTheShapesTheGameReads) {
     auto list = client.Get("/dlc/list.txt");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 200);
-    EXPECT_EQ(list->body, "");
+    // Every chapter of the content list is served, as a zip archive.
+    std::istringstream lines(list->body);
+    int chapters = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string marker = "<url>http://127.0.0.1:8765";
+        std::size_t at = line.find(marker);
+        ASSERT_NE(at, std::string::npos) << line;
+        auto bundle = client.Get(line.substr(at + marker.size()));
+        ASSERT_TRUE(bundle) << line;
+        EXPECT_EQ(bundle->status, 200) << line;
+        EXPECT_EQ(bundle->body.substr(0, 2), "PK") << line;
+        ++chapters;
+    }
+    EXPECT_GE(chapters, 3);
     for (const char* page : {"/privacy-policy.html", "/quiz/"}) {
         auto res = client.Get(page);
         ASSERT_TRUE(res) << page;

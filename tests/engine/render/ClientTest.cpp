@@ -3,24 +3,25 @@
 
 #include "XvfbDisplay.h"
 
+#include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "core/TypeRegistry.h"
 #include "graphics/Graphics.h"
 #include "render/Client.h"
 #include "render/Display.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
 #include "render/UiRenderer.h"
-#include "core/Behaviour.h"
-#include "core/TypeRegistry.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <functional>
 
 #include <filesystem>
@@ -142,7 +143,8 @@ TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
     int r = static_cast<int>(centre >> 24), g = static_cast<int>((centre >> 16) & 0xff);
     EXPECT_GT(r, 60);
     EXPECT_GT(r, 2 * g);
-    EXPECT_EQ(client.lastStats().scene.drawCalls, 2); // sky + boxes
+    // The sky, the boxes; the boxes again in the shadow pass.
+    EXPECT_EQ(client.lastStats().scene.drawCalls - client.lastStats().scene.shadowDrawCalls, 2);
 
     light_->intensity = 0.5f;
     double dim = shot(client).meanBrightness(150, 80, 170, 100);
@@ -155,14 +157,24 @@ TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
         mesh("capsule", {static_cast<float>(i % 20) - 10, 0, 20.0f + static_cast<float>(i / 20)},
              {0.2f, 0.6f, 0.2f, 1});
     shot(client);
-    EXPECT_EQ(client.lastStats().scene.drawCalls, 3);
+    auto mainPass = [&] {
+        return client.lastStats().scene.drawCalls - client.lastStats().scene.shadowDrawCalls;
+    };
+    EXPECT_EQ(mainPass(), 3);
     EXPECT_EQ(client.lastStats().scene.instances, 201);
     for (int i = 0; i < 200; ++i)
         mesh("capsule", {static_cast<float>(i % 20) - 10, 1, 30.0f + static_cast<float>(i / 20)},
              {0.2f, 0.2f, 0.6f, 1});
     shot(client);
-    EXPECT_EQ(client.lastStats().scene.drawCalls, 3);
+    EXPECT_EQ(mainPass(), 3);
+    EXPECT_LE(client.lastStats().scene.shadowDrawCalls, 2);
     EXPECT_EQ(client.lastStats().scene.instances, 401);
+
+    // Behind the camera they are culled: neither drawn nor counted.
+    camera_->transform().setEulerAngles({0, 180, 0});
+    shot(client);
+    EXPECT_EQ(client.lastStats().scene.instances, 0);
+    EXPECT_EQ(client.lastStats().scene.culled, 401);
 }
 
 TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
@@ -200,9 +212,113 @@ TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
     camera_->fieldOfView = 10;
     Picture scoped = shot(client);
     EXPECT_GT(open.meanBrightness(0, 0, 30, 30), 100);
-    EXPECT_LT(scoped.meanBrightness(0, 0, 30, 30), 2); // black outside the lens
-    EXPECT_LT(scoped.meanBrightness(290, 150, 320, 180), 2);
+    // Every pixel outside the lens (radius 0.46 of the height, 2 pixels of soft edge) is black: a grey seam
+    // between the pieces of the surround shows as a pixel above zero. (The strip under the lens holds the
+    // magnification's label.)
+    int lit = 0;
+    for (int y = 0; y < 90 + static_cast<int>(0.46f * 180); ++y)
+        for (int x = 0; x < 320; ++x) {
+            float dx = static_cast<float>(x) + 0.5f - 160, dy = static_cast<float>(y) + 0.5f - 90;
+            if (dx * dx + dy * dy <= (0.46f * 180 + 2) * (0.46f * 180 + 2)) continue;
+            if ((scoped.pixel(x, y) & 0xffffff00u) != 0) ++lit;
+        }
+    EXPECT_EQ(lit, 0) << "pixels of the view show through the scope's black surround";
     EXPECT_GT(scoped.meanBrightness(140, 60, 150, 70), 100); // the sky through the lens
+}
+
+// Mean and spread of the brightness of a rectangle.
+void brightnessSpread(const Picture& p, int x0, int y0, int x1, int y1, double& outMean,
+                      double& outDeviation) {
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            std::uint32_t c = p.pixel(x, y);
+            double v = ((c >> 24) + ((c >> 16) & 0xff) + ((c >> 8) & 0xff)) / 3.0;
+            sum += v;
+            sum2 += v * v;
+        }
+    outMean = sum / n;
+    outDeviation = std::sqrt(std::max(sum2 / n - outMean * outMean, 0.0));
+}
+
+ClientOptions withGameArt(ClientOptions o) {
+    o.appDataDir = std::string(QS_SOURCE_DIR) + "/data";
+    return o;
+}
+
+TEST_F(ClientFixture, TexturedMeshesShowTheirPicturesAndCastShadows) {
+    // A crate (wood picture, the game's own art) beside a plain box of one colour, face on, filling a
+    // quarter of the view each. The crate's face shows its planks: a spread of brightness that flat
+    // shading of one colour cannot give (a plain face is one shade, give or take a level of rounding).
+    light_->transform().setEulerAngles({30, 0, 0});
+    mesh("crate", {-0.8f, -0.5f, 3}, {1, 1, 1, 1});
+    mesh("box", {0.8f, 0, 3}, {0.55f, 0.4f, 0.25f, 1});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(withGameArt(options())));
+    client.setCapture(true);
+    Picture p = shot(client);
+    double crateMean = 0, crateSpread = 0, boxMean = 0, boxSpread = 0;
+    brightnessSpread(p, 95, 70, 125, 110, crateMean, crateSpread);
+    brightnessSpread(p, 195, 70, 225, 110, boxMean, boxSpread);
+    EXPECT_GT(crateSpread, 6) << "the crate's face is one flat colour: its picture is not drawn";
+    EXPECT_LT(boxSpread, 2);
+    EXPECT_GT(crateMean, 30) << "the textured face is black";
+}
+
+TEST_F(ClientFixture, AWallShadowsTheGroundOnTheSideAwayFromTheSun) {
+    // Seen from straight above: a wall across the middle of a pale plane, the sun behind it at 45 degrees
+    // of elevation shining towards +Z, the top of the picture. The ground 3.5 m beyond the wall lies in its
+    // shadow, 3.5 m before it in full sun; only the sun differs between them (the ambient is the same), so
+    // the difference is the sun's share of the light.
+    light_->transform().setEulerAngles({45, 0, 0});
+    mesh("plane", {0, 0, 0}, {0.8f, 0.8f, 0.8f, 1}, {4, 1, 4});
+    mesh("box", {0, 2, 0}, {0.8f, 0.8f, 0.8f, 1}, {4, 4, 0.3f});
+    camera_->transform().setPosition({0, 20, 0});
+    camera_->transform().setEulerAngles({90, 0, 0});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture p = shot(client);
+    double shadowed = p.meanBrightness(152, 58, 168, 68), sunny = p.meanBrightness(152, 112, 168, 122);
+    EXPECT_GT(sunny, shadowed + 30) << "sunny " << sunny << ", shadowed " << shadowed;
+    EXPECT_GT(shadowed, 20) << "the shadow is lit by the sky's ambient, not black";
+}
+
+TEST_F(ClientFixture, AtNightTheSceneIsDarkButATargetStandsOutThroughTheScope) {
+    // Ground of the game's grass, a target (a figure of the prefab's clothing colour with the marker over
+    // its head) 60 m ahead, seen through the scope by day and by night with the sky's night light (a weak
+    // blue moon, lit windows' glow, the scope's gain).
+    mesh("terrain_forest", {0, 0, 0}, {1, 1, 1, 1});
+    MeshRenderer* body = mesh("capsule", {0, 0.9f, 60}, {0.55f, 0.23f, 0.23f, 1}, {0.5f, 0.9f, 0.5f});
+    (void)body;
+    mesh("target_marker", {0, 2.2f, 60}, {1, 1, 1, 1});
+    camera_->transform().setPosition({0, 2.0f, 0});
+    camera_->transform().setEulerAngles({0.8f, 0, 0});
+    camera_->fieldOfView = 6;
+    Client client(rt_);
+    ASSERT_TRUE(client.open(withGameArt(options())));
+    client.setCapture(true);
+    Picture day = shot(client);
+    SkyMaterial night = kNight;
+    night.lightTint = {0.54f, 0.64f, 1, 1};
+    night.glow = 1;
+    night.scopeGain = 2.4f;
+    RenderSettings::setSkybox(night);
+    light_->intensity = 0.5f;
+    Picture dark = shot(client);
+    // The lens's middle, around the target: night is darker than day.
+    EXPECT_LT(dark.meanBrightness(110, 40, 210, 140), 0.6 * day.meanBrightness(110, 40, 210, 140));
+    // The target's box (its figure and marker: 60 m away at 6 degrees the 1.8 m figure is about 50 pixels
+    // high, centred a little above the middle) against the ground beside it.
+    double maxTarget = 0;
+    for (int y = 50; y < 120; ++y)
+        for (int x = 154; x < 166; ++x) {
+            std::uint32_t c = dark.pixel(x, y);
+            maxTarget = std::max(maxTarget, ((c >> 24) + ((c >> 16) & 0xff) + ((c >> 8) & 0xff)) / 3.0);
+        }
+    double ground = dark.meanBrightness(110, 100, 140, 130);
+    EXPECT_GT(maxTarget, ground + 40) << "target " << maxTarget << ", ground " << ground;
 }
 
 /// Records, for each frame, whether the per-frame pass saw an action pressed.
@@ -276,6 +392,32 @@ TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
         rt_.destroy(&recorder->gameObject());
     }
     hud().visible = false;
+}
+
+TEST_F(ClientFixture, EffectsShowWhereTheyAreSpawnedAndFade) {
+    // Against the dark night sky, 3 m ahead: sparks add light, dust and a hit on a body cover the sky with
+    // their colour; a second later (sparks live under half a second) the sky is back.
+    RenderSettings::setSkybox(kNight);
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    double sky = shot(client).meanBrightness(150, 80, 170, 100);
+    struct Case {
+        const char* name;
+        double least; // brightness gained in the middle of the picture: half of what this machine shows
+    };
+    for (const Case& c : {Case{"sparks", 10}, Case{"dust", 30}, Case{"body", 9}}) {
+        SCOPED_TRACE(c.name);
+        VisualEffects::spawn(c.name, {0, 0, 3}, {0, 0, -1});
+        Picture p = shot(client);
+        EXPECT_GT(client.lastStats().scene.particles, 0);
+        double lit = p.meanBrightness(145, 75, 175, 105);
+        EXPECT_GT(std::abs(lit - sky), c.least) << "sky " << sky << ", effect " << lit;
+        for (int i = 0; i < 120; ++i)
+            shot(client);
+        EXPECT_EQ(client.lastStats().scene.particles, 0);
+        EXPECT_NEAR(shot(client).meanBrightness(145, 75, 175, 105), sky, 1.0);
+    }
 }
 
 TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {

@@ -146,3 +146,96 @@ TEST_F(GltfFiles, BrokenAndHostileFilesFailCleanly) {
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+// A triangle with texture coordinates and a material whose picture is named by `imageUri`.
+std::string texturedGltf(const std::string& imageUri) {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "TEXCOORD_0": 2}, "indices": 1, "material": 0}]}],
+        "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 1], "baseColorTexture": {"index": 0}},
+                       "emissiveFactor": [1, 0.5, 0]}],
+        "textures": [{"source": 0}], "images": [{"uri": ")" +
+           imageUri + R"("}],
+        "buffers": [{"uri": "tri.bin", "byteLength": 68}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 8},
+                        {"buffer": 0, "byteOffset": 44, "byteLength": 24}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0,0,0], "max": [1,1,0]},
+                      {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"},
+                      {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC2"}]})";
+}
+
+TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
+    fs::path root = fs::temp_directory_path() / ("qs-gltf-materials-" + std::to_string(::getpid()));
+    fs::create_directories(root / "meshes" / "textures");
+    {
+        float data[15] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        std::uint16_t idx[4] = {0, 1, 2, 0};
+        float uv[6] = {0, 0, 1, 0, 0.25f, 0.75f};
+        std::ofstream out(root / "meshes" / "tri.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), 36);
+        out.write(reinterpret_cast<const char*>(idx), sizeof idx);
+        out.write(reinterpret_cast<const char*>(uv), sizeof uv);
+        std::ofstream(root / "meshes" / "textures" / "pic.png") << "not decoded here";
+        std::ofstream(root / "pic.png") << "outside";
+    }
+    struct Case {
+        const char* uri;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"textures/pic.png", true}, {"../pic.png", false},         {"textures/missing.png", false},
+        {"/etc/passwd", false},     {"textures%2Fpic.png", false}, {"data:image/png;base64,AAAA", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        fs::path file = root / "meshes" / "tri.gltf";
+        std::ofstream(file) << texturedGltf(c.uri);
+        MeshData m;
+        std::string err;
+        // A picture that is not used never fails the mesh: the part is drawn untextured.
+        ASSERT_TRUE(loadGltfMesh(file.string(), m, err)) << err;
+        ASSERT_EQ(m.subMeshes.size(), 1u);
+        EXPECT_EQ(m.subMeshes[0].indexCount, 3u);
+        ASSERT_EQ(m.materials.size(), 1u);
+        const MeshMaterial& mat = m.materials[0];
+        EXPECT_EQ(mat.baseColor, (Color{0.5f, 0.25f, 1, 1}));
+        EXPECT_TRUE(approxEqual(mat.emissive, {1, 0.5f, 0}, 1e-6f));
+        if (c.kept)
+            EXPECT_EQ(fs::path(mat.baseColorTexture), root / "meshes" / "textures" / "pic.png");
+        else
+            EXPECT_EQ(mat.baseColorTexture, "");
+        ASSERT_EQ(m.vertices.size(), 3u);
+        EXPECT_FLOAT_EQ(m.vertices[2].uv.x, 0.25f);
+        EXPECT_FLOAT_EQ(m.vertices[2].uv.y, 0.75f);
+    }
+    fs::remove_all(root);
+}
+
+TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
+    // The art tools' output: every mesh reads, every part has a material, and every picture it names is
+    // there.
+    int meshes = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(QS_SOURCE_DIR) / "data" / "meshes")) {
+        if (entry.path().extension() != ".glb") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        MeshData m;
+        std::string err;
+        ASSERT_TRUE(loadGltfMesh(entry.path().string(), m, err)) << err;
+        ++meshes;
+        ASSERT_FALSE(m.subMeshes.empty());
+        bool textured = false;
+        for (const SubMesh& s : m.subMeshes) {
+            ASSERT_LT(static_cast<std::size_t>(s.material), m.materials.size());
+            textured =
+                textured || !m.materials[static_cast<std::size_t>(s.material)].baseColorTexture.empty();
+        }
+        const std::string name = entry.path().stem().string();
+        if (name != "target_marker") EXPECT_TRUE(textured) << "no part of it shows a picture";
+    }
+    EXPECT_GE(meshes, 30);
+}
+
+} // namespace
+} // namespace qs

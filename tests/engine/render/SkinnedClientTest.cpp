@@ -200,5 +200,32 @@ TEST_F(SkinnedClient, TwoFramesOfTheWalkDifferInTheCharactersPixels) {
     EXPECT_EQ(difference(c, d).count(), 0);
 }
 
+TEST_F(SkinnedClient, ABodyCastsItsShadowOnTheGround) {
+    // Seen from 12 m straight above, a body on a pale plane, the sun behind it at 45 degrees of elevation
+    // shining towards +Z (the top of the picture): the ground 0.6 to 1.4 m beyond the body lies in its
+    // shadow, the same stretch before it in full sun. Only the sun differs between them.
+    GameObject* body = character("target", 0, "Idle");
+    body->transform().setPosition({0, 0, 0});
+    GameObject* ground = rt_.createObject("Ground");
+    ground->transform().setLocalScale({4, 1, 4});
+    auto* plane = ground->addComponent<MeshRenderer>();
+    plane->mesh = "plane";
+    plane->color = {0.8f, 0.8f, 0.8f, 1};
+    for (Light* l : rt_.findObjectsOfType<Light>())
+        l->transform().setEulerAngles({45, 0, 0});
+    for (Camera* c : rt_.findObjectsOfType<Camera>()) {
+        c->transform().setPosition({0, 12, 0});
+        c->transform().setEulerAngles({90, 0, 0});
+    }
+    render::Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    body->setActive(true);
+    Picture shot = frames(client, 2);
+    // 17 pixels a metre at the ground; the body is about 7 pixels wide in the middle column.
+    double shadowed = shot.meanBrightness(158, 97, 162, 110), sunny = shot.meanBrightness(158, 130, 162, 143);
+    EXPECT_GT(sunny, shadowed + 25) << "sunny " << sunny << ", shadowed " << shadowed;
+}
+
 } // namespace
 } // namespace qs

@@ -276,26 +276,23 @@ TEST_F(MenusTest, PlayLevelRecordsTheLevelAsksForAnInterstitialAndLoadsOnlyAnUnl
 
 TEST_F(MenusTest, ChapterPagesAtBothEnds) {
     run("load termandcondition\nframes 1\nload LevelSelection\nframes 1\nclear-log\n");
-    const std::string refreshed =
-        "level selection: no content loader; the chapter's downloads are not refreshed";
     struct Step {
         const char* op;
         int page;
         int environment;
-        bool refreshes;
     };
-    // Three pages: right twice, right at the last page, then left back past the first page.
+    // Four pages (the home ground and three downloadable chapters): right to the last page and once more, then
+    // left back past the first page. That a page change sets the download items up again is a content test.
     const Step steps[] = {
-        {"Right", 1, 0, true}, {"Right", 2, 1, true}, {"Right", 2, 1, true},
-        {"Left", 1, 0, true},  {"Left", 0, 0, false}, {"Left", 0, 0, false},
+        {"Right", 1, 0}, {"Right", 2, 1}, {"Right", 3, 2}, {"Right", 3, 2},
+        {"Left", 2, 1},  {"Left", 1, 0},  {"Left", 0, 0}, {"Left", 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.op) + " to page " + std::to_string(s.page));
         run(std::string("clear-log\ncall Screen LevelSelection ") + s.op + "\nframes 1\n" +
-            "expect Screen LevelSelection EnID " + std::to_string(s.page) + "\n" +
-            (s.refreshes ? "expect-log " : "expect-no-log ") + refreshed + "\n");
+            "expect Screen LevelSelection EnID " + std::to_string(s.page) + "\n");
         EXPECT_EQ(UnityDLC::EnviornmentID, s.environment);
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < 4; ++p)
             run("expect-visible Canvas/Chapter" + std::to_string(p + 1) + " " +
                 (p == s.page ? "true" : "false") + "\n");
     }

@@ -1,5 +1,5 @@
-// The gun catalogue reader: the shipped document, the keys exactly as the entry's fields spell them, the table
-// lengths the upgrade limits need, and bad answers of every kind refused whole, with where and why.
+// The gun catalogue reader: the shipped document, the keys exactly as the entry's fields spell them, the
+// table lengths the upgrade limits need, and bad answers of every kind refused whole, with where and why.
 
 #include "shop/Cars.h"
 
@@ -79,7 +79,8 @@ const Case cases[] = {
          d["Items"][1].erase("Reloadtimeupgrdes");
      },
      nullptr},
-    {"longer tables are allowed", [](json& d) { d["Items"][2]["DamageUpgradeprice"].push_back(99999); }, nullptr},
+    {"longer tables are allowed", [](json& d) { d["Items"][2]["DamageUpgradeprice"].push_back(99999); },
+     nullptr},
     {"four price entries and five stability entries are enough",
      [](json& d) {
          d["Items"][0]["ZoomUpgradeprice"] = {1, 2, 3, 4};
@@ -88,7 +89,11 @@ const Case cases[] = {
      nullptr},
     {"fewer than five guns", [](json& d) { d["Items"].erase(4); }, "/Items"},
     {"no guns", [](json& d) { d["Items"] = json::array(); }, "/Items"},
-    {"no Items", [](json& d) { d = {{"items", d["Items"]}}; }, "/Items"},
+    {"no Items",
+     [](json& d) {
+         d = {{"items", d["Items"]}};
+     },
+     "/Items"},
     {"Items is not an array", [](json& d) { d["Items"] = d["Items"][0]; }, "/Items"},
     {"a gun is not an object", [](json& d) { d["Items"][3] = 3; }, "/Items/3"},
     {"a flag that is not a boolean", [](json& d) { d["Items"][0]["n"] = "yes"; }, "/Items/0/n"},
@@ -109,7 +114,8 @@ const Case cases[] = {
      "/Items/3/clipsizeupgrdes/2"},
     {"a short price table", [](json& d) { d["Items"][1]["RangeUpgradeDiamond"].erase(3); },
      "/Items/1/RangeUpgradeDiamond"},
-    {"a short damage table", [](json& d) { d["Items"][2]["Damageupgrdes"].erase(3); }, "/Items/2/Damageupgrdes"},
+    {"a short damage table", [](json& d) { d["Items"][2]["Damageupgrdes"].erase(3); },
+     "/Items/2/Damageupgrdes"},
     {"a short zoom table", [](json& d) { d["Items"][0]["ZoomLengthValues"].erase(3); },
      "/Items/0/ZoomLengthValues"},
     {"four stability entries", [](json& d) { d["Items"][4]["Stabilityupgrdes"].erase(4); },

@@ -1,7 +1,7 @@
-// The gun shop on its real scene, with the catalogue served by a real live-ops server on loopback: the reading
-// table at every level, buying guns and upgrades with cash and diamonds, what each upgrade changes on the
-// templates, the save after each purchase, bad catalogues of every kind, and one road from buying a gun to the
-// upgraded damage of its shot in a mission (the save file then read by Mono).
+// The gun shop on its real scene, with the catalogue served by a real live-ops server on loopback: the
+// reading table at every level, buying guns and upgrades with cash and diamonds, what each upgrade changes on
+// the templates, the save after each purchase, bad catalogues of every kind, and one road from buying a gun
+// to the upgraded damage of its shot in a mission (the save file then read by Mono).
 
 #include "mission/GameOver.h"
 #include "setup/GameSetup.h"
@@ -68,12 +68,13 @@ const Attr attrs[] = {
      &VS::Ammosizeupgradeprice, &VS::AmmosizeupgradeDiamond, &VS::Ammobar},
     {"zoomwithprice", "zoomwithDiamond", &CarData::ZoomupgradeCount, &GameData::maxZoomupgrade,
      &VS::AZoomSizeupgradeprice, &VS::ZoomSizeupgradeDiamond, &VS::ZoomBar},
-    {"stabilitywithprice", "stabilitywithDiamond", &CarData::Stabilityupgradecount, &GameData::maxStabilityUpgrade,
-     &VS::StabilityupgradepriceT, &VS::StabilityupgradeDiamondT, &VS::Stabilitybar},
+    {"stabilitywithprice", "stabilitywithDiamond", &CarData::Stabilityupgradecount,
+     &GameData::maxStabilityUpgrade, &VS::StabilityupgradepriceT, &VS::StabilityupgradeDiamondT,
+     &VS::Stabilitybar},
     {"Rangewithprice", "RangewithDiamond", &CarData::Rangeupgradecount, &GameData::maxRangeUpgrade,
      &VS::RangeupgradepriceT, &VS::RangeupgradeDiamondT, &VS::Rangebar},
-    {"Reloadwithprice", "ReloadwithDiamond", &CarData::Reloadtimeupgradecount, &GameData::maxReloadTimeUpgrade,
-     &VS::ReloadupgradepriceT, &VS::ReloadupgradeDiamondT, &VS::Reloadbar},
+    {"Reloadwithprice", "ReloadwithDiamond", &CarData::Reloadtimeupgradecount,
+     &GameData::maxReloadTimeUpgrade, &VS::ReloadupgradepriceT, &VS::ReloadupgradeDiamondT, &VS::Reloadbar},
 };
 
 /// What the templates of all five guns hold that an upgrade may change.
@@ -127,12 +128,16 @@ struct ShopTest : ::testing::Test {
     void serve(const std::string& catalogue, std::vector<std::string> extraArgs = {}) {
         content.write("game/creature.json", catalogue);
         server.reset();
-        server = std::make_unique<qs::test::LiveOpsServer>(
-            qs::test::LiveOpsServerOptions{.contentDir = content.path(), .extraArgs = std::move(extraArgs)});
+        qs::test::LiveOpsServerOptions config;
+        config.contentDir = content.path();
+        config.extraArgs = std::move(extraArgs);
+        server = std::make_unique<qs::test::LiveOpsServer>(std::move(config));
         ASSERT_TRUE(server->running()) << server->error();
         host(server->url());
     }
-    static void host(const std::string& url) { ASSERT_TRUE(qs::Settings::global().set("catalogue-host", url)); }
+    static void host(const std::string& url) {
+        ASSERT_TRUE(qs::Settings::global().set("catalogue-host", url));
+    }
 
     void run(const std::string& script) {
         qs::ScenarioResult r = qs::runScenario(script, options);
@@ -239,7 +244,8 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             EXPECT_EQ(file->balance, record().balance);
             EXPECT_EQ(file->carData[0].*a.level, level + 1);
             // The next price, or "Maxed" once past the limit.
-            EXPECT_EQ(text(shop()->*a.cashText), level + 1 > M ? "Maxed" : price(cat.*tables.cash, level + 1));
+            EXPECT_EQ(text(shop()->*a.cashText),
+                      level + 1 > M ? "Maxed" : price(cat.*tables.cash, level + 1));
             EXPECT_FLOAT_EQ((shop()->*a.bar)->fillAmount(), (level + 1) * 0.25f);
 
             // The one template field each attribute changes, read at the level before; the rest stay.
@@ -264,12 +270,16 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             case Attribute::Stability: // the level after, up to the fifth entry
                 EXPECT_EQ(text(shop()->StabilityT), price(values, level + 1));
                 break;
-            default: break;
+            default:
+                break;
             }
             EXPECT_EQ(templates(), want);
             // The other six attributes keep their levels.
-            for (std::size_t o = 0; o < std::size(attrs); ++o)
-                if (o != k) EXPECT_EQ(gun(0).*attrs[o].level, 0);
+            for (std::size_t o = 0; o < std::size(attrs); ++o) {
+                if (o != k) {
+                    EXPECT_EQ(gun(0).*attrs[o].level, 0);
+                }
+            }
         }
     }
 }
@@ -281,7 +291,7 @@ TEST_F(ShopTest, CashAndDiamondsPayTheirOwnTablesWithExactlyEnoughButNotOneLess)
         int diamondsOverPrice; // diamonds = diamond price + this
         bool bought;
     } cases[] = {
-        {"damagewithprice", 0, -1, true},   // exactly enough cash; diamonds do not matter
+        {"damagewithprice", 0, -1, true},    // exactly enough cash; diamonds do not matter
         {"damagewithprice", -1, 100, false}, // one short of cash, rich in diamonds
         {"damagewithDiamond", -1, 0, true},  // exactly enough diamonds; cash does not matter
         {"damagewithDiamond", 10000, -1, false},
@@ -318,7 +328,8 @@ TEST_F(ShopTest, CashAndDiamondsPayTheirOwnTablesWithExactlyEnoughButNotOneLess)
         EXPECT_EQ(text(shop()->balanceText), "$" + std::to_string(record().balance));
         EXPECT_EQ(text(shop()->DiamondText), std::to_string(record().Diamonds));
         // The damage text is written by cash purchases only; the stability text by none of these.
-        EXPECT_EQ(text(shop()->DamageT), c.bought && cash ? std::to_string(cat.Damageupgrdes[0]) : "unchanged");
+        EXPECT_EQ(text(shop()->DamageT),
+                  c.bought && cash ? std::to_string(cat.Damageupgrdes[0]) : "unchanged");
         EXPECT_EQ(text(shop()->StabilityT), "unchanged");
         shop()->NoCashOkButton();
         EXPECT_FALSE(visible(shop()->NoCashDialouge));
@@ -411,14 +422,16 @@ TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     openShop();
     auto* camera = rt->findObjectOfType<qs::kit::FollowCamera>();
     ASSERT_TRUE(camera);
-    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/ZoomLabel\npress Canvas/GunUpgrade/Done\n");
+    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/ZoomLabel\npress "
+        "Canvas/GunUpgrade/Done\n");
     EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "leaving the upgrades resets the camera";
     shop()->GunpartCamera(0);
     EXPECT_EQ(camera->target.get(), shop()->gunpartcam[0].get());
     EXPECT_EQ(camera->distance, 10);
     run("press Canvas/GunSelection/Prev\n");
     EXPECT_EQ(shop()->PlayerID, 0);
-    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "the first gun's back only resets the camera";
+    EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get())
+        << "the first gun's back only resets the camera";
     EXPECT_EQ(camera->distance, 30);
     EXPECT_TRUE(visible(shop()->Players[0]));
     for (int i = 0; i < 6; ++i)
@@ -483,18 +496,25 @@ TEST_F(ShopTest, ABadCatalogueSellsNoUpgradeAndLeavesTheSaveFileAlone) {
         std::function<void(ShopTest&)> setUp;
         const char* logged; // the start of the log line's reason
     } cases[] = {
-        {"malformed", [](ShopTest& t) { t.serve("{\"Items\": [{\"n\": tru"); }, "at the top: expected a JSON"},
-        {"fewer guns", [&](ShopTest& t) { t.serve(shortGuns.dump()); }, "at /Items: expected at least 5 guns"},
-        {"a negative price", [&](ShopTest& t) { t.serve(negative.dump()); }, "at /Items/0/DamageUpgradeprice/0"},
+        {"malformed", [](ShopTest& t) { t.serve("{\"Items\": [{\"n\": tru"); },
+         "at the top: expected a JSON"},
+        {"fewer guns", [&](ShopTest& t) { t.serve(shortGuns.dump()); },
+         "at /Items: expected at least 5 guns"},
+        {"a negative price", [&](ShopTest& t) { t.serve(negative.dump()); },
+         "at /Items/0/DamageUpgradeprice/0"},
         {"a huge price", [&](ShopTest& t) { t.serve(huge.dump()); }, "at /Items/0/DamageUpgradeprice/0"},
-        {"a short table", [&](ShopTest& t) { t.serve(shortTable.dump()); }, "at /Items/0/StabilityUpgradeDiamond"},
+        {"a short table", [&](ShopTest& t) { t.serve(shortTable.dump()); },
+         "at /Items/0/StabilityUpgradeDiamond"},
         {"a mistyped table", [&](ShopTest& t) { t.serve(mistyped.dump()); }, "at /Items/0/Damageupgrdes"},
         {"a missing key", [&](ShopTest& t) { t.serve(missing.dump()); }, "at /Items/0/ZoomUpgradeprice"},
         {"many megabytes", [&](ShopTest& t) { t.serve(megabytes); }, ": the answer is larger than the limit"},
         {"a server error",
-         [](ShopTest& t) { t.serve(shippedCatalogue(), {"--fail-path", "/game/creature.json"}); }, ": "},
-        {"a server that is down", [](ShopTest&) { host("http://127.0.0.1:" + std::to_string(qs::test::closedPort())); },
+         [](ShopTest& t) {
+             t.serve(shippedCatalogue(), {"--fail-path", "/game/creature.json"});
+         },
          ": "},
+        {"a server that is down",
+         [](ShopTest&) { host("http://127.0.0.1:" + std::to_string(qs::test::closedPort())); }, ": "},
         {"a time-out",
          [&](ShopTest&) {
              host("http://127.0.0.1:" + std::to_string(silent.port()));
@@ -517,8 +537,9 @@ TEST_F(ShopTest, ABadCatalogueSellsNoUpgradeAndLeavesTheSaveFileAlone) {
         bool logged = false;
         for (const qs::LogLine& line : log.lines())
             if (line.level == qs::LogLevel::Error && line.text.rfind("gun catalogue: ", 0) == 0) {
-                logged = line.text.find(c.logged) != std::string::npos &&
-                         line.text.find("; the shop sells no upgrades until its next visit") != std::string::npos;
+                logged =
+                    line.text.find(c.logged) != std::string::npos &&
+                    line.text.find("; the shop sells no upgrades until its next visit") != std::string::npos;
                 EXPECT_TRUE(logged) << line.text;
             }
         EXPECT_TRUE(logged);

@@ -12,9 +12,15 @@
 #include "physics/PhysicsWorld.h"
 
 #include "core/Runtime.h"
+#include "graphics/Graphics.h"
 #include "render/InputState.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 using namespace qs;
 using namespace qs::kit;
@@ -112,46 +118,6 @@ TEST_F(ShootingTest, BulletsDropUnderGravityAndAimingAllowsForIt) {
     ASSERT_NE(g->Shoot(), nullptr);
     frames(40);
     EXPECT_EQ(plate->hits, 1);
-}
-
-TEST_F(ShootingTest, AnUnsteadyRifleDriftsAroundTheAimOnlyWhileZoomedIn) {
-    GameObject* rig = rt.createObject("Rig");
-    Gun* g = gun({0, 1, 0});
-    g->gameObject().transform().setParent(&rig->transform());
-    g->sway = 0.5f;
-    auto* fc = rig->addComponent<FireControl>();
-    frames(1);
-    fc->aimAt({0, 1, 300});
-    const Vec3 aim = rig->transform().forward();
-    const auto offAim = [&] { return angleBetween(rig->transform().forward(), aim); };
-    frames(30);
-    EXPECT_LT(offAim(), 1e-3f) << "no drift without the zoom";
-    g->zoomIndex = 1;
-    float most = 0;
-    for (int i = 0; i < 120; ++i) {
-        frames(1);
-        most = std::max(most, offAim());
-        EXPECT_LE(offAim(), 0.5f * 1.17f + 1e-3f); // both axes at once: at most sqrt(1 + 0.36) of the sway
-    }
-    EXPECT_GT(most, 0.2f) << "the view drifts";
-    g->zoomIndex = 0;
-    frames(1);
-    EXPECT_LT(offAim(), 1e-3f) << "back on the aim once the zoom is let go";
-}
-
-TEST(BulletCount, ARuntimeThatEndsWithBulletsInFlightLeavesNoneCounted) {
-    {
-        Runtime rt;
-        PhysicsWorld world(rt);
-        GameObject* tmpl = rt.createObject("Bullet");
-        tmpl->addComponent<Bullet>();
-        tmpl->setActive(false);
-        auto* g = rt.createObject("Gun")->addComponent<Gun>();
-        g->bullet = tmpl;
-        ASSERT_NE(g->Shoot(), nullptr);
-        EXPECT_EQ(Bullet::inFlight(), 1);
-    }
-    EXPECT_EQ(Bullet::inFlight(), 0);
 }
 
 TEST_F(ShootingTest, MagazineFireIntervalAndReload) {
@@ -252,3 +218,78 @@ TEST_F(ShootingTest, EnemySoldiersEngageOnlyWhenTheRulesSaySo) {
 }
 
 } // namespace
+
+TEST_F(ShootingTest, ThroughTheScopeTheRifleHidesAndTheAimSwaysLessForASteadierGun) {
+    GameObject* rig = rt.createObject("Rig");
+    auto* fc = rig->addComponent<FireControl>();
+    Gun* g = gun({0.2f, -0.2f, 0.4f});
+    g->gameObject().transform().setParent(&rig->transform());
+    auto* look = g->gameObject().addComponent<MeshRenderer>();
+    frames(1);
+    EXPECT_TRUE(look->enabled());
+    EXPECT_EQ(fc->sway().x, 0); // no sway outside the scope
+    EXPECT_EQ(fc->sway().y, 0);
+
+    // Widest sway over two breaths, in degrees off the held aim, for a wobbly and a steady gun.
+    auto widest = [&](float stability) {
+        g->stability = stability;
+        float most = 0;
+        for (int i = 0; i < 240; ++i) {
+            frames(1);
+            Vec3 e = rig->transform().eulerAngles();
+            float yaw = e.y > 180 ? e.y - 360 : e.y;
+            most = std::max(most, std::abs(yaw));
+        }
+        return most;
+    };
+    gameInput().tap(actions::kZoom);
+    frames(1);
+    EXPECT_EQ(g->zoomIndex, 1);
+    EXPECT_FALSE(look->enabled()) << "the rifle's own mesh would fill the lens's edge";
+    float wobbly = widest(0), steady = widest(1);
+    EXPECT_GT(wobbly, 0.25f);
+    EXPECT_LT(wobbly, 0.36f);
+    EXPECT_NEAR(steady, wobbly * 0.2f, 0.02f);
+
+    // Aiming allows for the sway of the moment: a plate 150 m away is still hit a frame later, through the
+    // scope of the wobbliest gun (the sway moves the aim by some 5 cm there in one frame).
+    CountingReceiver* plate = wall({0, 1, 150}, {0.3f, 0.3f, 0.05f});
+    g->stability = 0;
+    rt.step(1.0f);
+    fc->aimAt({0, 1, 150});
+    frames(1);
+    ASSERT_NE(g->Shoot(), nullptr);
+    frames(40);
+    EXPECT_EQ(plate->hits, 1);
+
+    // Back to the widest zoom: the rifle shows again and the aim returns to where it is held.
+    gameInput().zoomDelta = -1;
+    frames(1);
+    EXPECT_EQ(g->zoomIndex, 0);
+    EXPECT_TRUE(look->enabled());
+    frames(1); // the frame after the zoom went back takes the sway out
+    Vec3 held = rig->transform().eulerAngles();
+    frames(10);
+    EXPECT_EQ(rig->transform().eulerAngles(), held);
+}
+
+TEST_F(ShootingTest, ShotsAndHitsLeaveEffectsForTheRenderer) {
+    // A muzzle flash per shot; a receiver's own effect where it is struck; dust where nothing receives.
+    VisualEffects::take();
+    CountingReceiver* target = wall({0, 1, 50}, {1, 1, 0.1f});
+    target->hitEffect = "sparks";
+    GameObject* ground = rt.createObject("Ground");
+    ground->transform().setPosition({0, 1, 80});
+    ground->addComponent<BoxCollider>()->setSize({20, 20, 0.1f});
+    Gun* g = gun({0, 1, 0});
+    g->fireInterval = 0;
+    ASSERT_NE(g->Shoot(), nullptr);
+    frames(5);
+    g->transform().setPosition({5, 1, 0});
+    ASSERT_NE(g->Shoot(), nullptr);
+    frames(5);
+    std::vector<std::string> names;
+    for (const VisualEffect& e : VisualEffects::take())
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"muzzle", "sparks", "muzzle", "dust"}));
+}

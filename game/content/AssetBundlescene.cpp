@@ -1,0 +1,76 @@
+#include "content/AssetBundlescene.h"
+
+#include "content/DLC.h"
+#include "content/UnityDLC.h"
+
+#include "core/Log.h"
+#include "core/Runtime.h"
+#include "net/HttpClient.h"
+#include "ui/RectTransform.h"
+
+void AssetBundlescene::start() {
+    startCoroutine(fetch());
+}
+
+qs::Coroutine AssetBundlescene::fetch() {
+    if (assetbundle.empty()) {
+        for (const std::string& address : url) {
+            auto request = qs::net::get(address, {.owner = qs::Ref<qs::Component>(this)});
+            co_await request;
+            if (request->failed()) {
+                qs::log::error("bundle scenes: download of " + address + " failed: " + request->error());
+                co_return;
+            }
+            std::string why;
+            auto bundle = qs::AssetBundle::loadFromMemory(request->text(), address, why);
+            if (!bundle) {
+                qs::log::error("bundle scenes: download of " + address + " is not a sound bundle: " + why);
+                co_return;
+            }
+            bundle->registerScenes(gameObject().runtime());
+            assetbundle.push_back(bundle);
+            for (const std::string& path : bundle->scenePaths())
+                sceneNames.push_back(path);
+        }
+    }
+    qs::Button* original = button.get();
+    qs::Text* label = labeltext.get();
+    if (!original) co_return;
+    qs::Runtime& rt = gameObject().runtime();
+    for (std::size_t i = 0; i < sceneNames.size(); ++i) {
+        const std::string& path = sceneNames[i];
+        if (label) label->text = path;
+        qs::GameObject* copy = rt.instantiate(original->gameObject(), rootcontainer.get());
+        // One under the other, as a vertical list would place them.
+        if (auto* rect = copy->getComponent<qs::RectTransform>())
+            rect->anchoredPosition.y -= static_cast<float>(i) * (rect->sizeDelta.y + 10);
+        if (auto* copied = copy->getComponent<qs::Button>())
+            copied->onClick.addListener(*this, "Loadassetbundlessene", path);
+        copy->setActive(true);
+    }
+}
+
+void AssetBundlescene::Loadassetbundlessene(std::string sceneName) {
+    gameObject().runtime().loadScene(sceneName);
+}
+
+void AssetBundlescene::describe(qs::TypeBuilder<AssetBundlescene>& t) {
+    t.field("url", &AssetBundlescene::url)
+        .field("rootcontainer", &AssetBundlescene::rootcontainer)
+        .field("button", &AssetBundlescene::button)
+        .field("labeltext", &AssetBundlescene::labeltext)
+        .operation("Loadassetbundlessene", &AssetBundlescene::Loadassetbundlessene);
+}
+
+void showdlc::start() {
+    if (UnityDLC* loader = UnityDLC::main.get()) loader->showDlc();
+}
+
+void buttonpress::downloadingstart() {
+    if (qs::GameObject* obj = dlc.get())
+        if (DLC* item = obj->getComponent<DLC>()) item->Download();
+}
+
+void buttonpress::describe(qs::TypeBuilder<buttonpress>& t) {
+    t.field("dlc", &buttonpress::dlc).operation("downloadingstart", &buttonpress::downloadingstart);
+}

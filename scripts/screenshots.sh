@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Takes the screenshots of docs/render.md into docs/screenshots/: level 1 by day, level 20 at night through
+# the scope, the main menu and the gun shop, each at 1280 × 720 in the game's window on a virtual display
+# (Xvfb, Mesa's software renderer). Builds first unless QS_BUILD names a build folder that holds the game.
+#
+#   scripts/screenshots.sh                  # builds build/RelWithDebInfo, then shoots
+#   QS_BUILD=build/rel scripts/screenshots.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -n "${QS_BUILD:-}" ]; then
+  game="$(cd "$root" && realpath "$QS_BUILD")/app/quiverstone"
+else
+  "$root/scripts/build.sh" RelWithDebInfo >/dev/null
+  game="$root/build/RelWithDebInfo/app/quiverstone"
+fi
+[ -x "$game" ] || { echo "screenshots: no game at $game" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "screenshots: Xvfb is not installed (package xvfb)" >&2; exit 1; }
+
+out="$root/docs/screenshots"
+mkdir -p "$out"
+work=$(mktemp -d)
+# Xvfb picks a free display and writes its number to the file descriptor it is given.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# name, scene file that must exist, arguments
+shoot() {
+  local name=$1 scene=$2
+  shift 2
+  if [ ! -f "$root/data/scenes/$scene.json" ]; then
+    echo "screenshots: $name not made: there is no $scene scene yet" >&2
+    return
+  fi
+  # A fresh save folder each time: every shot starts from a new player's state.
+  rm -rf "$work/save"
+  if "$game" --data-dir "$work/save" --app-data-dir "$root/data" --frames 30 --screenshot "$out/$name.png" \
+    "$@" >"$work/$name.log" 2>&1; then
+    echo "screenshots: $out/$name.png"
+  else
+    echo "screenshots: $name failed:" >&2
+    tail -n 5 "$work/$name.log" >&2
+  fi
+}
+
+shoot level1-day MyScene --scene MyScene --level 1 --clock 12:00 --press Canvas/Briefing/OK
+shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
+shoot main-menu MainMenu --scene MainMenu --clock 12:00
+shoot shop VehicleSelection --scene VehicleSelection --clock 12:00

@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""Makes the game's art: tiling textures (data/meshes/textures/*.png) and meshes (data/meshes/*.glb).
+
+Everything is drawn from seeded noise and simple solids, so a run always writes the same files. Run it from the
+repository root after changing a texture or a shape; the output is committed. Needs numpy and PIL
+(python3-numpy, python3-pil).
+
+Sections: textures, materials, props (buildings, walls, fences, crates, vehicles, plants), terrain per
+setting, perches, rifles, the target marker.
+"""
+import argparse
+import math
+import os
+import sys
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gltf_writer import Material, Mesh, write_glb  # noqa: E402
+import scenery  # noqa: E402
+
+SIZE = 256
+MESHES = TEXTURES = ""  # set by main() from --root
+
+# ---- textures -------------------------------------------------------------------------------------------------
+
+
+def noise(seed, scale, size=SIZE):
+    """Tiling noise in 0..1: white noise low-passed in the frequency domain (so it wraps at the edges)."""
+    rng = np.random.default_rng(seed)
+    white = rng.standard_normal((size, size))
+    f = np.fft.fftfreq(size)
+    r = np.sqrt(f[None, :] ** 2 + f[:, None] ** 2)
+    out = np.real(np.fft.ifft2(np.fft.fft2(white) * np.exp(-(r * scale) ** 2)))
+    out -= out.min()
+    return out / max(out.max(), 1e-9)
+
+
+def octaves(seed, scales=(40, 12, 4), weights=(0.55, 0.3, 0.15)):
+    return sum(w * noise(seed + i, s) for i, (s, w) in enumerate(zip(scales, weights)))
+
+
+def colorize(t, low, high):
+    low, high = np.array(low, float), np.array(high, float)
+    return t[..., None] * (high - low) + low
+
+
+def save(name, rgb):
+    img = Image.fromarray(np.clip(rgb, 0, 255).astype(np.uint8), "RGB")
+    img.save(os.path.join(TEXTURES, name + ".png"), optimize=True)
+
+
+def bricks(seed, brick=(32, 16), mortar=2, base=(150, 62, 45), mortar_color=(190, 180, 165)):
+    y, x = np.mgrid[0:SIZE, 0:SIZE]
+    row = y // brick[1]
+    xs = (x + (row % 2) * brick[0] // 2) % SIZE
+    rng = np.random.default_rng(seed)
+    tint = rng.uniform(0.8, 1.15, (SIZE // brick[1] + 1, SIZE // brick[0] + 2))
+    t = tint[row, xs // brick[0]]
+    grain = octaves(seed, (8, 3), (0.6, 0.4))
+    rgb = np.array(base, float)[None, None, :] * (t * (0.8 + 0.35 * grain))[..., None]
+    joint = ((y % brick[1]) < mortar) | ((xs % brick[0]) < mortar)
+    rgb[joint] = np.array(mortar_color, float) * (0.85 + 0.2 * grain[joint, None])
+    return rgb
+
+
+def planks(seed, width=32, base=(128, 88, 52)):
+    y, x = np.mgrid[0:SIZE, 0:SIZE]
+    rng = np.random.default_rng(seed)
+    plank = x // width
+    tint = rng.uniform(0.8, 1.2, SIZE // width + 1)[plank]
+    grain = np.sin((y * 0.12 + 6 * noise(seed, 20)) * 2 * math.pi * 3 + plank * 1.7) * 0.5 + 0.5
+    rgb = np.array(base, float)[None, None, :] * (tint * (0.75 + 0.3 * grain))[..., None]
+    rgb[(x % width) < 2] *= 0.45
+    return rgb
+
+
+def make_textures():
+    os.makedirs(TEXTURES, exist_ok=True)
+    save("ground", colorize(octaves(1), (88, 70, 48), (150, 122, 88)))
+    save("sand", colorize(octaves(2, (30, 8, 2)), (178, 148, 100), (226, 200, 150)))
+    # Snow and concrete a little below white, so that the sun can still shade them.
+    save("snow", colorize(octaves(3, (40, 10, 3)), (150, 160, 178), (205, 212, 226)))
+    grass = octaves(4, (30, 6, 1.5), (0.4, 0.3, 0.3))
+    save("grass", colorize(grass, (48, 78, 30), (110, 150, 60)))
+    rock = octaves(5, (24, 8, 2))
+    cracks = np.abs(noise(50, 10) - 0.5) < 0.015
+    rock_rgb = colorize(rock, (85, 82, 78), (165, 160, 150))
+    rock_rgb[cracks] *= 0.55
+    save("rock", rock_rgb)
+    save("brick", bricks(6))
+    save("plaster", colorize(octaves(7, (20, 5, 1.5), (0.5, 0.3, 0.2)), (196, 180, 150), (236, 224, 198)))
+    save("plaster_white", colorize(octaves(8, (20, 5, 1.5), (0.5, 0.3, 0.2)), (205, 205, 200), (245, 245, 240)))
+    save("wood", planks(9))
+    save("wood_dark", planks(10, 24, (80, 56, 38)))
+    metal = octaves(11, (60, 2, 0.8), (0.4, 0.4, 0.2))
+    metal_rgb = colorize(metal, (96, 100, 104), (150, 156, 160))
+    y, x = np.mgrid[0:SIZE, 0:SIZE]
+    metal_rgb[(x % 64 < 2) | (y % 128 < 2)] *= 0.6
+    rivets = ((x % 64 - 6) ** 2 + (y % 32 - 16) ** 2) < 5
+    metal_rgb[rivets] *= 1.25
+    save("metal", metal_rgb)
+    ridges = (np.sin(x * 2 * math.pi / 16) * 0.5 + 0.5)
+    save("metal_sheet", colorize(0.6 * ridges + 0.4 * octaves(12), (90, 98, 106), (160, 168, 174)))
+    weave = ((x // 2 + y // 2) % 2) * 0.25 + 0.75 * octaves(13, (6, 2), (0.5, 0.5))
+    save("cloth", colorize(weave, (70, 70, 74), (140, 140, 146)))
+    # Camouflage: blobs of four colours from thresholds of smooth noise.
+    c = octaves(14, (16, 6), (0.7, 0.3))
+    d = octaves(15, (12, 5), (0.7, 0.3))
+    camo = np.empty((SIZE, SIZE, 3))
+    camo[:] = (84, 96, 58)
+    camo[c > 0.5] = (120, 110, 74)
+    camo[d > 0.58] = (52, 46, 34)
+    camo[(c < 0.35) & (d < 0.45)] = (40, 60, 36)
+    save("camouflage", camo * (0.9 + 0.15 * octaves(16, (2, 1), (0.5, 0.5)))[..., None])
+    save("asphalt", colorize(octaves(17, (6, 2, 0.7), (0.3, 0.3, 0.4)), (52, 52, 54), (96, 96, 98)))
+    save("dirt_road", colorize(octaves(18, (14, 4, 1)), (110, 92, 66), (170, 146, 108)))
+    save("concrete", colorize(octaves(19, (18, 6, 1.2), (0.4, 0.3, 0.3)), (96, 96, 94), (146, 144, 140)))
+    # Roof tiles: rows of rounded tiles.
+    tile_rows = (np.sin(y * 2 * math.pi / 16) * 0.5 + 0.5) * 0.6 + (np.sin(x * 2 * math.pi / 24) ** 2) * 0.4
+    save("roof_tiles", colorize(0.7 * tile_rows + 0.3 * octaves(20), (110, 42, 30), (185, 78, 52)))
+    save("roof_slate", colorize(0.5 * tile_rows + 0.5 * octaves(21), (48, 52, 60), (98, 104, 116)))
+    # Windows: a frame and four panes; the pane brightness is the material's to set.
+    win = np.full((SIZE, SIZE, 3), 235.0)
+    panes = ((x % 128) > 12) & ((x % 128) < 116) & ((y % 128) > 12) & ((y % 128) < 116)
+    win[panes] = colorize(0.3 + 0.7 * (1 - y[panes] / SIZE), (70, 80, 95), (150, 165, 185))
+    win[(np.abs(x - 128) < 6) | (np.abs(y - 128) < 6)] = (220, 216, 205)
+    save("window", win)
+    leaves = octaves(22, (4, 1.5), (0.6, 0.4))
+    leaf_rgb = colorize(leaves, (28, 52, 22), (84, 122, 46))
+    leaf_rgb[leaves < 0.3] *= 0.5
+    save("leaves", leaf_rgb)
+    save("needles", colorize(octaves(23, (3, 1), (0.6, 0.4)), (20, 44, 30), (56, 92, 58)))
+    bark = np.sin(x * 2 * math.pi / 21 + 4 * noise(24, 12)) * 0.5 + 0.5
+    save("bark", colorize(0.6 * bark + 0.4 * octaves(25), (52, 38, 28), (110, 84, 60)))
+    save("water", colorize(octaves(26, (20, 6, 2)), (28, 56, 74), (60, 104, 128)))
+    save("paint_red", colorize(octaves(27, (50, 6), (0.7, 0.3)), (120, 26, 22), (170, 44, 36)))
+    save("paint_olive", colorize(octaves(28, (50, 6), (0.7, 0.3)), (66, 72, 40), (104, 112, 66)))
+    save("paint_white", colorize(octaves(29, (50, 6), (0.7, 0.3)), (190, 192, 190), (235, 236, 232)))
+    save("rubber", colorize(octaves(30, (4, 1), (0.5, 0.5)), (22, 22, 24), (52, 52, 56)))
+    save("gunmetal", colorize(octaves(31, (60, 3), (0.6, 0.4)), (30, 32, 36), (70, 74, 80)))
+    save("stock_wood", planks(32, 256, (110, 66, 36)))
+    save("stock_tan", colorize(octaves(33, (30, 4), (0.6, 0.4)), (150, 126, 86), (196, 170, 122)))
+    # A detail map for the ground: fine grain and pebbles, brightness around 0.5 so it modulates evenly.
+    detail = 0.5 * noise(34, 1.2) + 0.5 * noise(35, 3)
+    peb = noise(36, 2.5) > 0.8
+    detail[peb] *= 0.6
+    save("detail", colorize(detail, (96, 96, 96), (160, 160, 160)))
+
+
+# ---- materials ------------------------------------------------------------------------------------------------
+
+
+def mat(name, texture, tile=2.0, color=(1, 1, 1, 1), emissive=(0, 0, 0)):
+    return Material(name, "textures/" + texture + ".png", color, tile, emissive)
+
+
+M = {
+    "ground": mat("ground", "ground", 6), "sand": mat("sand", "sand", 6), "snow": mat("snow", "snow", 6),
+    "grass": mat("grass", "grass", 5), "rock": mat("rock", "rock", 4), "brick": mat("brick", "brick", 2.5),
+    "plaster": mat("plaster", "plaster", 3), "plaster_white": mat("plaster_white", "plaster_white", 3),
+    "plaster_blue": mat("plaster_blue", "plaster_white", 3, (0.62, 0.74, 0.88, 1)),
+    "plaster_ochre": mat("plaster_ochre", "plaster", 3, (1.0, 0.82, 0.55, 1)),
+    "wood": mat("wood", "wood", 2), "wood_dark": mat("wood_dark", "wood_dark", 2),
+    "metal": mat("metal", "metal", 3), "metal_sheet": mat("metal_sheet", "metal_sheet", 3),
+    "cloth": mat("cloth", "cloth", 1.5), "camouflage": mat("camouflage", "camouflage", 2),
+    "asphalt": mat("asphalt", "asphalt", 5), "dirt_road": mat("dirt_road", "dirt_road", 5),
+    "concrete": mat("concrete", "concrete", 4), "roof_tiles": mat("roof_tiles", "roof_tiles", 2),
+    "roof_slate": mat("roof_slate", "roof_slate", 2), "roof_snow": mat("roof_snow", "snow", 3),
+    "window_dark": mat("window_dark", "window", 1.2),
+    # Lit windows: warm light that the renderer shows in proportion to the sky's glow (night).
+    "window_lit": mat("window_lit", "window", 1.2, emissive=(1.0, 0.78, 0.42)),
+    "leaves": mat("leaves", "leaves", 2), "needles": mat("needles", "needles", 2), "bark": mat("bark", "bark", 1.5),
+    "water": mat("water", "water", 8), "paint_red": mat("paint_red", "paint_red", 3),
+    "paint_olive": mat("paint_olive", "paint_olive", 3), "paint_white": mat("paint_white", "paint_white", 3),
+    "rubber": mat("rubber", "rubber", 1), "gunmetal": mat("gunmetal", "gunmetal", 0.5),
+    "stock_wood": mat("stock_wood", "stock_wood", 1.2), "stock_tan": mat("stock_tan", "stock_tan", 0.6),
+    "glass": Material("glass", None, (0.25, 0.35, 0.45, 1)),
+    "lens": Material("lens", None, (0.1, 0.2, 0.35, 1), emissive=(0.05, 0.12, 0.2)),
+    "marker": Material("marker", None, (1.0, 0.25, 0.1, 1), emissive=(1.0, 0.35, 0.1)),
+    "lamp": Material("lamp", None, (1, 0.9, 0.6, 1), emissive=(1.0, 0.85, 0.5)),
+}
+
+# ---- props ----------------------------------------------------------------------------------------------------
+
+
+def windows(mesh, rng, width, depth, floors, floor_h, lit_share, inset=0.02):
+    """Windows on the four walls of a box centred on x = z = 0, one per 3 m of wall per floor."""
+    for f in range(floors):
+        y = f * floor_h + floor_h * 0.55
+        for side, length in (("z", width), ("Z", width), ("x", depth), ("X", depth)):
+            count = max(1, int(length // 3))
+            for k in range(count):
+                u = (k + 0.5) * length / count - length / 2
+                m = M["window_lit"] if rng.random() < lit_share else M["window_dark"]
+                if side in "zZ":
+                    z = (depth / 2 + inset) * (1 if side == "Z" else -1)
+                    mesh.box(m, (u, y, z), (1.2, 1.4, 0.02), faces=side)
+                else:
+                    x = (width / 2 + inset) * (1 if side == "X" else -1)
+                    mesh.box(m, (x, y, u), (0.02, 1.4, 1.2), faces=side)
+
+
+def house(wall, roof, width, depth, floors, seed, lit_share=0.35, flat=False, floor_h=3.0):
+    mesh = Mesh()
+    rng = np.random.default_rng(seed)
+    height = floors * floor_h
+    mesh.box(M[wall], (0, height / 2, 0), (width, height, depth), faces="xXzZ")
+    windows(mesh, rng, width, depth, floors, floor_h, lit_share)
+    # A door on the front (-Z, towards the player's side).
+    mesh.box(M["wood_dark"], (0, 1.05, -depth / 2 - 0.03), (1.1, 2.1, 0.05), faces="z")
+    if flat:
+        mesh.box(M["concrete"], (0, height + 0.05, 0), (width + 0.3, 0.1, depth + 0.3))
+        mesh.box(M[wall], (0, height + 0.5, -depth / 2), (width, 0.8, 0.25))
+        mesh.box(M[wall], (0, height + 0.5, depth / 2), (width, 0.8, 0.25))
+        mesh.box(M[wall], (-width / 2, height + 0.5, 0), (0.25, 0.8, depth))
+        mesh.box(M[wall], (width / 2, height + 0.5, 0), (0.25, 0.8, depth))
+    else:
+        mesh.box(M[wall], (0, height + 0.01, 0), (width, 0.02, depth), faces="y")
+        mesh.prism_roof(M[roof], (0, height, 0), width, depth, min(width, depth) * 0.35)
+    return mesh
+
+
+def warehouse(seed):
+    mesh = Mesh()
+    w, d, h = 24, 14, 8
+    mesh.box(M["metal_sheet"], (0, h / 2, 0), (w, h, d), faces="xXzZ")
+    mesh.box(M["paint_white"], (0, 2.5, -d / 2 - 0.03), (6, 5, 0.05), faces="z")
+    windows(mesh, np.random.default_rng(seed), w, d, 1, h * 0.8, 0.4)
+    mesh.prism_roof(M["metal"], (0, h, 0), w, d, 2.0, overhang=0.4)
+    return mesh
+
+
+def tower_block(seed, floors=8):
+    mesh = Mesh()
+    w, d = 16, 14
+    mesh.box(M["concrete"], (0, floors * 1.5, 0), (w, floors * 3, d), faces="xXzZY")
+    windows(mesh, np.random.default_rng(seed), w, d, floors, 3.0, 0.45)
+    mesh.box(M["metal"], (3, floors * 3 + 1.2, 2), (3, 2.4, 3))  # the lift's machine room
+    return mesh
+
+
+def wall(material, length=6, height=2.2, thick=0.5):
+    mesh = Mesh()
+    mesh.box(M[material], (0, height / 2, 0), (length, height, thick))
+    mesh.box(M["concrete"], (0, height + 0.08, 0), (length + 0.1, 0.16, thick + 0.1))
+    return mesh
+
+
+def fence():
+    mesh = Mesh()
+    for k in range(5):
+        mesh.box(M["wood_dark"], (-3 + 1.5 * k, 0.6, 0), (0.12, 1.2, 0.12))
+    for y in (0.35, 0.9):
+        mesh.box(M["wood"], (0, y, 0.08), (6.1, 0.14, 0.04))
+    return mesh
+
+
+def crate():
+    mesh = Mesh()
+    mesh.box(M["wood"], (0, 0.5, 0), (1, 1, 1))
+    for y in (0.05, 0.95):
+        mesh.box(M["wood_dark"], (0, y, 0), (1.04, 0.1, 1.04), faces="xXzZ")
+    return mesh
+
+
+def car(paint):
+    mesh = Mesh()
+    mesh.box(M[paint], (0, 0.65, 0), (1.8, 0.6, 4.2))
+    mesh.box(M[paint], (0, 1.2, -0.2), (1.6, 0.5, 2.2), faces="xXY")
+    mesh.box(M["glass"], (0, 1.2, 0.91), (1.5, 0.45, 0.02), faces="Z")
+    mesh.box(M["glass"], (0, 1.2, -1.31), (1.5, 0.45, 0.02), faces="z")
+    for sx in (-1, 1):
+        mesh.box(M["glass"], (sx * 0.81, 1.2, -0.2), (0.02, 0.4, 2.0), faces="X" if sx > 0 else "x")
+        for z in (-1.35, 1.35):
+            mesh.cylinder(M["rubber"], (sx * 0.85, 0.35, z), 0.35, 0.3, 12, axis="x")
+    mesh.box(M["lamp"], (0, 0.7, 2.11), (1.2, 0.12, 0.02), faces="Z")
+    return mesh
+
+
+def truck():
+    mesh = Mesh()
+    mesh.box(M["paint_olive"], (0, 1.4, 2.4), (2.3, 1.8, 1.8))
+    mesh.box(M["glass"], (0, 1.8, 3.31), (2.0, 0.7, 0.02), faces="Z")
+    mesh.box(M["camouflage"], (0, 1.9, -1.2), (2.4, 2.4, 5.2))
+    mesh.box(M["metal"], (0, 0.6, 0.3), (2.2, 0.3, 7.4))
+    for sx in (-1, 1):
+        for z in (-2.6, -1.2, 2.4):
+            mesh.cylinder(M["rubber"], (sx * 1.05, 0.5, z), 0.5, 0.4, 12, axis="x")
+    return mesh
+
+
+def boat():
+    mesh = Mesh()
+    mesh.box(M["paint_white"], (0, 0.8, 0), (3, 1.6, 9))
+    mesh.box(M["paint_red"], (0, 0.15, 0), (3.05, 0.3, 9.05), faces="xXzZ")
+    mesh.box(M["paint_white"], (0, 2.2, -1.5), (2.4, 1.2, 3))
+    mesh.box(M["glass"], (0, 2.3, 0.02), (2.0, 0.5, 0.02), faces="Z")
+    return mesh
+
+
+def tree_broad():
+    mesh = Mesh()
+    mesh.cylinder(M["bark"], (0, 1.6, 0), 0.25, 3.2, 8, radius_top=0.18)
+    mesh.sphere(M["leaves"], (0, 4.4, 0), 2.4, 10, 7, squash=0.85)
+    mesh.sphere(M["leaves"], (0.9, 3.5, 0.6), 1.5, 8, 5)
+    return mesh
+
+
+def tree_pine(snowy=False):
+    mesh = Mesh()
+    mesh.cylinder(M["bark"], (0, 1.0, 0), 0.22, 2.0, 8, radius_top=0.16)
+    for k, (y, r) in enumerate(((2.6, 2.2), (4.2, 1.7), (5.6, 1.2))):
+        mesh.cylinder(M["snow" if snowy and k == 2 else "needles"], (0, y, 0), r, 2.2, 10, radius_top=0.0)
+    return mesh
+
+
+def bush():
+    mesh = Mesh()
+    mesh.sphere(M["leaves"], (0, 0.5, 0), 0.9, 8, 5, squash=0.7)
+    mesh.sphere(M["leaves"], (0.6, 0.4, 0.3), 0.6, 8, 5, squash=0.8)
+    return mesh
+
+
+def lamp_post():
+    mesh = Mesh()
+    mesh.cylinder(M["gunmetal"], (0, 2.5, 0), 0.08, 5, 6)
+    mesh.box(M["gunmetal"], (0, 5.0, 0.4), (0.2, 0.1, 0.9))
+    mesh.box(M["lamp"], (0, 4.92, 0.7), (0.3, 0.06, 0.4), faces="y")
+    return mesh
+
+
+def pier():
+    mesh = Mesh()
+    mesh.box(M["wood"], (0, 0.6, 0), (6, 0.3, 40), faces="xXzZY")
+    for z in range(-18, 20, 6):
+        for sx in (-1, 1):
+            mesh.cylinder(M["wood_dark"], (sx * 2.8, -0.5, z), 0.2, 2.2, 6)
+    return mesh
+
+
+def water():
+    mesh = Mesh()
+    mesh.box(M["water"], (0, -0.4, 0), (400, 0.02, 200), faces="Y")
+    return mesh
+
+
+# ---- terrain --------------------------------------------------------------------------------------------------
+
+
+def smoothstep(a, b, x):
+    t = min(max((x - a) / (b - a), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def terrain(setting):
+    """Ground of 1,000 m square around the play area: flat where people walk (so they stand at y = 0), hills
+    rising beyond, and the setting's roads as bands of their own material."""
+    s = scenery.SETTINGS[setting]
+    rng = np.random.default_rng(len(setting) * 17 + ord(setting[0]))
+    phases = rng.uniform(0, 2 * math.pi, 6)
+    hill = s["hills"]
+
+    def height(x, z):
+        # Distance outside the flat play area (x in ±150, z in -40..360), then rolling hills.
+        dx = max(abs(x) - 150, 0)
+        dz = max(-40 - z, z - 360, 0)
+        rise = smoothstep(0, 160, math.hypot(dx, dz))
+        waves = (math.sin(x * 0.011 + phases[0]) * math.cos(z * 0.009 + phases[1]) * 0.6
+                 + math.sin(x * 0.027 + z * 0.018 + phases[2]) * 0.3 + 0.6)
+        return rise * hill * waves
+
+    roads = s["roads"]
+
+    def pick(x, z):
+        for kind, at, half in roads:
+            if (kind == "x" and abs(z - at) < half) or (kind == "z" and abs(x - at) < half):
+                return 1
+        return 0
+
+    def coords(lo, hi, step, edges):
+        cs = set(np.arange(lo, hi + 0.1, step).round(2).tolist())
+        cs.update(edges)
+        return sorted(c for c in cs if lo <= c <= hi)
+
+    xe = [at + d for kind, at, half in roads if kind == "z" for d in (-half, half)]
+    ze = [at + d for kind, at, half in roads if kind == "x" for d in (-half, half)]
+    xs = coords(-500, 500, 20, xe)
+    zs = coords(-340, 660, 20, ze)
+    mesh = Mesh()
+    mesh.heightfield(M[s["ground"]], xs, zs, height, pick, [M[s["ground"]], M[s["road"]]])
+    return mesh
+
+
+# ---- perches --------------------------------------------------------------------------------------------------
+
+
+def perch_rooftop():
+    """A flat roof whose top is at y = 2 under the player, with a low parapet in front."""
+    mesh = Mesh()
+    mesh.box(M["concrete"], (0, 1.0, -1.5), (6, 2, 6), faces="xXzZY")
+    mesh.box(M["brick"], (0, 2.35, 1.4), (6, 0.7, 0.3))
+    mesh.box(M["brick"], (-3, 2.35, -1.5), (0.3, 0.7, 6))
+    mesh.box(M["brick"], (3, 2.35, -1.5), (0.3, 0.7, 6))
+    mesh.box(M["metal"], (-1.8, 2.6, -3.2), (1.2, 1.2, 1.2))
+    return mesh
+
+
+def perch_tower():
+    """A wooden watchtower with its floor at y = 2."""
+    mesh = Mesh()
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            mesh.box(M["wood_dark"], (sx * 1.6, 1.0, -1.0 + sz * 1.6), (0.25, 2.0, 0.25))
+            mesh.box(M["wood_dark"], (sx * 1.6, 3.4, -1.0 + sz * 1.6), (0.18, 2.8, 0.18))
+    mesh.box(M["wood"], (0, 1.9, -1.0), (3.8, 0.2, 3.8))
+    mesh.box(M["wood"], (0, 2.45, 0.9), (3.8, 0.9, 0.1))
+    mesh.box(M["wood"], (-1.9, 2.45, -1.0), (0.1, 0.9, 3.8))
+    mesh.box(M["wood"], (1.9, 2.45, -1.0), (0.1, 0.9, 3.8))
+    mesh.prism_roof(M["roof_slate"], (0, 4.8, -1.0), 3.8, 3.8, 1.2)
+    return mesh
+
+
+def perch_hill():
+    """A rocky knoll whose top is at y = 2, with sandbags in front."""
+    mesh = Mesh()
+    mesh.cylinder(M["rock"], (0, 1.0, -2), 4.0, 2.0, 12, radius_top=2.6)
+    for k in range(5):
+        mesh.box(M["cloth"], (-1.2 + 0.6 * k, 2.15, 0.5), (0.58, 0.3, 0.4))
+    return mesh
+
+
+# ---- rifles ---------------------------------------------------------------------------------------------------
+
+
+def rifle(kind):
+    """Five rifles along +Z from the grip (z = 0) to the muzzle (z = 0.6): different stocks, barrels, scopes."""
+    mesh = Mesh()
+    stock, barrel_len, barrel_r, scope_len, scope_r, furniture = [
+        ("stock_wood", 0.55, 0.012, 0.30, 0.022, "stock_wood"),
+        ("stock_tan", 0.6, 0.013, 0.34, 0.026, "stock_tan"),
+        ("camouflage", 0.62, 0.015, 0.36, 0.028, "camouflage"),
+        ("gunmetal", 0.66, 0.017, 0.40, 0.032, "gunmetal"),
+        ("gunmetal", 0.72, 0.020, 0.46, 0.036, "camouflage"),
+    ][kind]
+    # Stock: a tall butt with its pad, a slim wrist to the grip, a cheek rest on the heavier rifles; then the
+    # fore-end under the barrel.
+    butt_h = 0.12 + 0.01 * kind
+    mesh.box(M[stock], (0, -0.03, -0.37), (0.045, butt_h, 0.13))
+    mesh.box(M["rubber"], (0, -0.03, -0.44), (0.047, butt_h + 0.004, 0.015))
+    mesh.box(M[stock], (0, -0.005, -0.2), (0.04, 0.055, 0.22))
+    mesh.box(M[stock], (0, -0.06, -0.24), (0.038, 0.05, 0.14))
+    if kind >= 2:
+        mesh.box(M[stock], (0, 0.035, -0.33), (0.035, 0.03, 0.14))
+    mesh.box(M[furniture], (0, 0.0, 0.08), (0.05, 0.06, 0.3))
+    mesh.box(M["gunmetal"], (0, 0.04, 0.02), (0.045, 0.04, 0.3))
+    mesh.box(M["gunmetal"], (0, -0.07, 0.02), (0.035, 0.08, 0.06 + 0.01 * kind))  # magazine
+    mesh.box(M[stock], (0, -0.09, -0.08), (0.035, 0.1, 0.04))  # grip
+    # Barrel to the muzzle at z = 0.6, with a brake on the heavier rifles.
+    z0 = 0.6 - barrel_len
+    mesh.cylinder(M["gunmetal"], (0, 0.035, z0 + barrel_len / 2), barrel_r, barrel_len, 16, axis="z")
+    if kind >= 3:
+        mesh.box(M["gunmetal"], (0, 0.035, 0.58), (0.04, 0.035, 0.06))
+    if kind == 4:
+        for sx in (-1, 1):  # a bipod folded along the barrel
+            mesh.box(M["gunmetal"], (sx * 0.02, -0.01, 0.3), (0.01, 0.01, 0.22))
+    # The scope: tube, two bells, lenses, mounts.
+    sy = 0.1 + 0.004 * kind
+    mesh.cylinder(M["gunmetal"], (0, sy, 0.02), scope_r, scope_len, 24, axis="z")
+    mesh.cylinder(M["gunmetal"], (0, sy, 0.02 + scope_len / 2), scope_r * 1.45, 0.06, 24, axis="z")
+    mesh.cylinder(M["gunmetal"], (0, sy, 0.02 - scope_len / 2), scope_r * 1.25, 0.05, 24, axis="z")
+    mesh.box(M["lens"], (0, sy, 0.02 + scope_len / 2 + 0.031), (scope_r * 2.2, scope_r * 2.2, 0.002), faces="Z")
+    mesh.cylinder(M["gunmetal"], (0, sy + scope_r * 1.2, 0.04), 0.008, 0.03, 8)  # turret
+    for z in (-0.08, 0.1):
+        mesh.box(M["gunmetal"], (0, (sy + 0.04) / 2 + 0.01, z), (0.03, sy - 0.05, 0.02))
+    return mesh
+
+
+def target_marker():
+    """A downward-pointing chevron that floats over a target's head."""
+    mesh = Mesh()
+    p = mesh.part(M["marker"])
+    top, tip, w, t = 0.35, 0.0, 0.22, 0.06
+    inside = (0, 0.2, 0)
+    for z in (-t, t):
+        p.tri_out((-w, top, z), (w, top, z), (0, tip, z), (0, 0.2, -z * 10))
+    # The sides.
+    corners = [(-w, top), (w, top), (0, tip)]
+    for i in range(3):
+        (x0, y0), (x1, y1) = corners[i], corners[(i + 1) % 3]
+        p.tri_out((x0, y0, -t), (x1, y1, -t), (x1, y1, t), inside)
+        p.tri_out((x0, y0, -t), (x1, y1, t), (x0, y0, t), inside)
+    return mesh
+
+
+def make_meshes():
+    os.makedirs(MESHES, exist_ok=True)
+    meshes = {
+        "house_plaster": house("plaster", "roof_tiles", 8, 7, 2, 1),
+        "house_white": house("plaster_white", "roof_tiles", 7, 6, 1, 2, flat=True),
+        "house_blue": house("plaster_blue", "roof_slate", 9, 8, 2, 3),
+        "house_ochre": house("plaster_ochre", "roof_tiles", 10, 8, 3, 4, flat=True),
+        "house_brick": house("brick", "roof_slate", 9, 8, 3, 5),
+        "cabin": house("wood", "roof_snow", 7, 6, 1, 6, lit_share=0.6),
+        "warehouse": warehouse(7),
+        "tower_block": tower_block(8),
+        "wall_stone": wall("rock"), "wall_brick": wall("brick"), "fence": fence(), "crate": crate(),
+        "car_red": car("paint_red"), "car_white": car("paint_white"), "truck": truck(), "boat": boat(),
+        "tree_broad": tree_broad(), "tree_pine": tree_pine(), "tree_pine_snow": tree_pine(True), "bush": bush(),
+        "lamp_post": lamp_post(), "pier": pier(), "water": water(),
+        "perch_rooftop": perch_rooftop(), "perch_tower": perch_tower(), "perch_hill": perch_hill(),
+        "target_marker": target_marker(),
+    }
+    for setting in scenery.SETTINGS:
+        meshes["terrain_" + setting] = terrain(setting)
+    for k in range(5):
+        meshes[f"rifle{k}"] = rifle(k)
+    for name, mesh in sorted(meshes.items()):
+        write_glb(os.path.join(MESHES, name + ".glb"), mesh)
+
+
+def main():
+    global MESHES, TEXTURES
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="write data/meshes/ under this folder instead of the repository's (default: %(default)s)")
+    root = parser.parse_args().root
+    MESHES = os.path.join(root, "data", "meshes")
+    TEXTURES = os.path.join(MESHES, "textures")
+    make_textures()
+    make_meshes()
+
+
+if __name__ == "__main__":
+    main()

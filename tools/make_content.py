@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Writes the sources of the downloadable content under data/content/: one folder per bundle.
+
+Three chapter environments (a harbour, an old town, a forest camp), each a bundle holding one asset, the
+environment template prefabs/<Name>.json, with the glTF meshes it names (simple shapes made here: a crane, a
+roof, a spire, a pine, a tent), and the bundle of scenes for the bundle scene screen (showcase). The CMake
+target `content` packs each folder with quiverstone-bundle into data/liveops/dlc/<folder>.bundle.
+
+Deterministic (a fixed seed, no downloads). Run it from anywhere; the output is committed.
+
+Environments are placed at the mission's environment spot (the origin, the player looking along +Z). The
+targets stand in a fan in front of the player, so the decoration keeps to the player's surroundings, the far
+background and the far sides, and has no colliders: it never stops a bullet.
+"""
+import argparse
+import base64
+import json
+import math
+import os
+import random
+import shutil
+import struct
+
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.join(REPOSITORY, "data", "content")
+
+
+# [SECTION] meshes --------------------------------------------------------------------------------------------
+
+def gltf(triangles):
+    """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded."""
+    positions, normals = [], []
+    for a, b, c in triangles:
+        u = [b[i] - a[i] for i in range(3)]
+        v = [c[i] - a[i] for i in range(3)]
+        n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        n = [x / length for x in n]
+        for p in (a, b, c):
+            positions.append(p)
+            normals.append(n)
+    count = len(positions)
+    pos_bytes = b"".join(struct.pack("<3f", *p) for p in positions)
+    nrm_bytes = b"".join(struct.pack("<3f", *n) for n in normals)
+    idx_bytes = b"".join(struct.pack("<H", i) for i in range(count))
+    idx_bytes += b"\0" * ((4 - len(idx_bytes) % 4) % 4)
+    data = pos_bytes + nrm_bytes + idx_bytes
+    lo = [min(p[i] for p in positions) for i in range(3)]
+    hi = [max(p[i] for p in positions) for i in range(3)]
+    return {
+        "asset": {"version": "2.0", "generator": "tools/make_content.py"},
+        "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
+        "buffers": [{"byteLength": len(data),
+                     "uri": "data:application/octet-stream;base64," + base64.b64encode(data).decode()}],
+        "bufferViews": [
+            {"buffer": 0, "byteOffset": 0, "byteLength": len(pos_bytes), "target": 34962},
+            {"buffer": 0, "byteOffset": len(pos_bytes), "byteLength": len(nrm_bytes), "target": 34962},
+            {"buffer": 0, "byteOffset": len(pos_bytes) + len(nrm_bytes), "byteLength": count * 2, "target": 34963}],
+        "accessors": [
+            {"bufferView": 0, "componentType": 5126, "count": count, "type": "VEC3", "min": lo, "max": hi},
+            {"bufferView": 1, "componentType": 5126, "count": count, "type": "VEC3"},
+            {"bufferView": 2, "componentType": 5123, "count": count, "type": "SCALAR"}],
+    }
+
+
+def quad(a, b, c, d):
+    return [(a, b, c), (a, c, d)]
+
+
+def prism(width, height, depth):
+    """A roof or tent: a triangular prism along Z, ridge on top, base at y = 0."""
+    w, h, d = width / 2, height, depth / 2
+    l0, r0, t0 = (-w, 0, -d), (w, 0, -d), (0, h, -d)
+    l1, r1, t1 = (-w, 0, d), (w, 0, d), (0, h, d)
+    # In glTF's right-handed frame the loader mirrors Z; faces are wound for outward normals there.
+    return [(l0, t0, r0), (l1, r1, t1)] + quad(l0, l1, t1, t0) + quad(r0, t0, t1, r1) + quad(l0, r0, r1, l1)
+
+
+def cone(radius, height, segments=10):
+    """A pine's crown or a spire: a cone with its base at y = 0."""
+    tris = []
+    for i in range(segments):
+        a0 = 2 * math.pi * i / segments
+        a1 = 2 * math.pi * (i + 1) / segments
+        p0 = (radius * math.cos(a0), 0, radius * math.sin(a0))
+        p1 = (radius * math.cos(a1), 0, radius * math.sin(a1))
+        tris.append((p0, (0, height, 0), p1))
+        tris.append((p0, p1, (0, 0, 0)))
+    return [tuple(tuple(round(x, 5) for x in p) for p in t) for t in tris]
+
+
+def box(cx, cy, cz, sx, sy, sz):
+    x0, x1, y0, y1, z0, z1 = cx - sx / 2, cx + sx / 2, cy - sy / 2, cy + sy / 2, cz - sz / 2, cz + sz / 2
+    return (quad((x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1)) +
+            quad((x0, y1, z0), (x0, y1, z1), (x1, y1, z1), (x1, y1, z0)) +
+            quad((x0, y0, z0), (x0, y1, z0), (x1, y1, z0), (x1, y0, z0)) +
+            quad((x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)) +
+            quad((x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (x0, y1, z0)) +
+            quad((x1, y0, z0), (x1, y1, z0), (x1, y1, z1), (x1, y0, z1)))
+
+
+def crane():
+    """A harbour crane: a tower, a jib reaching forward and a counterweight."""
+    return (box(0, 9, 0, 1.2, 18, 1.2) + box(0, 18.5, 5, 1, 1, 16) + box(0, 17.5, -4, 2.5, 2.5, 2.5) +
+            box(0, 12, 12.5, 0.15, 12, 0.15))
+
+
+# [SECTION] objects -------------------------------------------------------------------------------------------
+
+def piece(name, mesh, color, pos, scale=(1, 1, 1), rot=(0, 0, 0)):
+    obj = {"name": name, "transform": {"position": [round(v, 2) for v in pos]},
+           "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh, "color": color}}]}
+    if tuple(scale) != (1, 1, 1):
+        obj["transform"]["scale"] = [round(v, 2) for v in scale]
+    if tuple(rot) != (0, 0, 0):
+        obj["transform"]["rotation"] = [round(v, 1) for v in rot]
+    return obj
+
+
+def group(name, children, pos=(0, 0, 0)):
+    return {"name": name, "transform": {"position": list(pos)}, "children": children}
+
+
+def sides(rng, count, make):
+    """Spots away from the targets' fan (within about 30 degrees of straight ahead up to 300 m): beside the
+    player, far beside the fan, and behind the farthest targets."""
+    spots = []
+    for i in range(count):
+        zone = i % 3
+        if zone == 0:
+            angle, dist = rng.choice([-1, 1]) * rng.uniform(40, 75), rng.uniform(30, 120)
+        elif zone == 1:
+            angle, dist = rng.choice([-1, 1]) * rng.uniform(32, 60), rng.uniform(130, 320)
+        else:
+            angle, dist = rng.uniform(-40, 40), rng.uniform(330, 420)
+        x, z = dist * math.sin(math.radians(angle)), dist * math.cos(math.radians(angle))
+        spots.append(make(i, x, z))
+    return spots
+
+
+def ground(color):
+    """A cover over the mission's ground that gives the chapter its colour."""
+    return piece("Ground", "plane", color, (0, 0.01, 180), (70, 1, 70))
+
+
+def harbour(rng):
+    objs = [ground("#77746B"),
+            piece("Water", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
+            piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16)),
+            piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)),
+            piece("LighthouseLamp", "sphere", "#FFD45A", (230, 38, 470), (6, 6, 6)),
+            piece("Pier", "box", "#6B4F32", (-60, 0.3, 20), (8, 0.6, 60))]
+    for i, x in enumerate((-260, -150, 150, 280)):
+        objs.append(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)))
+    colors = ["#B03A2E", "#1F618D", "#1E8449", "#B7950B", "#7D3C98"]
+    objs += sides(rng, 18, lambda i, x, z: piece(f"Container{i + 1}", "box", colors[i % len(colors)],
+                                                 (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0)))
+    objs += [piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1))
+             for i, x in enumerate(range(-300, 301, 40))]
+    return group("Harbour", objs)
+
+
+def oldtown(rng):
+    objs = [ground("#8A7F72"),
+            piece("Plaza", "plane", "#B3A893", (0, 0.02, 20), (8, 1, 6)),
+            piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16)),
+            piece("ChurchSpire", "oldtown-spire", "#4A4F57", (-60, 40, 420), (2, 2, 2)),
+            piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3))]
+    plaster = ["#E6D3A3", "#D9B99B", "#C9A27E", "#EFE6D2", "#B9A18A"]
+
+    def house(i, x, z):
+        far = math.hypot(x, z) > 150
+        h = rng.uniform(10, 22) if far else rng.uniform(6, 12)
+        w, d = (rng.uniform(12, 20), rng.uniform(12, 20)) if far else (rng.uniform(6, 10), rng.uniform(6, 10))
+        color = plaster[i % len(plaster)]
+        return group(f"House{i + 1}", [piece("Walls", "box", color, (0, h / 2, 0), (w, h, d)),
+                                       piece("Roof", "oldtown-roof", "#A0412D", (0, h, 0), (w / 8 * 1.1, 1, d / 8 * 1.1))],
+                     (round(x, 2), 0, round(z, 2)))
+    objs += sides(rng, 36, house)
+    return group("OldTown", objs)
+
+
+def forestcamp(rng):
+    objs = [ground("#3F5A2E"),
+            piece("Clearing", "plane", "#6E5B3A", (0, 0.02, 5), (6, 1, 5)),
+            piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2)),
+            piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
+            piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0))]
+    for i, (x, z) in enumerate(((-32, 20), (-28, 30), (30, 18), (26, 34))):
+        objs.append(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z), rot=(0, rng.uniform(-30, 30), 0)))
+
+    def pine(i, x, z):
+        h = rng.uniform(14, 30) if math.hypot(x, z) > 150 else rng.uniform(8, 16)
+        return group(f"Pine{i + 1}", [piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6)),
+                                      piece("Crown", "forestcamp-pine", "#1E5631", (0, h * 0.25, 0),
+                                            (h / 12, h / 12, h / 12))],
+                     (round(x, 2), 0, round(z, 2)))
+    objs += sides(rng, 90, pine)
+    objs += sides(rng, 9, lambda i, x, z: piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
+                                                (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3))))
+    return group("ForestCamp", objs)
+
+
+CHAPTERS = [
+    ("harbour", "Harbour", harbour, {"harbour-crane": crane()}),
+    ("oldtown", "OldTown", oldtown, {"oldtown-roof": prism(8, 3.5, 8), "oldtown-spire": cone(4.5, 12, 4)}),
+    ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-pine": cone(3, 12), "forestcamp-tent": prism(4, 2.4, 4)}),
+]
+
+
+# [SECTION] the bundle scenes ---------------------------------------------------------------------------------
+
+def showcase_scene(title, sky_objects, back_scene="BundleScenes"):
+    canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
+              "children": [
+                  {"name": "Title", "components": [
+                      {"type": "RectTransform", "fields": {"anchoredPosition": [0, 300], "sizeDelta": [800, 60]}},
+                      {"type": "Text", "fields": {"text": title, "fontSize": 36, "color": "#FFFFFF"}}]},
+                  {"name": "Back", "id": "back", "components": [
+                      {"type": "RectTransform", "fields": {"anchoredPosition": [-540, 300], "sizeDelta": [160, 60]}},
+                      {"type": "Image", "fields": {"color": "#335577"}},
+                      {"type": "Button", "fields": {"onClick": [
+                          {"target": {"ref": "loader"}, "operation": "Loadassetbundlessene", "argument": back_scene}]}},
+                      {"type": "AssetBundlescene", "id": "loader"}],
+                   "children": [{"name": "Label", "components": [
+                       {"type": "RectTransform", "fields": {"sizeDelta": [160, 60]}},
+                       {"type": "Text", "fields": {"text": "Back", "fontSize": 24, "color": "#FFFFFF"}}]}]}]}
+    camera = {"name": "Camera", "transform": {"position": [0, 4, -18], "rotation": [10, 0, 0]},
+              "components": [{"type": "Camera"}]}
+    sun = {"name": "Sun", "transform": {"rotation": [50, -30, 0]},
+           "components": [{"type": "Light", "fields": {"intensity": 1.2}}]}
+    ground = piece("Ground", "plane", "#5E7F45", (0, 0, 10), (6, 1, 6))
+    return {"format": 1, "objects": [camera, sun, ground] + sky_objects + [canvas]}
+
+
+def showcase():
+    lighthouse = [piece("Tower", "capsule", "#E8E4DA", (0, 5, 10), (2.5, 5, 2.5)),
+                  piece("Lamp", "sphere", "#FFD45A", (0, 11, 10), (2, 2, 2)),
+                  piece("Sea", "plane", "#1F4E79", (0, 0.02, 30), (6, 1, 2))]
+    campfire = [piece("Fire", "sphere", "#E8641B", (0, 0.5, 6), (1.5, 1, 1.5)),
+                piece("Tent", "showcase-tent", "#6F7A3A", (-5, 0, 9), rot=(0, 20, 0)),
+                piece("Pine", "box", "#1E5631", (6, 4, 14), (2, 8, 2))]
+    return {"scenes/Lighthouse.json": showcase_scene("The lighthouse", lighthouse),
+            "scenes/Campfire.json": showcase_scene("The campfire", campfire)}, {"showcase-tent": prism(4, 2.4, 4)}
+
+
+# [SECTION] output --------------------------------------------------------------------------------------------
+
+def write_json(path, data, compact=False):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="\n") as f:
+        if compact:
+            json.dump(data, f, separators=(",", ":"))
+        else:
+            json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    global ROOT
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=REPOSITORY,
+                        help="write data/content/ under this folder instead of the repository's (default: %(default)s)")
+    ROOT = os.path.join(parser.parse_args().root, "data", "content")
+    if os.path.isdir(ROOT):
+        shutil.rmtree(ROOT)
+    for folder, name, make, meshes in CHAPTERS:
+        rng = random.Random(folder)
+        base = os.path.join(ROOT, folder)
+        write_json(os.path.join(base, "prefabs", name + ".json"), {"object": make(rng)})
+        for mesh, tris in meshes.items():
+            write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris), compact=True)
+        write_json(os.path.join(base, "bundle.json"), {"name": folder, "assets": [f"prefabs/{name}.json"]})
+    scenes, meshes = showcase()
+    base = os.path.join(ROOT, "showcase")
+    for path, scene in scenes.items():
+        write_json(os.path.join(base, path), scene)
+    for mesh, tris in meshes.items():
+        write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris), compact=True)
+    write_json(os.path.join(base, "bundle.json"), {"name": "showcase", "assets": []})
+
+
+if __name__ == "__main__":
+    main()
