@@ -307,10 +307,15 @@ TEST(Http, HealthAndMetricsPages) {
          {"liveops_requests_total{route=\"/appdata\",status=\"200\"} 2\n",
           "liveops_requests_total{route=\"content\",status=\"404\"} 1\n",
           "liveops_requests_total{route=\"/game/adddetails\",status=\"200\"} 1\n",
-          "liveops_requests_total{route=\"/healthz\",status=\"200\"} 1\n", "liveops_open_connections 1\n",
+          "liveops_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
           "liveops_install_rows_stored_total 1\n", "liveops_install_rows 1\n",
           "liveops_request_duration_seconds_count 5\n", "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << m;
+    // This one is open; those before may still be closing.
+    std::smatch open;
+    ASSERT_TRUE(std::regex_search(m, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) << m;
+    EXPECT_GE(std::stol(open[1]), 1);
+    EXPECT_LE(std::stol(open[1]), 6);
     // The histogram's buckets count up to the total.
     std::regex bucket(R"(liveops_request_duration_seconds_bucket\{le="[^"]+"\} (\d+))");
     long previous = 0;
