@@ -72,8 +72,10 @@ struct Served {
         qs::assets::writeBundle(m, {{"textures/noise.png", noise}}, out, why);
         bytes = out.size();
         folder.write("dlc/large.bundle", out);
-        server = std::make_unique<qs::test::LiveOpsServer>(
-            qs::test::LiveOpsServerOptions{.contentDir = folder.path(), .extraArgs = {"--quiet"}});
+        qs::test::LiveOpsServerOptions options;
+        options.contentDir = folder.path();
+        options.extraArgs = {"--quiet"};
+        server = std::make_unique<qs::test::LiveOpsServer>(options);
     }
 };
 Served& served() {

@@ -18,7 +18,10 @@ TEST(ContentApp, ADownloadedChapterIsPlayedThroughTheProgram) {
     const std::string source = QS_SOURCE_DIR;
     qs::test::TempFolder liveops, data;
     fs::copy(source + "/data/liveops", liveops.path(), fs::copy_options::recursive);
-    qs::test::LiveOpsServer server({.contentDir = liveops.path(), .logFile = liveops.file("requests.log")});
+    qs::test::LiveOpsServerOptions options;
+    options.contentDir = liveops.path();
+    options.logFile = liveops.file("requests.log");
+    qs::test::LiveOpsServer server(options);
     ASSERT_TRUE(server.running()) << server.error();
     liveops.write("dlc/list.txt", "Harbour<url>" + server.url("/dlc/harbour.bundle") + "\nOld Town<url>" +
                                       server.url("/dlc/oldtown.bundle") + "\n");

@@ -98,7 +98,9 @@ TEST_F(RoutesFixture, FaultsMakeAPathSlowFailingOrGarbled) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.delaySeconds, c.delay);
         EXPECT_EQ(r.body == liveops::garbageBody(), c.garbage);
-        if (c.garbage) EXPECT_TRUE(json::parse(r.body, nullptr, false).is_discarded());
+        if (c.garbage) {
+            EXPECT_TRUE(json::parse(r.body, nullptr, false).is_discarded());
+        }
     }
     for (const char* bad : {"appdata=garbage", "/appdata", "/appdata=", "/a=slow:-1", "/a=slow:x",
                             "/a=slow:601", "/a=status:99", "/a=status:600", "/a=fast"}) {

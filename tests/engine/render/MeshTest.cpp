@@ -232,7 +232,9 @@ TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
                 textured || !m.materials[static_cast<std::size_t>(s.material)].baseColorTexture.empty();
         }
         const std::string name = entry.path().stem().string();
-        if (name != "target_marker") EXPECT_TRUE(textured) << "no part of it shows a picture";
+        if (name != "target_marker") {
+            EXPECT_TRUE(textured) << "no part of it shows a picture";
+        }
     }
     EXPECT_GE(meshes, 30);
 }

@@ -162,10 +162,11 @@ struct Content : ::testing::Test {
     }
     /// Starts the server (with its list naming `lines`, or the shipped chapters) and the game.
     void start(std::vector<std::string> extraArgs = {}, std::string list = "") {
-        server = std::make_unique<qs::test::LiveOpsServer>(
-            qs::test::LiveOpsServerOptions{.contentDir = liveops.path(),
-                                           .logFile = liveops.file("requests.log"),
-                                           .extraArgs = std::move(extraArgs)});
+        qs::test::LiveOpsServerOptions serverOptions;
+        serverOptions.contentDir = liveops.path();
+        serverOptions.logFile = liveops.file("requests.log");
+        serverOptions.extraArgs = std::move(extraArgs);
+        server = std::make_unique<qs::test::LiveOpsServer>(serverOptions);
         ASSERT_TRUE(server->running()) << server->error();
         if (list.empty())
             list = "Harbour<url>" + url("/dlc/harbour.bundle") + "\nOld Town<url>" +
@@ -422,9 +423,10 @@ TEST_F(Content, TheMissionPlacesTheChosenChapterAndGoesOnWithoutIt) {
         EXPECT_EQ(placed, c.placed != nullptr) << c.level << " " << c.chapter;
         EXPECT_EQ(rt->findByPath("Harbour(Clone)") != nullptr,
                   c.placed && std::string(c.placed) == "Harbour(Clone)");
-        if (!c.placed && c.level > 2)
+        if (!c.placed && c.level > 2) {
             EXPECT_TRUE(
                 log->contains("mission: no downloaded environment for level " + std::to_string(c.level)));
+        }
         run("expect-object Player/Pivot/WeaponHolder/Gun0(Clone)\nexpect-time-scale 0\n");
         run("load LevelSelection\nwait-content\n"); // the level selection the mission returns to
     }
@@ -476,7 +478,9 @@ TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
         run("load BundleScenes\nset Screen AssetBundlescene url [" + list +
             "]\nwait-content\n"
             "expect-no-object Canvas/List/Template(Clone)\n");
-        if (c.says) EXPECT_TRUE(log->containsPrefix("bundle scenes:")) << c.says;
+        if (c.says) {
+            EXPECT_TRUE(log->containsPrefix("bundle scenes:")) << c.says;
+        }
         EXPECT_EQ(log->containsPrefix("bundle scenes:"), c.says != nullptr);
     }
 }

@@ -283,7 +283,9 @@ TEST_F(ConfigurationClient, AnAnswerBeforeTheQuizManagerExistsSetsOnlyTheHolder)
             EXPECT_EQ(ServerDataManager::Instance->GameName, c.gameName);
             EXPECT_EQ(ServerDataManager::Instance->AdmobIntId, "int-unit");
         }
-        if (QurekaManager::Instance) EXPECT_EQ(QurekaManager::Instance->url, kDefaultQuiz);
+        if (QurekaManager::Instance) {
+            EXPECT_EQ(QurekaManager::Instance->url, kDefaultQuiz);
+        }
     }
 }
 

@@ -117,7 +117,9 @@ TEST_F(OnlineHelpers, TheQuizPageOpensOnlyWithAdsOnAndOnline) {
         qs::LogCapture log;
         quiz.ShowQurekaAds();
         EXPECT_EQ(log.contains("open link: http://127.0.0.1:8765/quiz/"), c.opens);
-        if (!c.opens) EXPECT_TRUE(log.lines().empty()) << "nothing is reported";
+        if (!c.opens) {
+            EXPECT_TRUE(log.lines().empty()) << "nothing is reported";
+        }
     }
     frames(1);
     EXPECT_TRUE(runtime->findByPath("QuizBadge")->activeSelf()) << "shown in the frame the switch is seen on";
