@@ -276,7 +276,9 @@ TEST(Http, ServesByteRangesOfFiles) {
         std::string header = answer.substr(0, end), body = answer.substr(end + 4);
         for (const std::string& line : c.inHeader)
             EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
-        if (c.body != "*") EXPECT_EQ(body, c.body);
+        if (c.body != "*") {
+            EXPECT_EQ(body, c.body);
+        }
         if (header.find("multipart/byteranges") != std::string::npos) {
             EXPECT_NE(body.find("Content-Range: bytes 0-1/1000\r\n\r\nab\r\n"), std::string::npos) << body;
             EXPECT_NE(body.find("Content-Range: bytes 10-11/1000\r\n\r\nkl\r\n"), std::string::npos) << body;
