@@ -29,17 +29,17 @@ RangeAnswer readRanges(std::string_view header, std::uint64_t size, std::size_t 
     std::string_view rest = header.substr(6);
     RangeAnswer answer;
     answer.kind = RangeAnswer::Kind::Partial;
-    std::size_t specs = 0;
+    std::size_t parts = 0;
     while (!rest.empty()) {
         std::size_t comma = rest.find(',');
-        std::string_view spec = trim(rest.substr(0, comma));
+        std::string_view part = trim(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (spec.empty()) continue;
+        if (part.empty()) continue;
         // Counted before anything is sent, so that a header of thousands of ranges costs nothing.
-        if (++specs > maxRanges) return {RangeAnswer::Kind::Unsatisfiable, {}};
-        std::size_t dash = spec.find('-');
+        if (++parts > maxRanges) return {RangeAnswer::Kind::Unsatisfiable, {}};
+        std::size_t dash = part.find('-');
         if (dash == std::string_view::npos) return whole;
-        std::string_view a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+        std::string_view a = trim(part.substr(0, dash)), b = trim(part.substr(dash + 1));
         std::uint64_t first = 0, last = 0;
         if (a.empty()) { // the last b bytes
             if (!readNumber(b, last)) return whole;
@@ -58,7 +58,7 @@ RangeAnswer readRanges(std::string_view header, std::uint64_t size, std::size_t 
         if (last >= size) last = size - 1;
         answer.ranges.push_back({first, last - first + 1});
     }
-    if (specs == 0) return whole;
+    if (parts == 0) return whole;
     if (answer.ranges.empty()) answer.kind = RangeAnswer::Kind::Unsatisfiable;
     return answer;
 }
