@@ -1,8 +1,9 @@
 // Our physics layer against the same work done directly on Bullet, in the same run: raycasts among static
-// colliders, and character-controller moves. Each benchmark alternates batches of our calls and raw
+// colliders, character-controller moves, and whole physics frames of animated characters. Each benchmark alternates batches of our calls and raw
 // Bullet calls on identical scenes and reports both costs and their ratio as counters.
 
 #include "core/GameObject.h"
+#include "core/Math.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "physics/CharacterController.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -246,5 +248,218 @@ void BM_CharacterMoves(benchmark::State& state) {
     state.counters["max_drift"] = drift;
 }
 BENCHMARK(BM_CharacterMoves)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// [SECTION] physics frames of animated characters --------------------------------------------------------
+
+btQuaternion bt(qs::Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+/// One body part of a character: a hit box on a bone, placed in the character's space.
+struct Part {
+    qs::Vec3 at;
+    qs::Vec3 size; // a sphere when y is 0 (radius in x)
+};
+const Part kParts[] = {
+    {{0, 1.68f, 0}, {0.13f, 0, 0}},          {{0, 1.23f, 0}, {0.34f, 0.5f, 0.26f}},
+    {{-0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}}, {{0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}},
+    {{0, 0.91f, 0}, {0.36f, 0.16f, 0.24f}},  {{-0.1f, 0.44f, 0}, {0.15f, 0.84f, 0.15f}},
+    {{0.1f, 0.44f, 0}, {0.15f, 0.84f, 0.15f}},
+};
+constexpr int kPartCount = 7;
+constexpr int kRaysPerFrame = 10;
+
+/// Where character `i` stands in frame `f` (walking a circle of 1.5 m) and how its parts swing.
+qs::Vec3 walkerAt(int i, int side, int f) {
+    float a = (f + i * 13) * 0.02f;
+    return {(i % side - side / 2) * 3.0f + std::cos(a) * 1.5f, 0, (i / side - side / 2) * 3.0f + std::sin(a) * 1.5f};
+}
+qs::Quat walkerFacing(int i, int f) {
+    return qs::Quat::euler({0, (f + i * 13) * 0.02f * qs::kRad2Deg, 0});
+}
+/// The pose a clip gives part `p` in frame `f`: a swing about the hip axis and a little bob.
+void partPose(int i, int p, int f, qs::Vec3& outAt, qs::Quat& outRotation) {
+    float phase = (f + i * 5) * 0.15f + p;
+    outAt = kParts[p].at + qs::Vec3{0, 0.02f * std::sin(phase), 0};
+    outRotation = qs::Quat::euler({25 * std::sin(phase), 0, 0});
+}
+
+/// Trigger volumes of a mission (zones a character walks into), one per 20 characters, spread over the crowd.
+int triggerCount(int characters) {
+    return std::max(1, characters / 20);
+}
+qs::Vec3 triggerAt(int k, int side) {
+    return {((k * 7) % side - side / 2) * 3.0f, 1, ((k * 11) % side - side / 2) * 3.0f};
+}
+
+/// Ten bullets a frame from a nest toward characters' chests.
+qs::Vec3 rayTarget(int r, int count, int side, int f) {
+    int i = (r * 37 + f * 11) % count;
+    return walkerAt(i, side, f) + qs::Vec3{0, 1.2f, 0};
+}
+const qs::Vec3 kNest{0, 20, -120};
+
+/// Raw Bullet: the same parts as plain collision objects in a character group that pairs with triggers only,
+/// their poses set each frame, one world step (which updates their boxes and runs the broadphase), new trigger
+/// overlaps found from the pair cache with an exact test, and the rays.
+struct RawCrowd {
+    static constexpr int kCharacterGroup = 64;
+    RawWorld raw;
+    std::vector<btCollisionObject*> parts; // kPartCount per character
+    std::vector<btCollisionObject*> triggers;
+    std::set<std::pair<const void*, const void*>> touching;
+    int entered = 0, hits = 0;
+
+    btCollisionObject* addWith(std::unique_ptr<btCollisionShape> shape, qs::Vec3 at, int flags, int group,
+                               int mask) {
+        btCollisionObject* o = raw.add(std::move(shape), at, flags);
+        raw.world.removeCollisionObject(o);
+        raw.world.addCollisionObject(o, group, mask);
+        return o;
+    }
+    RawCrowd(int count, int side) {
+        raw.addGround();
+        btCollisionObject* ground = raw.objects.back().get();
+        raw.world.removeCollisionObject(ground);
+        raw.world.addCollisionObject(ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
+        for (int k = 0; k < triggerCount(count); ++k)
+            triggers.push_back(addWith(std::make_unique<btBoxShape>(btVector3(2, 1, 2)), triggerAt(k, side),
+                                       btCollisionObject::CF_STATIC_OBJECT |
+                                           btCollisionObject::CF_NO_CONTACT_RESPONSE,
+                                       btBroadphaseProxy::SensorTrigger, kCharacterGroup));
+        for (int i = 0; i < count; ++i)
+            for (const Part& p : kParts) {
+                std::unique_ptr<btCollisionShape> shape;
+                if (p.size.y == 0)
+                    shape = std::make_unique<btSphereShape>(p.size.x);
+                else
+                    shape = std::make_unique<btBoxShape>(bt(p.size * 0.5f));
+                parts.push_back(addWith(std::move(shape), p.at, btCollisionObject::CF_KINEMATIC_OBJECT,
+                                        kCharacterGroup,
+                                        btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::SensorTrigger));
+            }
+    }
+    void frame(int count, int side, int f) {
+        for (int i = 0; i < count; ++i) {
+            const btTransform root(bt(walkerFacing(i, f)), bt(walkerAt(i, side, f)));
+            for (int p = 0; p < kPartCount; ++p) {
+                qs::Vec3 at;
+                qs::Quat q;
+                partPose(i, p, f, at, q);
+                parts[static_cast<std::size_t>(i * kPartCount + p)]->setWorldTransform(root *
+                                                                                       btTransform(bt(q), bt(at)));
+            }
+        }
+        raw.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
+        // A pair counts again once its boxes parted (the pair left the cache) and met again.
+        std::set<std::pair<const void*, const void*>> still;
+        btBroadphasePairArray& pairs = raw.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+        for (int k = 0; k < pairs.size(); ++k) {
+            auto* a = static_cast<btCollisionObject*>(pairs[k].m_pProxy0->m_clientObject);
+            auto* b = static_cast<btCollisionObject*>(pairs[k].m_pProxy1->m_clientObject);
+            auto key = std::make_pair(static_cast<const void*>(std::min(a, b)),
+                                      static_cast<const void*>(std::max(a, b)));
+            if (touching.count(key)) {
+                still.insert(key);
+                continue;
+            }
+            struct Touch final : btCollisionWorld::ContactResultCallback {
+                bool touched = false;
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                         const btCollisionObjectWrapper*, int, int) override {
+                    touched = touched || cp.getDistance() <= 1e-3f;
+                    return 0;
+                }
+            } test;
+            raw.world.contactPairTest(a, b, test);
+            if (test.touched) {
+                still.insert(key);
+                ++entered;
+            }
+        }
+        touching.swap(still);
+        for (int r = 0; r < kRaysPerFrame; ++r) {
+            btVector3 from = bt(kNest), to = bt(kNest + (rayTarget(r, count, side, f) - kNest) * 1.2f);
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            raw.world.rayTest(from, to, cb);
+            hits += cb.hasHit();
+        }
+    }
+};
+
+/// Tells how many trigger overlaps its object heard of.
+class EnterCounter final : public qs::Component {
+public:
+    int* count = nullptr;
+    void onTriggerEnter(qs::Collider&) override { ++*count; }
+};
+
+void BM_AnimatedCrowdFrame(benchmark::State& state) {
+    qs::log::setQuiet(true);
+    const int count = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
+    qs::Runtime rt;
+    qs::PhysicsWorld world(rt);
+    addGround(rt);
+    int entered = 0, hits = 0;
+    std::vector<qs::Transform*> roots;
+    std::vector<qs::Transform*> parts;
+    rt.beginBatch(); // as a scene load builds them
+    for (int k = 0; k < triggerCount(count); ++k) {
+        qs::GameObject* zone = rt.createObject("zone");
+        zone->transform().setPosition(triggerAt(k, side));
+        auto* b = zone->addComponent<qs::BoxCollider>();
+        b->setSize({4, 2, 4});
+        b->setIsTrigger(true);
+        zone->addComponent<EnterCounter>()->count = &entered;
+    }
+    for (int i = 0; i < count; ++i) {
+        qs::GameObject* walker = rt.createObject("walker");
+        roots.push_back(&walker->transform());
+        for (const Part& p : kParts) {
+            qs::GameObject* part = rt.createObject("part", &walker->transform());
+            part->transform().setLocalPosition(p.at);
+            if (p.size.y == 0)
+                part->addComponent<qs::SphereCollider>()->setRadius(p.size.x);
+            else
+                part->addComponent<qs::BoxCollider>()->setSize(p.size);
+            parts.push_back(&part->transform());
+        }
+    }
+    rt.endBatch();
+    RawCrowd raw(count, side);
+    int frame = 0;
+    compare(
+        state, 1,
+        [&] {
+            // What animation writes each frame: the walkers' roots and every bone-pinned part.
+            for (int i = 0; i < count; ++i) {
+                roots[static_cast<std::size_t>(i)]->setPositionAndRotation(walkerAt(i, side, frame),
+                                                                           walkerFacing(i, frame));
+                for (int p = 0; p < kPartCount; ++p) {
+                    qs::Vec3 at;
+                    qs::Quat q;
+                    partPose(i, p, frame, at, q);
+                    qs::Transform* t = parts[static_cast<std::size_t>(i * kPartCount + p)];
+                    t->setLocalPosition(at);
+                    t->setLocalRotation(q);
+                }
+            }
+            world.simulate(1.0f / 60);
+            qs::RaycastHit hit;
+            for (int r = 0; r < kRaysPerFrame; ++r) {
+                qs::Vec3 aim = rayTarget(r, count, side, frame) - kNest;
+                hits += world.raycast(kNest, aim, hit, aim.length() * 1.2f, qs::kDefaultRaycastLayers,
+                                      qs::QueryTriggers::Ignore);
+            }
+        },
+        [&] { raw.frame(count, side, frame); }, "frame", [&] { ++frame; });
+    state.counters["colliders"] = static_cast<double>(world.colliderCount());
+    state.counters["ours_hits"] = hits;
+    state.counters["raw_hits"] = raw.hits;
+    state.counters["ours_enters"] = entered;
+    state.counters["raw_enters"] = raw.entered;
+}
+BENCHMARK(BM_AnimatedCrowdFrame)->Arg(10)->Arg(100)->Arg(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

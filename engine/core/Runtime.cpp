@@ -208,6 +208,23 @@ void Runtime::updateHierarchyActive(GameObject& obj, bool parentActive) {
     }
 }
 
+void Runtime::takeMovedTransforms(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (Transform* t : out) {
+        t->listed_ = false;
+        // Fresh values keep the rule that a stale watched transform is listed.
+        if (t->stale_) t->refresh();
+    }
+}
+
+void Runtime::stopWatchingMoves() {
+    watchingMoves_ = false;
+    for (Transform* t : moved_)
+        t->listed_ = false;
+    moved_.clear();
+}
+
 void Runtime::addToUpdateLists(Component& c) {
     const TypeInfo& t = *c.typeInfo_;
     if (t.hasUpdate() && c.updateIndex_ < 0) {
@@ -328,6 +345,7 @@ void Runtime::cloneInto(const GameObject& src, GameObject& dst, RefMap& map,
     dst.transform_->localPosition_ = src.transform_->localPosition_;
     dst.transform_->localRotation_ = src.transform_->localRotation_;
     dst.transform_->localScale_ = src.transform_->localScale_;
+    dst.transform_->changed();
     dst.setActive(src.activeSelf_);
     for (const auto& c : src.components_) {
         if (c.get() == src.transform_) continue;
@@ -502,6 +520,7 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
     if (!rootNow) return;
     if (Transform* parent = rootNow->transform_->parent_) std::erase(parent->children_, rootNow->transform_);
     rootNow->transform_->parent_ = nullptr;
+    rootNow->transform_->changed();
     for (Handle h : handles) {
         auto* o = static_cast<GameObject*>(objects::get(h));
         if (!o) continue;
@@ -520,8 +539,12 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
         }
         // Children moved elsewhere by a destroy call leave this tree.
         for (Transform* child : o->transform_->children_) {
-            if (!child->gameObject().destroyQueued_) child->parent_ = nullptr;
+            if (!child->gameObject().destroyQueued_) {
+                child->parent_ = nullptr;
+                child->changed();
+            }
         }
+        if (o->transform_->listed_) std::erase(moved_, o->transform_);
         for (auto& b : batches_)
             std::erase(b.created, o);
         objects_[o->slot_].reset();

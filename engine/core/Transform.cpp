@@ -8,25 +8,51 @@
 
 namespace qs {
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+void Transform::refresh() const {
+    if (parent_) {
+        if (parent_->stale_) parent_->refresh();
+        worldPosition_ = parent_->transformPoint(localPosition_);
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = scale(parent_->worldScale_, localScale_);
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    stale_ = false;
 }
 
-Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+void Transform::changed() {
+    // A stale object has only stale objects below it, each listed already if watched: nothing to do.
+    if (stale_) return;
+    stale_ = true;
+    if (watched_ && !listed_) {
+        Runtime& rt = gameObject().runtime();
+        if (rt.watchingMoves_) {
+            listed_ = true;
+            rt.moved_.push_back(this);
+        }
+    }
+    for (Transform* c : children_)
+        c->changed();
 }
 
-Vec3 Transform::lossyScale() const {
-    return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+void Transform::watchMoves() {
+    watched_ = true;
+    gameObject().runtime().watchingMoves_ = true;
+    // From here on a stale watched transform is always listed.
+    if (stale_) refresh();
 }
 
 void Transform::setPosition(Vec3 p) {
     localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    changed();
 }
 
 void Transform::setRotation(Quat q) {
     q = q.normalized();
     localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q;
+    changed();
 }
 
 void Transform::lookAt(Vec3 target, Vec3 worldUp) {
@@ -60,12 +86,14 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    changed();
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
         Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::one();
         auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
         localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        changed();
     }
     GameObject& obj = gameObject();
     obj.runtime().updateHierarchyActive(obj, parent_ ? parent_->gameObject().activeInHierarchy() : true);

@@ -1,5 +1,10 @@
 #pragma once
 // Position, rotation and scale, local to the parent, and the hierarchy of scene objects.
+//
+// World values are cached: a change of local values (or of the parent) marks the object and everything below
+// it stale, and the world values are worked out again, from the parent down, only when read. Objects that
+// a system watches (`watchMoves`) are listed by their runtime when their world pose may have changed, so
+// that the system finds what moved without looking at everything.
 
 #include "core/Component.h"
 #include "core/Math.h"
@@ -14,16 +19,37 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
-    void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        changed();
+    }
+    void setLocalRotation(Quat q) {
+        localRotation_ = q.normalized();
+        changed();
+    }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        changed();
+    }
     Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 degrees) { localRotation_ = Quat::euler(degrees); }
+    void setLocalEulerAngles(Vec3 degrees) {
+        localRotation_ = Quat::euler(degrees);
+        changed();
+    }
 
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const {
+        if (stale_) refresh();
+        return worldPosition_;
+    }
+    Quat rotation() const {
+        if (stale_) refresh();
+        return worldRotation_;
+    }
     /// The world scale, ignoring any skew from rotated non-uniform parents.
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        if (stale_) refresh();
+        return worldScale_;
+    }
     void setPosition(Vec3 p);
     void setRotation(Quat q);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
@@ -60,14 +86,30 @@ public:
     bool isChildOf(const Transform& other) const;
     int siblingIndex() const;
 
+    /// From now on the runtime lists this object among the moved ones (`Runtime::takeMovedTransforms`)
+    /// whenever its world pose may have changed: its own values, a parent's, or its place in the tree
+    /// (until `Runtime::stopWatchingMoves`).
+    void watchMoves();
+    bool watchesMoves() const { return watched_; }
+
 private:
     friend class GameObject;
     friend class Runtime;
+    /// Marks this object and everything below it stale (a stale object's children are all stale already).
+    void changed();
+    void refresh() const;
+
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable bool stale_ = true;
+    bool watched_ = false;
+    bool listed_ = false; // in the runtime's list of moved transforms
 };
 
 } // namespace qs

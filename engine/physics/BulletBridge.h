@@ -30,8 +30,9 @@ constexpr int kBodyTag = 2;
 /// Rays and sweeps see a trigger only if their filter group has a bit of the trigger's filter mask: solid
 /// colliders accept every group, triggers every group but the top bit. A query that skips triggers uses the
 /// top bit alone. Simulated bodies have filter group 0, so no query ever sees them (queries see the
-/// colliders that follow them instead).
-constexpr int kSolidFilterMask = -1;
+/// colliders that follow them instead). The solid mask lacks one bit no query group uses, so that the pair
+/// filter tells two solid colliders apart from other objects by their broadphase proxies alone.
+constexpr int kSolidFilterMask = static_cast<int>(0xBFFFFFFFu);
 constexpr int kTriggerFilterMask = 0x7FFFFFFF;
 constexpr int kSkipTriggersGroup = static_cast<int>(0x80000000u);
 constexpr int kAllGroups = -1;

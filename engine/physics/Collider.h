@@ -96,13 +96,13 @@ private:
     Vec3 syncedOrigin_{};
     Quat syncedRotation_{};
     Vec3 syncedScale_{1, 1, 1};
+    Vec3 syncedCenter_{};
     std::array<float, 4> syncedParams_{};
     int syncedLayer_ = -1;
     bool syncedTrigger_ = false;
     bool layerWarned_ = false;
     std::uint64_t serial_ = 0;
     std::uint64_t moveStamp_ = 0;     // world step of the last change of the physics pose (any cause)
-    std::uint64_t teleportStamp_ = 0; // world step of the last change found by a sync
     bool movedEver_ = false; // kept across joins: a collider that moved once counts as one that moves
     bool settled_ = false;   // synced by a step since it joined
     Rigidbody* simulatedBy_ = nullptr;

@@ -22,8 +22,6 @@ using bridge::toVec3;
 
 namespace {
 
-// A collider that moved by transform within this many steps is synced before every query.
-constexpr std::uint64_t kHotSteps = 60;
 constexpr int kMaxSubSteps = 8;
 
 std::vector<std::pair<const Runtime*, PhysicsWorld*>>& worlds() {
@@ -54,6 +52,12 @@ bool isTriggerObject(const btCollisionObject* o) {
 /// (those follow their body, which collides for them).
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        // Two solid colliders never pair; most pairs the broadphase finds are such (the body parts of one
+        // character), and the proxies tell it without reaching for the objects.
+        if (p0->m_collisionFilterMask == bridge::kSolidFilterMask &&
+            p1->m_collisionFilterMask == bridge::kSolidFilterMask && p0->m_collisionFilterGroup != 0 &&
+            p1->m_collisionFilterGroup != 0)
+            return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         Rigidbody* ra = bodyOf(a);
@@ -187,6 +191,7 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::mak
 
 PhysicsWorld::~PhysicsWorld() {
     runtime_.removeSystem(this);
+    runtime_.stopWatchingMoves();
     while (!rigidbodies_.empty())
         removeRigidbody(*rigidbodies_.back());
     while (!colliders_.empty())
@@ -224,31 +229,42 @@ void PhysicsWorld::setFixedTimeStep(float seconds) {
 }
 
 void PhysicsWorld::simulate(float dt) {
-    ++step_;
     syncTransforms();
-    hot_.clear();
     for (Collider* c : colliders_)
-        if (c->teleportStamp_ && c->teleportStamp_ + kHotSteps > step_) hot_.push_back(c);
+        c->settled_ = true;
 
-    if (dt > 0) impl_->world.stepSimulation(dt, kMaxSubSteps, fixedTimeStep_);
+    bool simulating = false;
+    for (Rigidbody* rb : rigidbodies_)
+        simulating = simulating || rb->body_ != nullptr;
+    // Bullet's step runs the broadphase once per sub-step; without simulated bodies the step has nothing
+    // else to do, and one pass keeps the trigger pairs in line with what moved.
+    int steps = dt > 0 && simulating ? impl_->world.stepSimulation(dt, kMaxSubSteps, fixedTimeStep_) : 0;
     writeBack();
-    // A frame shorter than a step runs no step; pairs must still follow what moved.
-    impl_->broadphase.calculateOverlappingPairs(&impl_->dispatcher);
+    if (steps == 0) impl_->broadphase.calculateOverlappingPairs(&impl_->dispatcher);
     detectTriggers();
 }
 
 void PhysicsWorld::syncTransforms() {
+    syncMoved();
+    // Fields written other than through their setters (scene files, the registry) are found here.
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
-        syncCollider(*colliders_[i]);
-        colliders_[i]->settled_ = true;
+        Collider& c = *colliders_[i];
+        if (c.shapeParams() != c.syncedParams_ || c.center_ != c.syncedCenter_ ||
+            c.isTrigger_ != c.syncedTrigger_ || c.gameObject().layer() != c.syncedLayer_)
+            syncCollider(c);
     }
     for (Rigidbody* rb : rigidbodies_)
         syncRigidbody(*rb);
 }
 
-void PhysicsWorld::syncHot() {
-    for (Collider* c : hot_)
-        syncCollider(*c);
+void PhysicsWorld::syncMoved() {
+    runtime_.takeMovedTransforms(moved_);
+    for (Transform* t : moved_) {
+        for (const auto& comp : t->gameObject().components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (c && c->world_ == this) syncCollider(*c);
+        }
+    }
 }
 
 // [SECTION] queries ---------------------------------------------------------------------------------------
@@ -272,7 +288,7 @@ bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, float maxDistance, LayerMask mask,
                            QueryTriggers triggers) {
     if (!prepareRay(origin, direction, maxDistance)) return false;
-    syncHot();
+    syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_collisionFilterMask = static_cast<int>(mask.bits);
@@ -299,7 +315,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
                                                  LayerMask mask, QueryTriggers triggers) {
     std::vector<RaycastHit> out;
     if (!prepareRay(origin, direction, maxDistance)) return out;
-    syncHot();
+    syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
     btCollisionWorld::AllHitsRayResultCallback cb(from, to);
     cb.m_collisionFilterMask = static_cast<int>(mask.bits);
@@ -341,8 +357,8 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.object_->setUserPointer(&c);
     c.object_->setUserIndex(bridge::kColliderTag);
     c.settled_ = false;
-    c.teleportStamp_ = 0;
     c.moveStamp_ = ++changes_;
+    c.transform().watchMoves();
     rebuildShape(c);
     bodyMembershipChanged(c);
 }
@@ -361,7 +377,6 @@ void PhysicsWorld::removeCollider(Collider& c) {
     colliders_[i] = colliders_.back();
     colliders_[i]->worldIndex_ = i;
     colliders_.pop_back();
-    hot_.erase(std::remove(hot_.begin(), hot_.end(), &c), hot_.end());
     c.world_ = nullptr;
 }
 
@@ -379,6 +394,7 @@ void PhysicsWorld::insertObject(Collider& c) {
     o.setWorldTransform(btTransform(bt(rotation), bt(origin)));
     c.syncedOrigin_ = origin;
     c.syncedRotation_ = rotation;
+    c.syncedCenter_ = c.center_;
     c.syncedTrigger_ = c.isTrigger_;
     c.syncedLayer_ = layerOf(c);
     impl_->world.addCollisionObject(&o, bridge::layerGroup(c.syncedLayer_),
@@ -420,7 +436,7 @@ bool PhysicsWorld::rebuildShape(Collider& c) {
     return true;
 }
 
-void PhysicsWorld::syncCollider(Collider& c, bool teleport) {
+void PhysicsWorld::syncCollider(Collider& c) {
     if (c.world_ != this) return;
     Transform& t = c.transform();
     Vec3 s = t.lossyScale();
@@ -444,6 +460,7 @@ void PhysicsWorld::syncCollider(Collider& c, bool teleport) {
     }
     Vec3 origin = c.worldCenter();
     Quat rotation = c.followsRotation() ? t.rotation() : Quat::identity();
+    c.syncedCenter_ = c.center_;
     if (origin == c.syncedOrigin_ && rotation == c.syncedRotation_) return;
     c.syncedOrigin_ = origin;
     c.syncedRotation_ = rotation;
@@ -452,7 +469,6 @@ void PhysicsWorld::syncCollider(Collider& c, bool teleport) {
     c.moveStamp_ = ++changes_;
     // Placing a collider before the world has stepped with it is setting it up, not moving it.
     if (c.settled_) c.movedEver_ = true;
-    if (teleport) c.teleportStamp_ = step_;
 }
 
 // [SECTION] rigid bodies ----------------------------------------------------------------------------------
@@ -603,7 +619,7 @@ void PhysicsWorld::writeBack() {
         rb->writtenPosition_ = t.position();
         rb->writtenRotation_ = t.rotation();
         for (Collider* c : rb->members_)
-            syncCollider(*c, false);
+            syncCollider(*c);
     }
 }
 

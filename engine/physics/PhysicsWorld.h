@@ -3,9 +3,9 @@
 // syncs transforms into Bullet, steps the simulation, writes simulated bodies back to their transforms and
 // tells both objects of every new trigger overlap (`Component::onTriggerEnter`).
 //
-// Transforms are the source of truth. Every collider is synced before each step; a query syncs the
-// colliders that moved by transform in the last second (so a collider that keeps moving is hit where it
-// is), and `syncTransforms` syncs everything at once after teleporting colliders that never moved before.
+// Transforms are the source of truth. The runtime lists the transforms of colliders that moved; each step
+// and each query first syncs exactly those colliders, so a query meets every collider where its transform
+// is.
 
 #include "core/Runtime.h"
 #include "physics/Layers.h"
@@ -92,11 +92,11 @@ private:
     void removeCollider(Collider& c);
     void insertObject(Collider& c);
     void extractObject(Collider& c);
-    /// `teleport`: a change came from outside the physics world (a behaviour moved the transform).
-    void syncCollider(Collider& c, bool teleport = true);
+    void syncCollider(Collider& c);
     bool rebuildShape(Collider& c);
     void refilter(Collider& c);
-    void syncHot();
+    /// Syncs the colliders whose transforms moved since the last sync.
+    void syncMoved();
     int layerOf(Collider& c);
     // rigid bodies
     void addRigidbody(Rigidbody& rb);
@@ -113,9 +113,8 @@ private:
     Runtime& runtime_;
     std::unique_ptr<Impl> impl_;
     std::vector<Collider*> colliders_;
-    std::vector<Collider*> hot_;
+    std::vector<Transform*> moved_; // reused between syncs
     std::vector<Rigidbody*> rigidbodies_;
-    std::uint64_t step_ = 1;
     std::uint64_t changes_ = 0; // counts changes of collider poses, to stamp them
     bool queriesHitTriggers_ = true;
     Vec3 gravity_{0, -9.81f, 0};

@@ -141,29 +141,40 @@ TEST_F(PhysicsFixture, CollidersScaleWithTheirTransform) {
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
 }
 
-TEST_F(PhysicsFixture, MovingTheTransformMovesTheCollider) {
+TEST_F(PhysicsFixture, QueriesMeetCollidersWhereTheirTransformsAreNow) {
     BoxCollider* b = box("crate", {0, 0, 0}, {1, 1, 1});
     frames(1);
+    // A collider that never moved, teleported between steps, is hit where it went by the next query.
     b->transform().setPosition({5, 0, 0});
-    frames(1);
     EXPECT_FALSE(world.raycast({0, 5, 0}, {0, -1, 0}));
     EXPECT_TRUE(world.raycast({5, 5, 0}, {0, -1, 0}));
-    // Once it has moved, queries find it where its transform is, even between steps.
+    frames(1);
     b->transform().setPosition({8, 0, 0});
     EXPECT_TRUE(world.raycast({8, 5, 0}, {0, -1, 0}));
     EXPECT_FALSE(world.raycast({5, 5, 0}, {0, -1, 0}));
-    // A child moves with its parent.
+
+    // A child follows its parent's moves and scale, and a move into a new parent, before any step.
     GameObject* parent = object("cart", {20, 0, 0});
     auto* child = rt.createObject("wheel", &parent->transform())->addComponent<SphereCollider>();
     child->setCenter({0, 0, 1});
     frames(1);
     parent->transform().setPosition({30, 0, 0});
-    world.syncTransforms();
     RaycastHit hit;
     ASSERT_TRUE(world.raycast({30, 5, 1}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, child);
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
     EXPECT_TRUE(approxEqual(child->bounds().center, {30, 0, 1}, 1e-4f));
+    parent->transform().setLocalScale({2, 2, 2});
+    ASSERT_TRUE(world.raycast({30, 5, 2}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+    GameObject* truck = object("truck", {0, 0, 40});
+    child->transform().setParent(&truck->transform(), false);
+    ASSERT_TRUE(world.raycast({0, 5, 41}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, child);
+    EXPECT_FALSE(world.raycast({30, 5, 2}, {0, -1, 0}));
+    truck->transform().setRotation(Quat::euler({0, 90, 0})); // the wheel's offset turns from +Z to +X
+    ASSERT_TRUE(world.raycast({1, 5, 40}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, child);
 }
 
 TEST_F(PhysicsFixture, SwitchedOffAndRemovedCollidersAreNotHit) {
