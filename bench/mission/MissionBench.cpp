@@ -8,6 +8,8 @@
 #include "setup/GameSetup.h"
 
 #include "shooting/Bullet.h"
+#include "shooting/FireControl.h"
+#include "shooting/Gun.h"
 
 #include "core/Log.h"
 #include "core/Random.h"
@@ -19,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -39,7 +43,14 @@ struct Mission {
         rt.step(1.0f / 60);
         rt.setTimeScale(1); // the briefing dismissed
         GamePlay::instance->IsPause = false;
-        bulletTemplate = rt.findByPath("Templates/Bullet2", true);
+        // The bullets are those of the gun the player holds (the gun templates are prefabs shared with the shop).
+        auto* control = rt.findObjectOfType<qs::kit::FireControl>();
+        qs::kit::Gun* gun = control ? control->currentGun() : nullptr;
+        bulletTemplate = gun ? gun->bullet.get() : nullptr;
+        if (!bulletTemplate) {
+            std::fprintf(stderr, "bench_mission: the player's gun has no bullet template\n");
+            std::exit(1);
+        }
     }
     /// A bullet fired from the player's nest toward a random point of the level, slow enough to stay up.
     void fire() {
