@@ -44,7 +44,11 @@ std::optional<fs::path> ContentFolder::resolve(std::string_view requestPath) con
         candidate /= std::string(segment);
     }
     std::error_code ec;
-    if (fs::is_directory(candidate, ec)) candidate /= "index.html";
+    if (fs::is_directory(candidate, ec))
+        candidate /= "index.html";
+    else if (requestPath.back() == '/')
+        return std::nullopt; // "/file.json/" names a folder, and there is none
+
     // canonical() follows every symbolic link, so a link that points out of the folder is caught here.
     fs::path real = fs::canonical(candidate, ec);
     if (ec || !isInside(real, root_) || !fs::is_regular_file(real, ec)) return std::nullopt;

@@ -17,7 +17,8 @@ public:
 
     /// The regular file that the (decoded) request path names, or nothing: for a path with a "." or ".."
     /// segment, a NUL or a backslash, for one that leads outside the folder (also through a symbolic link),
-    /// and for anything that is not a regular file. A folder stands for its index.html.
+    /// for a file named with a trailing slash, and for anything that is not a regular file. A folder stands
+    /// for its index.html.
     std::optional<std::filesystem::path> resolve(std::string_view requestPath) const;
 
 private:

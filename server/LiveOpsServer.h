@@ -1,34 +1,32 @@
 #pragma once
-// The live-ops server's HTTP side, on cpp-httplib: it hands every request to the routes (Routes.h), which
-// decide the answer, and sends that answer (streaming files, waiting out a slow fault). One process may
-// listen on several ports; each serves every route.
+// The live-ops server: the content folder, the install store, the routes (Routes.h) that decide every answer,
+// and the HTTP layer (HttpServer.h) that carries them. One process may listen on several ports; each serves
+// every route.
 
 #include "ContentFolder.h"
+#include "HttpServer.h"
 #include "InstallStore.h"
+#include "Metrics.h"
 #include "Routes.h"
 
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace liveops {
 
 struct ServerConfig {
     std::string contentDir = "data/liveops";
+    /// A SQLite file, or a PostgreSQL address ("postgresql://...").
     std::string databasePath;
     /// The server's settings file (projects, probe, faults); empty: `liveops.json` of the content folder.
     std::string settingsFile;
     /// Paths made slow, failing or garbled (for tests of the game's error handling).
     std::vector<Fault> faults;
-    /// Largest request body accepted (larger ones get 413).
-    std::size_t maxUploadBytes = 16 * 1024;
+    /// Connections, time-outs and the largest request body accepted (larger ones get 413).
+    HttpLimits http;
     bool logRequests = true;
 };
 
@@ -41,25 +39,22 @@ public:
 
     /// Checks the content folder and opens the database. False with the reason in `outError`.
     bool open(std::string& outError);
-    /// Binds a listener on `host`:`port` (0: a free port). The bound port, or -1.
+    /// Binds a listener on `host`:`port` (0: a free port). The bound port, or -1. Call after `open`.
     int bind(const std::string& host, int port);
-    /// Starts serving on every bound listener (one thread each) and returns.
+    /// Starts serving on every bound listener and returns.
     void start();
-    /// Stops every listener and waits for them.
+    /// Stops every listener, stores what is queued, and waits for the threads.
     void stop();
 
-    InstallStore& installs() { return installs_; }
-
 private:
-    void addRoutes(httplib::Server& server);
     void logLine(const std::string& line);
 
     ServerConfig config_;
     ContentFolder content_;
-    InstallStore installs_;
-    Routes routes_;
-    std::vector<std::unique_ptr<httplib::Server>> servers_;
-    std::vector<std::thread> threads_;
+    Metrics metrics_;
+    std::unique_ptr<InstallStore> installs_;
+    std::unique_ptr<Routes> routes_;
+    std::unique_ptr<HttpServer> http_;
     std::mutex logMutex_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The live-ops server's own settings file (`liveops.json` in the content folder, docs/operations.md): the
 // registered projects with their ad switch, ad identifiers and quiz-ad address, the probe's answer, and
-// faults for tests. It is read again for every request that needs it, so edits take effect at once.
+// faults for tests. The routes read it again whenever it changes, so edits take effect at the next request.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include "FormBody.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -44,40 +46,57 @@ std::string jsonMessage(int status, const std::string& message) {
 }
 
 Routes::Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
-               std::function<void(const std::string&)> log)
-    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)) {
+               std::function<void(const std::string&)> log, Metrics* metrics)
+    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)), metrics_(metrics) {
     if (config_.settingsFile.empty()) config_.settingsFile = content_.root() / kSettingsFileName;
+    std::error_code ec;
+    settingsCanonical_ = fs::weakly_canonical(config_.settingsFile, ec);
 }
 
-std::optional<LiveOpsSettings> Routes::settings(std::string& outError) const {
-    std::error_code ec;
-    std::uintmax_t size = fs::file_size(config_.settingsFile, ec);
-    if (ec) {
+std::shared_ptr<const LiveOpsSettings> Routes::settings(std::string& outError) const {
+    struct stat st {};
+    if (::stat(config_.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         outError = "cannot read " + config_.settingsFile.string();
-        return std::nullopt;
+        return nullptr;
     }
-    if (size > kMaxSettingsBytes) {
-        outError = config_.settingsFile.string() + " is larger than 1 MiB";
-        return std::nullopt;
+    const long long modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    std::lock_guard lock(cacheMutex_);
+    if (cache_.filled && cache_.device == st.st_dev && cache_.inode == st.st_ino &&
+        cache_.size == static_cast<std::uintmax_t>(st.st_size) && cache_.modifiedNs == modifiedNs) {
+        outError = cache_.error;
+        return cache_.settings;
     }
-    std::ifstream in(config_.settingsFile, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LiveOpsSettings s;
-    std::string why;
-    if (!in.good() && !in.eof()) {
-        outError = "cannot read " + config_.settingsFile.string();
-        return std::nullopt;
+    SettingsCache fresh;
+    fresh.filled = true;
+    fresh.device = st.st_dev;
+    fresh.inode = st.st_ino;
+    fresh.size = static_cast<std::uintmax_t>(st.st_size);
+    fresh.modifiedNs = modifiedNs;
+    if (fresh.size > kMaxSettingsBytes) {
+        fresh.error = config_.settingsFile.string() + " is larger than 1 MiB";
+    } else {
+        std::ifstream in(config_.settingsFile, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto parsed = std::make_shared<LiveOpsSettings>();
+        std::string why;
+        if (!in.good() && !in.eof()) {
+            fresh.error = "cannot read " + config_.settingsFile.string();
+        } else if (!parseLiveOpsSettings(text, *parsed, why)) {
+            fresh.error = config_.settingsFile.string() + " at " + why;
+        } else {
+            fresh.settings = std::move(parsed);
+        }
     }
-    if (!parseLiveOpsSettings(text, s, why)) {
-        outError = config_.settingsFile.string() + " at " + why;
-        return std::nullopt;
-    }
-    return s;
+    // A broken file (perhaps caught in the middle of being written) is not kept: the next request reads it again.
+    if (!fresh.settings) fresh.filled = false;
+    cache_ = fresh;
+    outError = cache_.error;
+    return cache_.settings;
 }
 
 RouteResponse Routes::handle(const RouteRequest& request) const {
     std::string error;
-    std::optional<LiveOpsSettings> loaded = settings(error);
+    std::shared_ptr<const LiveOpsSettings> loaded = settings(error);
     static const std::vector<Fault> kNone;
     const Fault* fault = faultFor(config_.faults, loaded ? loaded->faults : kNone, request.path);
 
@@ -94,6 +113,11 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
         r = upload(request);
     } else if (request.method != "GET" && request.method != "HEAD") {
         r = message(405, "method not allowed");
+    } else if (request.path == "/healthz") {
+        r = installs_.count() >= 0 ? message(200, "ok") : message(503, "the install database cannot be read");
+    } else if (request.path == "/metrics" && metrics_) {
+        r.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        r.body = metrics_->render(installs_.count());
     } else if (request.path == "/appdata" || request.path == "/game/adshide.json") {
         if (!loaded) {
             if (log_) log_(error);
@@ -108,6 +132,11 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
     return r;
 }
 
+bool Routes::needsStore(const RouteRequest& request) {
+    return (request.method == "POST" && request.path == "/game/adddetails") ||
+           request.path == "/healthz" || request.path == "/metrics";
+}
+
 RouteResponse Routes::upload(const RouteRequest& request) const {
     if (request.contentType.rfind("application/x-www-form-urlencoded", 0) != 0)
         return message(415, "expected a URL-encoded form");
@@ -120,6 +149,8 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
           std::pair{"token_no", &record.tokenNo}}) {
         const std::string* value = findField(fields, field);
         if (!value) return message(400, std::string("missing field: ") + field);
+        // Either database keeps text as it is given, but neither keeps a NUL or broken UTF-8 as it is.
+        if (!isStorableText(*value)) return message(400, std::string("not UTF-8 text: ") + field);
         *target = *value;
     }
     std::string error;
@@ -127,14 +158,14 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
         if (log_) log_(error);
         return message(500, "cannot store the details");
     }
+    if (metrics_) metrics_->rowStored();
     return message(200, "details saved");
 }
 
 RouteResponse Routes::file(const std::string& path) const {
     auto found = content_.resolve(path);
-    std::error_code ec;
     // The settings file sits in the content folder but is the server's own, not content.
-    if (found && fs::equivalent(*found, config_.settingsFile, ec)) found.reset();
+    if (found && *found == settingsCanonical_) found.reset();
     if (!found) {
         RouteResponse r;
         r.status = 404;

@@ -8,16 +8,21 @@
 // | GET /appdata            | the configuration answer, from the settings file's projects             |
 // | GET /game/adshide.json  | the ad-availability probe's answer, from the settings file              |
 // | POST /game/adddetails   | the install upload, stored in the install database                      |
+// | GET /healthz            | 200 while the install database answers, else 503                        |
+// | GET /metrics            | the counters (Metrics.h) in the Prometheus text format                  |
 // | GET /<path>             | a file of the content folder                                            |
 // Faults (from the command line or the settings file) apply before any of these.
 
 #include "ContentFolder.h"
 #include "InstallStore.h"
 #include "LiveOpsSettings.h"
+#include "Metrics.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,18 +59,25 @@ struct RoutesConfig {
 
 class Routes {
 public:
-    /// `log` receives one line per problem worth an operator's attention (a damaged settings file).
+    /// `log` receives one line per problem worth an operator's attention (a damaged settings file);
+    /// `metrics` (may be null) counts stored rows and makes the metrics page.
     Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
-           std::function<void(const std::string&)> log);
+           std::function<void(const std::string&)> log, Metrics* metrics = nullptr);
 
     /// The answer to one request. Safe to call from several threads at once.
     RouteResponse handle(const RouteRequest& request) const;
+
+    /// True for the requests that call the install database (the upload, the health check, the metrics):
+    /// the HTTP layer runs those on its worker.
+    static bool needsStore(const RouteRequest& request);
 
     /// The file name of the settings file inside the content folder; it is never served as content.
     static constexpr const char* kSettingsFileName = "liveops.json";
 
 private:
-    std::optional<LiveOpsSettings> settings(std::string& outError) const;
+    /// The settings file as it is now: read again only when its size, time or identity changed since the last
+    /// request, so an edit is seen at the next request without every request parsing the file.
+    std::shared_ptr<const LiveOpsSettings> settings(std::string& outError) const;
     RouteResponse upload(const RouteRequest& request) const;
     RouteResponse file(const std::string& path) const;
 
@@ -73,6 +85,17 @@ private:
     const ContentFolder& content_;
     InstallStore& installs_;
     std::function<void(const std::string&)> log_;
+    Metrics* metrics_;
+    std::filesystem::path settingsCanonical_;
+    struct SettingsCache {
+        bool filled = false;
+        std::uintmax_t device = 0, inode = 0, size = 0;
+        long long modifiedNs = 0;
+        std::shared_ptr<const LiveOpsSettings> settings; // null: the file is broken, for `error`
+        std::string error;
+    };
+    mutable std::mutex cacheMutex_;
+    mutable SettingsCache cache_;
 };
 
 /// `{"status": N, "message": "..."}`, the body of every answer that is not content.

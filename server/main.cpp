@@ -2,7 +2,9 @@
 //
 //   quiverstone-server [--settings FILE] [--content-dir DIR] [--liveops-settings FILE] [--db FILE]
 //                      [--host ADDRESS] [--port N] [--upload-port N|none] [--fault PATH=FAULT]...
-//                      [--fail-path PATH]... [--max-upload-bytes N] [--quiet]
+//                      [--fail-path PATH]... [--max-upload-bytes N] [--threads N] [--max-connections N]
+//                      [--max-connections-per-address N] [--header-timeout S] [--body-timeout S]
+//                      [--keep-alive-requests N] [--quiet]
 //
 // Prints one line "listening on HOST:PORT" per listener on standard output, logs one line per request on
 // standard error, and stops cleanly on SIGTERM or SIGINT.
@@ -13,12 +15,15 @@
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +71,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         ->type_name("FILE");
     cli.addText("--content-dir", o.server.contentDir,
                 "The content folder served (default: liveops/ of the installed data, else data/liveops)")->type_name("DIR");
-    cli.addText("--db", o.server.databasePath, "The SQLite file of install records")->type_name("FILE");
+    cli.addText("--db", o.server.databasePath,
+                "The install records: a SQLite file, or postgresql://... for a PostgreSQL database shared by "
+                "several servers")
+        ->type_name("FILE|URL");
     cli.addText("--host", o.host, "The address to listen on")->type_name("ADDRESS");
     cli.addText("--port", port, "The configuration port (0: any free port)",
                 [](const std::string& t) { return checkPort(t, false); })
@@ -94,6 +102,25 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         ->type_name("PATH");
     auto* maxOption = cli.addWholeNumber("--max-upload-bytes", maxUpload, 1, std::uint64_t{1} << 30,
                                          "The largest install-upload body, in bytes");
+    liveops::HttpLimits& http = o.server.http;
+    http.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::uint64_t threads = http.threads, maxConnections = http.maxConnections,
+                  perAddress = http.maxConnectionsPerAddress, keepAlive = http.keepAliveRequests;
+    std::uint64_t headerTimeout = static_cast<std::uint64_t>(http.headerTimeoutSeconds),
+                  bodyTimeout = static_cast<std::uint64_t>(http.bodyTimeoutSeconds);
+    cli.addWholeNumber("--threads", threads, 1, 64, "Threads serving connections (default: up to 4)");
+    cli.addWholeNumber("--max-connections", maxConnections, 1, 1000000,
+                       "Open connections at most; further ones are closed at once (default 10000)");
+    cli.addWholeNumber("--max-connections-per-address", perAddress, 0, 1000000,
+                       "Open connections at most from one client address, 0 for no cap (default 256; behind a "
+                       "proxy every client has the proxy's address)");
+    cli.addWholeNumber("--header-timeout", headerTimeout, 1, 3600,
+                       "Seconds a client has to send a request header, also the idle time of a kept-alive "
+                       "connection (default 10)");
+    cli.addWholeNumber("--body-timeout", bodyTimeout, 1, 3600, "Seconds a client has to send a request body "
+                       "(default 30)");
+    cli.addWholeNumber("--keep-alive-requests", keepAlive, 1, 1000000,
+                       "Requests served on one connection before it is closed (default 100)");
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Log no line per request");
     if (auto exit = cli.parse(argc, argv)) return exit;
@@ -102,7 +129,13 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         o.uploadPort = -2;
     else if (!uploadPort.empty())
         o.uploadPort = static_cast<int>(qs::readWholeNumber(uploadPort));
-    if (*maxOption) o.server.maxUploadBytes = static_cast<std::size_t>(maxUpload);
+    if (*maxOption) http.maxBodyBytes = static_cast<std::size_t>(maxUpload);
+    http.threads = static_cast<unsigned>(threads);
+    http.maxConnections = static_cast<std::size_t>(maxConnections);
+    http.maxConnectionsPerAddress = static_cast<std::size_t>(perAddress);
+    http.keepAliveRequests = static_cast<unsigned>(keepAlive);
+    http.headerTimeoutSeconds = static_cast<double>(headerTimeout);
+    http.bodyTimeoutSeconds = static_cast<double>(bodyTimeout);
     if (quiet) o.server.logRequests = false;
     for (const std::string& text : faults) {
         liveops::Fault fault;
@@ -153,6 +186,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Each open connection is a file descriptor: take every one the system allows this process.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     liveops::LiveOpsServer server(o.server);
     std::string error;

@@ -20,19 +20,20 @@ using qs::test::TempFolder;
 struct RoutesFixture : ::testing::Test {
     TempFolder content;
     TempFolder db;
-    liveops::InstallStore installs;
+    std::unique_ptr<liveops::InstallStore> installs;
     std::vector<std::string> logged;
 
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(installs.open(db.file("installs.sqlite"), error)) << error;
+        installs = liveops::openInstallStore(db.file("installs.sqlite"), error);
+        ASSERT_TRUE(installs) << error;
         content.write("page.html", "<p>hi</p>");
     }
     liveops::RouteResponse get(const std::string& path, std::vector<liveops::Fault> faults = {}) {
         liveops::ContentFolder folder(content.path());
         liveops::RoutesConfig config;
         config.faults = std::move(faults);
-        liveops::Routes routes(config, folder, installs,
+        liveops::Routes routes(config, folder, *installs,
                                [this](const std::string& l) { logged.push_back(l); });
         return routes.handle({"GET", path, "", ""});
     }

@@ -32,7 +32,8 @@ namespace qs::test {
 struct LiveOpsServerOptions {
     /// The content folder; empty: the shipped data/liveops.
     std::string contentDir;
-    /// The install database; empty: a file in a temporary folder of the server's own.
+    /// The install database (a SQLite file or a PostgreSQL address); empty: a file in a temporary folder of the
+    /// server's own.
     std::string databasePath;
     /// Also listen on a second ephemeral port (as the install-details server).
     bool uploadPort = false;
@@ -87,6 +88,15 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = 0;
         return -1;
+    }
+
+    /// Kills the process at once (SIGKILL), as a crash or an operator's kill -9 would, and waits for it.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
     }
 
 private:

@@ -1,0 +1,564 @@
+// Sections: [limits and helpers] [Impl: listeners and connection caps] [Session: one connection]
+//           [HttpServer]
+
+#include "HttpServer.h"
+
+#include "ByteRanges.h"
+#include "FormBody.h"
+#include "WorkQueue.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+namespace liveops {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// [limits and helpers]
+
+constexpr std::size_t kChunk = 64 * 1024;
+// After the last answer on a connection, what the client still sends (the rest of a refused body, requests
+// pipelined past the keep-alive bound) is read and dropped for a moment: closing a socket with unread bytes
+// resets the connection, and the client could lose the answer.
+constexpr std::size_t kLingerBytes = 1 << 20;
+constexpr auto kLingerTime = std::chrono::seconds(2);
+
+std::chrono::steady_clock::duration seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+/// A request path as it may appear in a log line: printable, and not too long.
+std::string printable(std::string_view text) {
+    std::string out(text.substr(0, 300));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+RouteResponse message(int status, const std::string& text) {
+    RouteResponse r;
+    r.status = status;
+    r.body = jsonMessage(status, text);
+    return r;
+}
+
+/// One part of an answer on the wire: text, or bytes of the open file.
+struct Piece {
+    std::string text;
+    bool file = false;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t sent = 0;
+};
+
+class Session;
+
+} // namespace
+
+// [Impl: listeners and connection caps]
+
+struct HttpServer::Impl {
+    Impl(HttpLimits l, Handler h, Filter w, Metrics& m, Log requests, Log errors)
+        : limits(l), handle(std::move(h)), onWorker(std::move(w)), metrics(m), requestLog(std::move(requests)),
+          errorLog(std::move(errors)), work(l.workQueue) {
+        // One io_context per thread, each running the connections it was given: a connection's work stays on
+        // one thread, with no locks or hand-overs between threads.
+        for (unsigned i = 0; i < std::max(1u, l.threads); ++i) {
+            contexts.push_back(std::make_unique<net::io_context>(1));
+            guards.push_back(net::make_work_guard(*contexts.back()));
+        }
+    }
+
+    void accept(tcp::acceptor& acceptor);
+    void admit(tcp::socket socket);
+    void release(const std::string& address) {
+        std::lock_guard lock(addressMutex);
+        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        --open;
+        metrics.connectionClosed();
+    }
+
+    const HttpLimits limits;
+    const Handler handle;
+    const Filter onWorker;
+    Metrics& metrics;
+    const Log requestLog;
+    const Log errorLog;
+    WorkQueue work;
+    std::mutex addressMutex;
+    std::unordered_map<std::string, std::size_t> perAddress;
+    std::size_t open = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<long> busy{0}; // requests read and not yet answered
+    std::atomic<unsigned> boundaries{0};
+    // Declared after what sessions use: destroying an io_context destroys the sessions it still holds.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    // Per port, one listener per thread on the same listening socket: each thread accepts connections of its
+    // own and serves them, with no hand-over between threads.
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    std::vector<std::thread> threads;
+    bool started = false;
+};
+
+namespace {
+
+// [Session: one connection]
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpServer::Impl& server, std::string address)
+        : stream_(std::move(socket)), server_(server), address_(std::move(address)),
+          timer_(stream_.get_executor()) {}
+    ~Session() {
+        closeFile();
+        server_.release(address_);
+    }
+
+    void run() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+private:
+    const HttpLimits& limits() const { return server_.limits; }
+
+    void readHeader() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
+        parser_->body_limit(limits().maxBodyBytes);
+        stream_.expires_after(seconds(limits().headerTimeoutSeconds));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(error_code ec) {
+        if (ec) return failRead(ec);
+        begin();
+        auto& request = parser_->get();
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            stream_.expires_after(seconds(limits().writeTimeoutSeconds));
+            net::async_write(stream_, net::buffer(kContinue),
+                             [self = shared_from_this()](error_code e, std::size_t) {
+                                 if (e) return self->drop();
+                                 self->readBody();
+                             });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        if (parser_->is_done()) return onBody({});
+        stream_.expires_after(seconds(limits().bodyTimeoutSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
+    }
+
+    /// A request has begun: its time counts from here.
+    void begin() {
+        if (inRequest_) return;
+        inRequest_ = true;
+        ++server_.busy;
+        started_ = std::chrono::steady_clock::now();
+        const auto& request = parser_->get();
+        method_ = std::string(request.method_string());
+        std::string_view target(request.target().data(), request.target().size());
+        rawPath_ = target.substr(0, target.find('?'));
+    }
+
+    void failRead(error_code ec) {
+        if (ec == http::error::body_limit) {
+            begin();
+            return answerAndClose(413, "request body too large");
+        }
+        if (ec == http::error::header_limit) {
+            begin();
+            return answerAndClose(431, "request header too large");
+        }
+        // The client went away, or stayed silent (or too slow) past its time: nothing to answer.
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == http::error::partial_message || !parser_->got_some()) {
+            return drop();
+        }
+        begin();
+        answerAndClose(400, "bad request");
+    }
+
+    void answerAndClose(int status, const std::string& text) {
+        keepAlive_ = false;
+        send(message(status, text));
+    }
+
+    void onBody(error_code ec) {
+        if (ec) return failRead(ec);
+        auto request = parser_->release();
+        keepAlive_ = request.keep_alive() && ++served_ < limits().keepAliveRequests && !server_.stopping;
+        http10_ = request.version() < 11;
+        head_ = request.method() == http::verb::head;
+        range_ = std::string(request[http::field::range]);
+        RouteRequest in;
+        in.method = method_;
+        if (!decodeUrlPath(rawPath_, in.path)) return respond(message(400, "bad request"));
+        path_ = in.path;
+        in.contentType = std::string(request[http::field::content_type]);
+        in.body = std::move(request.body());
+        if (server_.onWorker && server_.onWorker(in)) {
+            // The worker's time is not the client's: no read or write waits meanwhile.
+            stream_.expires_never();
+            bool queued = server_.work.push([self = shared_from_this(), in = std::move(in)] {
+                RouteResponse out = self->server_.handle(in);
+                net::post(self->stream_.get_executor(),
+                          [self, out = std::move(out)]() mutable { self->respond(std::move(out)); });
+            });
+            if (!queued) respond(message(503, "the server is busy"));
+            return;
+        }
+        respond(server_.handle(in));
+    }
+
+    void respond(RouteResponse out) {
+        if (out.delaySeconds <= 0) return send(std::move(out));
+        stream_.expires_never(); // the delay is bounded by the fault's own limit
+        timer_.expires_after(seconds(out.delaySeconds));
+        timer_.async_wait([self = shared_from_this(), out = std::move(out)](error_code ec) mutable {
+            if (ec) return self->drop();
+            self->send(std::move(out));
+        });
+    }
+
+    void send(RouteResponse out) {
+        status_ = out.status;
+        pieces_.clear();
+        piece_ = 0;
+        std::string extra;
+        std::string type = out.contentType;
+        if (out.file && !openFile(*out.file)) {
+            if (server_.errorLog) server_.errorLog("cannot read " + out.file->string());
+            out = message(500, "cannot read the file");
+            status_ = 500;
+            type = out.contentType;
+        }
+        if (out.file && fd_ >= 0) {
+            extra += "Accept-Ranges: bytes\r\n";
+            RangeAnswer ranges = status_ == 200 ? readRanges(range_, fileSize_, limits().maxRanges) : RangeAnswer{};
+            const std::string total = "/" + std::to_string(fileSize_);
+            auto rangeText = [&](const ByteRange& r) {
+                return "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) + total;
+            };
+            switch (ranges.kind) {
+            case RangeAnswer::Kind::Whole:
+                pieces_.push_back({{}, true, 0, fileSize_});
+                break;
+            case RangeAnswer::Kind::Unsatisfiable:
+                closeFile();
+                status_ = 416;
+                type = "application/json";
+                extra += "Content-Range: bytes */" + std::to_string(fileSize_) + "\r\n";
+                pieces_.push_back({jsonMessage(416, "range not satisfiable")});
+                break;
+            case RangeAnswer::Kind::Partial:
+                status_ = 206;
+                if (ranges.ranges.size() == 1) {
+                    extra += "Content-Range: " + rangeText(ranges.ranges[0]) + "\r\n";
+                    pieces_.push_back({{}, true, ranges.ranges[0].first, ranges.ranges[0].length});
+                    break;
+                }
+                std::string boundary = "quiverstone-" + std::to_string(++server_.boundaries);
+                for (const ByteRange& r : ranges.ranges) {
+                    pieces_.push_back({"--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " +
+                                       rangeText(r) + "\r\n\r\n"});
+                    pieces_.push_back({{}, true, r.first, r.length});
+                    pieces_.push_back({"\r\n"});
+                }
+                pieces_.push_back({"--" + boundary + "--\r\n"});
+                type = "multipart/byteranges; boundary=" + boundary;
+                break;
+            }
+        } else {
+            pieces_.push_back({std::move(out.body)});
+        }
+        std::uint64_t length = 0;
+        for (const Piece& p : pieces_)
+            length += p.file ? p.length : p.text.size();
+        if (head_) {
+            pieces_.clear();
+            closeFile();
+        }
+        std::string reason(http::obsolete_reason(static_cast<http::status>(status_)));
+        std::string header = "HTTP/1.1 " + std::to_string(status_) + " " + reason +
+                             "\r\nServer: quiverstone-server\r\nContent-Type: " + type +
+                             "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extra;
+        if (!keepAlive_)
+            header += "Connection: close\r\n";
+        else if (http10_)
+            header += "Connection: keep-alive\r\n";
+        header += "\r\n";
+        // The header and the first piece go out in one write.
+        if (!pieces_.empty() && !pieces_.front().file)
+            pieces_.front().text.insert(0, header);
+        else
+            pieces_.insert(pieces_.begin(), Piece{std::move(header)});
+        writeNext();
+    }
+
+    bool openFile(const std::filesystem::path& path) {
+        closeFile();
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            closeFile();
+            return false;
+        }
+        fileSize_ = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
+    void closeFile() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    void writeNext() {
+        buffers_.clear();
+        bool text = piece_ < pieces_.size() && !pieces_[piece_].file;
+        if (text) buffers_.push_back(net::buffer(pieces_[piece_].text));
+        std::size_t filePiece = text ? piece_ + 1 : piece_;
+        std::size_t got = 0;
+        if (filePiece < pieces_.size() && pieces_[filePiece].file && pieces_[filePiece].length > 0) {
+            Piece& p = pieces_[filePiece];
+            chunk_.resize(kChunk);
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, p.length - p.sent));
+            ssize_t n = ::pread(fd_, chunk_.data(), want, static_cast<off_t>(p.offset + p.sent));
+            if (n <= 0) { // the file shrank under us: the answer cannot be finished
+                if (server_.errorLog) server_.errorLog("a served file shrank while it was sent");
+                return drop();
+            }
+            got = static_cast<std::size_t>(n);
+            buffers_.push_back(net::buffer(chunk_.data(), got));
+        }
+        if (buffers_.empty()) {
+            // Nothing left but empty file pieces.
+            while (piece_ < pieces_.size() && pieces_[piece_].file && pieces_[piece_].length == 0)
+                ++piece_;
+            if (piece_ < pieces_.size()) return writeNext();
+            return finished();
+        }
+        stream_.expires_after(seconds(limits().writeTimeoutSeconds));
+        net::async_write(stream_, buffers_, [self = shared_from_this(), text, got](error_code ec, std::size_t) {
+            if (ec) return self->drop();
+            if (text) ++self->piece_;
+            if (got) {
+                Piece& p = self->pieces_[self->piece_];
+                p.sent += got;
+                if (p.sent == p.length) ++self->piece_;
+            }
+            self->writeNext();
+        });
+    }
+
+    void finished() {
+        closeFile();
+        record();
+        if (keepAlive_) return readHeader();
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lingerRead();
+    }
+
+    /// Reads and drops what the client still sends, for a bounded time and size, then closes.
+    void lingerRead() {
+        stream_.expires_after(kLingerTime);
+        chunk_.resize(kChunk);
+        stream_.async_read_some(net::buffer(chunk_), [self = shared_from_this()](error_code ec, std::size_t n) {
+            self->lingered_ += n;
+            if (ec || self->lingered_ > kLingerBytes) {
+                error_code ignored;
+                self->stream_.socket().close(ignored);
+                return;
+            }
+            self->lingerRead();
+        });
+    }
+
+    /// The end of one request: its metrics and its log line.
+    void record() {
+        if (!inRequest_) return;
+        inRequest_ = false;
+        --server_.busy;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        server_.metrics.request(Metrics::routeOf(path_.empty() ? rawPath_ : path_), status_, elapsed);
+        if (server_.requestLog)
+            server_.requestLog(address_ + " " + printable(method_) + " " +
+                               printable(path_.empty() ? rawPath_ : path_) + " " + std::to_string(status_));
+        path_.clear();
+    }
+
+    /// Closes the connection without an answer (the client left, or stopped sending).
+    void drop() {
+        if (inRequest_) {
+            inRequest_ = false;
+            --server_.busy;
+        }
+        closeFile();
+        error_code ignored;
+        stream_.socket().close(ignored);
+    }
+
+    beast::tcp_stream stream_;
+    HttpServer::Impl& server_;
+    const std::string address_;
+    net::steady_timer timer_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    unsigned served_ = 0;
+    bool inRequest_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::string method_, rawPath_, path_, range_;
+    bool keepAlive_ = false, http10_ = false, head_ = false;
+    int status_ = 0;
+    std::vector<Piece> pieces_;
+    std::size_t piece_ = 0;
+    std::vector<net::const_buffer> buffers_;
+    std::vector<char> chunk_;
+    std::size_t lingered_ = 0;
+    int fd_ = -1;
+    std::uint64_t fileSize_ = 0;
+};
+
+} // namespace
+
+void HttpServer::Impl::accept(tcp::acceptor& acceptor) {
+    acceptor.async_accept([this, &acceptor](error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || stopping) return;
+        if (ec) {
+            // Out of file descriptors, most likely: wait a moment rather than spin on the same error.
+            if (errorLog) errorLog("cannot accept a connection: " + ec.message());
+            auto timer = std::make_shared<net::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(100));
+            timer->async_wait([this, &acceptor, timer](error_code) {
+                if (!stopping) accept(acceptor);
+            });
+            return;
+        }
+        admit(std::move(socket));
+        accept(acceptor);
+    });
+}
+
+void HttpServer::Impl::admit(tcp::socket socket) {
+    error_code ec;
+    tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec) return; // already gone
+    std::string address = remote.address().to_string();
+    {
+        std::lock_guard lock(addressMutex);
+        std::size_t& mine = perAddress[address];
+        if (open >= limits.maxConnections ||
+            (limits.maxConnectionsPerAddress > 0 && mine >= limits.maxConnectionsPerAddress)) {
+            if (mine == 0) perAddress.erase(address);
+            metrics.connectionRefused();
+            socket.close(ec);
+            return;
+        }
+        ++mine;
+        ++open;
+        metrics.connectionOpened();
+    }
+    // Headers and streamed pieces go out in separate writes; without this, Nagle's algorithm holds a piece back
+    // for a delayed acknowledgement (about 40 ms) on a reused connection.
+    socket.set_option(tcp::no_delay(true), ec);
+    std::make_shared<Session>(std::move(socket), *this, std::move(address))->run();
+}
+
+// [HttpServer]
+
+HttpServer::HttpServer(HttpLimits limits, Handler handle, Filter onWorker, Metrics& metrics, Log requestLog,
+                       Log errorLog)
+    : impl_(std::make_unique<Impl>(limits, std::move(handle), std::move(onWorker), metrics, std::move(requestLog),
+                                   std::move(errorLog))) {}
+
+HttpServer::~HttpServer() {
+    stop();
+}
+
+int HttpServer::bind(const std::string& host, int port) {
+    error_code ec;
+    net::ip::address address = net::ip::make_address(host, ec);
+    if (ec) return -1;
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    auto first = std::make_unique<tcp::acceptor>(*impl_->contexts[0]);
+    first->open(endpoint.protocol(), ec);
+    if (!ec) first->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) first->bind(endpoint, ec);
+    if (!ec) first->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return -1;
+    int bound = first->local_endpoint(ec).port();
+    if (ec) return -1;
+    // The other threads accept from the same listening socket, each through a copy of its descriptor.
+    std::vector<std::unique_ptr<tcp::acceptor>> group;
+    for (std::size_t i = 1; i < impl_->contexts.size(); ++i) {
+        int copy = ::dup(first->native_handle());
+        if (copy < 0) return -1;
+        auto acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts[i]);
+        acceptor->assign(endpoint.protocol(), copy, ec);
+        if (ec) {
+            ::close(copy);
+            return -1;
+        }
+        group.push_back(std::move(acceptor));
+    }
+    impl_->acceptors.push_back(std::move(first));
+    for (auto& acceptor : group)
+        impl_->acceptors.push_back(std::move(acceptor));
+    return bound;
+}
+
+void HttpServer::start() {
+    Impl& s = *impl_;
+    if (s.started) return;
+    s.started = true;
+    s.work.start();
+    for (auto& acceptor : s.acceptors)
+        s.accept(*acceptor);
+    for (auto& context : s.contexts)
+        s.threads.emplace_back([c = context.get()] { c->run(); });
+}
+
+void HttpServer::stop() {
+    Impl& s = *impl_;
+    if (!s.started || s.stopping.exchange(true)) return;
+    for (auto& acceptor : s.acceptors)
+        net::post(acceptor->get_executor(), [a = acceptor.get()] {
+            error_code ignored;
+            a->close(ignored);
+        });
+    s.work.stop(); // what the worker holds is stored before the process goes
+    // Answers already under way get a moment to go out.
+    for (int i = 0; i < 300 && s.busy > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (auto& guard : s.guards)
+        guard.reset();
+    for (auto& context : s.contexts)
+        context->stop();
+    for (auto& t : s.threads)
+        if (t.joinable()) t.join();
+}
+
+} // namespace liveops

@@ -1,0 +1,332 @@
+// The live-ops server's HTTP layer as a real process: idle and slow clients cost the others nothing and are
+// closed at their time-outs, connection caps, keep-alive's bound, the body limit, byte ranges, and the
+// health and metrics pages.
+
+#include "support/LiveOpsServer.h"
+#include "support/RawHttp.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using qs::test::LiveOpsServer;
+using qs::test::LiveOpsServerOptions;
+using Clock = std::chrono::steady_clock;
+
+/// A raw connection to a loopback port, closed when it goes.
+class Connection {
+public:
+    explicit Connection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Connection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open() const { return fd_ >= 0; }
+    bool send(std::string_view bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    /// True once the server has closed the connection (what it sent before is read and dropped).
+    bool closedByServer(int waitMs = 0) {
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, waitMs) <= 0) return false;
+            char chunk[4096];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return true;
+            received_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    /// One whole answer with a Content-Length (its header and body), or what came within 10 s.
+    std::string readAnswer() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::size_t end = received_.find("\r\n\r\n");
+            std::size_t length = received_.find("Content-Length: ");
+            if (end != std::string::npos && length != std::string::npos && length < end &&
+                received_.size() >= end + 4 + std::stoul(received_.substr(length + 16))) {
+                std::string answer = received_;
+                received_.clear();
+                return answer;
+            }
+            if (closedByServer(100)) break;
+        }
+        return std::exchange(received_, {});
+    }
+    /// Everything read until the server closed, or 10 s of silence.
+    std::string readAll() {
+        closedByServer(10000);
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string received_;
+};
+
+LiveOpsServerOptions withArgs(std::vector<std::string> args) {
+    LiveOpsServerOptions o;
+    o.extraArgs = std::move(args);
+    o.extraArgs.push_back("--quiet");
+    return o;
+}
+
+TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
+    LiveOpsServer server(withArgs({"--header-timeout", "60", "--max-connections-per-address", "0"}));
+    ASSERT_TRUE(server.running()) << server.error();
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<Connection>(server.port()));
+        ASSERT_TRUE(idle.back()->open());
+    }
+    // Clients that send a request one byte a second, and would go on for a minute.
+    std::vector<std::unique_ptr<Connection>> trickling;
+    for (int i = 0; i < 4; ++i)
+        trickling.push_back(std::make_unique<Connection>(server.port()));
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const std::string request = "GET /appdata HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(60, 'a');
+        for (std::size_t i = 0; i < request.size() && !done; ++i) {
+            for (auto& c : trickling)
+                c->send(request.substr(i, 1));
+            for (int tick = 0; tick < 10 && !done; ++tick)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+
+    // Each on a new connection, while the 304 others are held open.
+    for (int i = 0; i < 20; ++i) {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(20);
+        auto res = client.Get(i % 2 ? "/appdata" : "/game/creature.json");
+        ASSERT_TRUE(res) << "request " << i;
+        EXPECT_EQ(res->status, 200);
+    }
+    done = true;
+    trickle.join();
+    int stillOpen = 0;
+    for (auto& c : idle)
+        stillOpen += !c->closedByServer();
+    for (auto& c : trickling)
+        stillOpen += !c->closedByServer();
+    EXPECT_EQ(stillOpen, 304) << "the others were served without closing the idle ones";
+}
+
+TEST(Http, SlowClientsAreClosedAtTheirTimeOuts) {
+    LiveOpsServer server(withArgs({"--header-timeout", "1", "--body-timeout", "1"}));
+    ASSERT_TRUE(server.running()) << server.error();
+    Connection idle(server.port());
+    Connection trickling(server.port()); // never stops sending, and never finishes its header
+    Connection slowBody(server.port());
+    ASSERT_TRUE(slowBody.send("POST /game/adddetails HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                              "application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\nname=n"));
+    ASSERT_TRUE(trickling.send("GET /appdata HTTP/1.1\r\n"));
+    bool idleClosed = false, tricklingClosed = false, slowBodyClosed = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!(idleClosed && tricklingClosed && slowBodyClosed) && Clock::now() < deadline) {
+        if (!tricklingClosed) trickling.send("X");
+        idleClosed = idleClosed || idle.closedByServer();
+        tricklingClosed = tricklingClosed || trickling.closedByServer();
+        slowBodyClosed = slowBodyClosed || slowBody.closedByServer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_TRUE(idleClosed);
+    EXPECT_TRUE(tricklingClosed) << "a trickle does not stretch the header's time";
+    EXPECT_TRUE(slowBodyClosed);
+    EXPECT_EQ(qs::test::rawStatus(qs::test::rawHttp(
+                  server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
+              200);
+}
+
+TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
+    LiveOpsServer server(withArgs(
+        {"--max-connections-per-address", "4", "--keep-alive-requests", "3", "--header-timeout", "60"}));
+    ASSERT_TRUE(server.running()) << server.error();
+    const std::string get = "GET /appdata HTTP/1.1\r\nHost: x\r\n\r\n";
+    {
+        // Four connections, each answered once and kept: all four are admitted and open.
+        std::vector<std::unique_ptr<Connection>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<Connection>(server.port()));
+            ASSERT_TRUE(held.back()->send(get));
+            EXPECT_NE(held.back()->readAnswer().find("HTTP/1.1 200 OK"), std::string::npos);
+        }
+        Connection fifth(server.port()); // one more from the same address: closed at once
+        fifth.send(get);
+        EXPECT_EQ(fifth.readAll(), "");
+    }
+    // The held ones are gone: a new one is admitted (once the server has seen them close).
+    int status = 0;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        status = qs::test::rawStatus(qs::test::rawHttp(
+            server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
+
+    Connection kept(server.port());
+    ASSERT_TRUE(kept.send(get + get + get + get)); // pipelined
+    std::string answers = kept.readAll();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = answers.find("HTTP/1.1 200", at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 3u) << "three answers, then the connection is closed";
+    EXPECT_NE(answers.rfind("Connection: close"), std::string::npos);
+}
+
+TEST(Http, TakesBodiesUpToTheLimitAndRefusesOneByteMore) {
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t size;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{}, 8192, 200},   {{}, 8193, 200}, {{}, 16384, 200}, {{}, 16385, 413},
+        {{"--max-upload-bytes", "65536"}, 65536, 200},        {{"--max-upload-bytes", "65536"}, 65537, 413},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.args.empty() ? "" : " with " + c.args[1]));
+        LiveOpsServer server(withArgs(c.args));
+        ASSERT_TRUE(server.running()) << server.error();
+        std::string body = "package_name=p&token_no=t&name=";
+        body += std::string(c.size - body.size(), 'x');
+        ASSERT_EQ(body.size(), c.size);
+        httplib::Client client("127.0.0.1", server.port());
+        auto res = client.Post("/game/adddetails", body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status) << res->body;
+    }
+    // A chunked body has no length up front: it is cut off at the limit all the same.
+    LiveOpsServer server(withArgs({"--max-upload-bytes", "1024"}));
+    ASSERT_TRUE(server.running()) << server.error();
+    std::string chunked = "POST /game/adddetails HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 4; ++i)
+        chunked += "200\r\n" + std::string(512, 'x') + "\r\n";
+    chunked += "0\r\n\r\n";
+    EXPECT_EQ(qs::test::rawStatus(qs::test::rawHttp(server.port(), chunked)), 413);
+}
+
+TEST(Http, ServesByteRangesOfFiles) {
+    qs::test::TempFolder dir;
+    std::string data;
+    for (int i = 0; i < 1000; ++i)
+        data += static_cast<char>('a' + i % 26);
+    dir.write("content/data.bin", data);
+    LiveOpsServerOptions options = withArgs({});
+    options.contentDir = dir.file("content");
+    LiveOpsServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+
+    std::string many = "0-0";
+    for (int i = 1; i < 17; ++i)
+        many += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
+    struct Case {
+        std::string request; // method, path and the range
+        int status;
+        std::vector<std::string> inHeader;
+        std::string body; // "*": not checked
+    };
+    const std::vector<Case> cases = {
+        {"GET /data.bin", 200, {"Content-Length: 1000", "Accept-Ranges: bytes"}, data},
+        {"GET /data.bin|bytes=0-9", 206, {"Content-Range: bytes 0-9/1000", "Content-Length: 10"}, data.substr(0, 10)},
+        {"GET /data.bin|bytes=-3", 206, {"Content-Range: bytes 997-999/1000"}, data.substr(997)},
+        {"GET /data.bin|bytes=990-5000", 206, {"Content-Range: bytes 990-999/1000"}, data.substr(990)},
+        {"GET /data.bin|bytes=999999999-", 416, {"Content-Range: bytes */1000"}, "*"},
+        {"GET /data.bin|bytes=" + many, 416, {"Content-Range: bytes */1000"}, "*"},
+        {"GET /data.bin|bytes=9-3", 200, {"Content-Length: 1000"}, data},
+        {"GET /data.bin|bytes=0-1,10-11", 206, {"multipart/byteranges"}, "*"},
+        {"HEAD /data.bin", 200, {"Content-Length: 1000"}, ""},
+        {"GET /data.bin/", 404, {}, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        std::size_t bar = c.request.find('|');
+        std::string request = c.request.substr(0, bar) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+        if (bar != std::string::npos) request += "Range: " + c.request.substr(bar + 1) + "\r\n";
+        std::string answer = qs::test::rawHttp(server.port(), request + "\r\n");
+        EXPECT_EQ(qs::test::rawStatus(answer), c.status) << answer.substr(0, 300);
+        std::size_t end = answer.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos);
+        std::string header = answer.substr(0, end), body = answer.substr(end + 4);
+        for (const std::string& line : c.inHeader)
+            EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+        if (c.body != "*") {
+            EXPECT_EQ(body, c.body);
+        }
+        if (header.find("multipart/byteranges") != std::string::npos) {
+            EXPECT_NE(body.find("Content-Range: bytes 0-1/1000\r\n\r\nab\r\n"), std::string::npos) << body;
+            EXPECT_NE(body.find("Content-Range: bytes 10-11/1000\r\n\r\nkl\r\n"), std::string::npos) << body;
+        }
+    }
+}
+
+TEST(Http, HealthAndMetricsPages) {
+    LiveOpsServer server(withArgs({}));
+    ASSERT_TRUE(server.running()) << server.error();
+    httplib::Client client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.Get("/appdata"));
+    ASSERT_TRUE(client.Get("/appdata"));
+    ASSERT_TRUE(client.Get("/no/such/file"));
+    ASSERT_TRUE(client.Post("/game/adddetails", "name=n&package_name=p&token_no=t",
+                            "application/x-www-form-urlencoded"));
+    auto health = client.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, R"({"status":200,"message":"ok"})");
+
+    auto page = client.Get("/metrics");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
+    const std::string& m = page->body;
+    for (const char* line :
+         {"liveops_requests_total{route=\"/appdata\",status=\"200\"} 2\n",
+          "liveops_requests_total{route=\"content\",status=\"404\"} 1\n",
+          "liveops_requests_total{route=\"/game/adddetails\",status=\"200\"} 1\n",
+          "liveops_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
+          "liveops_install_rows_stored_total 1\n", "liveops_install_rows 1\n",
+          "liveops_request_duration_seconds_count 5\n", "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
+        EXPECT_NE(m.find(line), std::string::npos) << line << m;
+    // This one is open; those before may still be closing.
+    std::smatch open;
+    ASSERT_TRUE(std::regex_search(m, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) << m;
+    EXPECT_GE(std::stol(open[1]), 1);
+    EXPECT_LE(std::stol(open[1]), 6);
+    // The histogram's buckets count up to the total.
+    std::regex bucket(R"(liveops_request_duration_seconds_bucket\{le="[^"]+"\} (\d+))");
+    long previous = 0;
+    for (auto it = std::sregex_iterator(m.begin(), m.end(), bucket); it != std::sregex_iterator(); ++it) {
+        long n = std::stol((*it)[1]);
+        EXPECT_GE(n, previous);
+        previous = n;
+    }
+    EXPECT_EQ(previous, 5);
+}
+
+} // namespace
