@@ -6,6 +6,7 @@
 #include "core/Random.h"
 #include "core/Runtime.h"
 #include "core/Transform.h"
+#include "data/JsonDepth.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
 #include "platform/Folders.h"
@@ -173,35 +174,13 @@ Component* ScenarioContext::component(GameObject& obj, std::string_view typeName
 
 namespace {
 
-/// True if the brackets of a JSON text nest at most `maxDepth` deep (strings skipped). Deeper values are
-/// refused before parsing, since comparing and printing them recurse.
-bool nestsWithin(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 constexpr int kMaxValueDepth = 64;
 
 } // namespace
 
 bool ScenarioContext::json(std::string_view text, Json& out, std::string_view what) {
-    if (!nestsWithin(text, kMaxValueDepth))
+    // Deeper values are refused before parsing, since comparing and printing them recurse.
+    if (jsonNestingDepth(text, kMaxValueDepth) > kMaxValueDepth)
         return fail("expected " + std::string(what) + " nested at most " + std::to_string(kMaxValueDepth) +
                     " levels deep");
     out = Json::parse(text, nullptr, false);

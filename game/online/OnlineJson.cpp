@@ -1,37 +1,12 @@
 #include "online/OnlineJson.h"
 
+#include "data/JsonDepth.h"
+
 namespace online {
-
-namespace {
-
-/// The deepest nesting of `[` and `{` outside strings; stops counting once past `limit`.
-int nestingDepth(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-} // namespace
 
 bool parseOutsideJson(std::string_view text, int maxDepth, nlohmann::json& out, std::string& outError) {
     // Checked before parsing: the parser itself does not recurse, but printing the document does.
-    if (nestingDepth(text, maxDepth) > maxDepth) {
+    if (qs::jsonNestingDepth(text, maxDepth) > maxDepth) {
         outError = "values nested more than " + std::to_string(maxDepth) + " deep";
         return false;
     }

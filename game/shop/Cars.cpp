@@ -1,5 +1,7 @@
 #include "shop/Cars.h"
 
+#include "data/JsonDepth.h"
+
 #include <limits>
 
 using nlohmann::json;
@@ -81,32 +83,6 @@ bool readTable(const json& j, std::vector<std::int32_t>& out, const std::string&
     return true;
 }
 
-/// Nesting depth of `text`'s arrays and objects, counted outside strings; stops counting past `limit`.
-int nestingDepth(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-            if (deepest > limit) return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 bool readJsonItem(const json& j, Cars& out, const std::string& pointer, DataError& e) {
@@ -141,7 +117,7 @@ json writeJsonItem(const Cars& item) {
 }
 
 json JsonHelper::parse(std::string_view text, DataError& e) {
-    if (nestingDepth(text, maxDepth) > maxDepth) {
+    if (qs::jsonNestingDepth(text, maxDepth) > maxDepth) {
         e.expected = "JSON nested at most " + std::to_string(maxDepth) + " deep";
         e.found = "deeper nesting";
         return nullptr;
