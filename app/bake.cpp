@@ -39,14 +39,17 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     qs::CommandLine cli("quiverstone-bake",
                         "Bakes the navigation meshes of scenes beside them (docs/nav.md), or checks them.");
     CLI::App& app = cli.app();
-    cli.addText("--data", o.data, "The data folder whose scenes/ are read (default: data/ or the source tree's)")
+    cli.addText("--data", o.data,
+                "The data folder whose scenes/ are read (default: data/ or the source tree's)")
         ->type_name("DIR");
     app.add_flag("--check", o.check, "Write nothing; exit 1 if a mesh is missing, damaged or stale");
     app.add_flag("--all", o.all, "Every scene that has navigation agents or a mesh already");
     app.add_option("scenes", o.scenes, "The scenes to bake")->type_name("SCENE");
     if (auto exit = cli.parse(argc, argv)) return exit;
     if (!o.all && o.scenes.empty()) {
-        std::fprintf(stderr, "quiverstone-bake: name a SCENE or --all\nRun \"quiverstone-bake --help\" for the options.\n");
+        std::fprintf(
+            stderr,
+            "quiverstone-bake: name a SCENE or --all\nRun \"quiverstone-bake --help\" for the options.\n");
         return 2;
     }
     return std::nullopt;

@@ -76,8 +76,8 @@ class Session;
 
 struct HttpServer::Impl {
     Impl(HttpLimits l, Handler h, Filter w, Metrics& m, Log requests, Log errors)
-        : limits(l), handle(std::move(h)), onWorker(std::move(w)), metrics(m), requestLog(std::move(requests)),
-          errorLog(std::move(errors)), work(l.workQueue) {
+        : limits(l), handle(std::move(h)), onWorker(std::move(w)), metrics(m),
+          requestLog(std::move(requests)), errorLog(std::move(errors)), work(l.workQueue) {
         // One io_context per thread, each running the connections it was given: a connection's work stays on
         // one thread, with no locks or hand-overs between threads.
         for (unsigned i = 0; i < std::max(1u, l.threads); ++i) {
@@ -90,7 +90,8 @@ struct HttpServer::Impl {
     void admit(tcp::socket socket);
     void release(const std::string& address) {
         std::lock_guard lock(addressMutex);
-        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0)
+            perAddress.erase(it);
         --open;
         metrics.connectionClosed();
     }
@@ -144,8 +145,9 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(limits().maxBodyBytes);
         stream_.expires_after(seconds(limits().headerTimeoutSeconds));
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
     void onHeader(error_code ec) {
@@ -194,8 +196,9 @@ private:
             return answerAndClose(431, "request header too large");
         }
         // The client went away, or stayed silent (or too slow) past its time: nothing to answer.
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
-            ec == net::error::connection_reset || ec == http::error::partial_message || !parser_->got_some()) {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == net::error::operation_aborted || ec == net::error::connection_reset ||
+            ec == http::error::partial_message || !parser_->got_some()) {
             return drop();
         }
         begin();
@@ -258,10 +261,12 @@ private:
         }
         if (out.file && fd_ >= 0) {
             extra += "Accept-Ranges: bytes\r\n";
-            RangeAnswer ranges = status_ == 200 ? readRanges(range_, fileSize_, limits().maxRanges) : RangeAnswer{};
+            RangeAnswer ranges =
+                status_ == 200 ? readRanges(range_, fileSize_, limits().maxRanges) : RangeAnswer{};
             const std::string total = "/" + std::to_string(fileSize_);
             auto rangeText = [&](const ByteRange& r) {
-                return "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) + total;
+                return "bytes " + std::to_string(r.first) + "-" + std::to_string(r.first + r.length - 1) +
+                       total;
             };
             switch (ranges.kind) {
             case RangeAnswer::Kind::Whole:
@@ -283,8 +288,8 @@ private:
                 }
                 std::string boundary = "quiverstone-" + std::to_string(++server_.boundaries);
                 for (const ByteRange& r : ranges.ranges) {
-                    pieces_.push_back({"--" + boundary + "\r\nContent-Type: " + type + "\r\nContent-Range: " +
-                                       rangeText(r) + "\r\n\r\n"});
+                    pieces_.push_back({"--" + boundary + "\r\nContent-Type: " + type +
+                                       "\r\nContent-Range: " + rangeText(r) + "\r\n\r\n"});
                     pieces_.push_back({{}, true, r.first, r.length});
                     pieces_.push_back({"\r\n"});
                 }
@@ -362,16 +367,17 @@ private:
             return finished();
         }
         stream_.expires_after(seconds(limits().writeTimeoutSeconds));
-        net::async_write(stream_, buffers_, [self = shared_from_this(), text, got](error_code ec, std::size_t) {
-            if (ec) return self->drop();
-            if (text) ++self->piece_;
-            if (got) {
-                Piece& p = self->pieces_[self->piece_];
-                p.sent += got;
-                if (p.sent == p.length) ++self->piece_;
-            }
-            self->writeNext();
-        });
+        net::async_write(stream_, buffers_,
+                         [self = shared_from_this(), text, got](error_code ec, std::size_t) {
+                             if (ec) return self->drop();
+                             if (text) ++self->piece_;
+                             if (got) {
+                                 Piece& p = self->pieces_[self->piece_];
+                                 p.sent += got;
+                                 if (p.sent == p.length) ++self->piece_;
+                             }
+                             self->writeNext();
+                         });
     }
 
     void finished() {
@@ -387,15 +393,16 @@ private:
     void lingerRead() {
         stream_.expires_after(kLingerTime);
         chunk_.resize(kChunk);
-        stream_.async_read_some(net::buffer(chunk_), [self = shared_from_this()](error_code ec, std::size_t n) {
-            self->lingered_ += n;
-            if (ec || self->lingered_ > kLingerBytes) {
-                error_code ignored;
-                self->stream_.socket().close(ignored);
-                return;
-            }
-            self->lingerRead();
-        });
+        stream_.async_read_some(net::buffer(chunk_),
+                                [self = shared_from_this()](error_code ec, std::size_t n) {
+                                    self->lingered_ += n;
+                                    if (ec || self->lingered_ > kLingerBytes) {
+                                        error_code ignored;
+                                        self->stream_.socket().close(ignored);
+                                        return;
+                                    }
+                                    self->lingerRead();
+                                });
     }
 
     /// The end of one request: its metrics and its log line.
@@ -451,7 +458,8 @@ void HttpServer::Impl::accept(tcp::acceptor& acceptor) {
         if (ec) {
             // Out of file descriptors, most likely: wait a moment rather than spin on the same error.
             if (errorLog) errorLog("cannot accept a connection: " + ec.message());
-            auto timer = std::make_shared<net::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(100));
+            auto timer =
+                std::make_shared<net::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(100));
             timer->async_wait([this, &acceptor, timer](error_code) {
                 if (!stopping) accept(acceptor);
             });
@@ -481,8 +489,8 @@ void HttpServer::Impl::admit(tcp::socket socket) {
         ++open;
         metrics.connectionOpened();
     }
-    // Headers and streamed pieces go out in separate writes; without this, Nagle's algorithm holds a piece back
-    // for a delayed acknowledgement (about 40 ms) on a reused connection.
+    // Headers and streamed pieces go out in separate writes; without this, Nagle's algorithm holds a piece
+    // back for a delayed acknowledgement (about 40 ms) on a reused connection.
     socket.set_option(tcp::no_delay(true), ec);
     std::make_shared<Session>(std::move(socket), *this, std::move(address))->run();
 }
@@ -491,8 +499,8 @@ void HttpServer::Impl::admit(tcp::socket socket) {
 
 HttpServer::HttpServer(HttpLimits limits, Handler handle, Filter onWorker, Metrics& metrics, Log requestLog,
                        Log errorLog)
-    : impl_(std::make_unique<Impl>(limits, std::move(handle), std::move(onWorker), metrics, std::move(requestLog),
-                                   std::move(errorLog))) {}
+    : impl_(std::make_unique<Impl>(limits, std::move(handle), std::move(onWorker), metrics,
+                                   std::move(requestLog), std::move(errorLog))) {}
 
 HttpServer::~HttpServer() {
     stop();

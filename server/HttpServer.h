@@ -47,7 +47,8 @@ public:
 
     /// `handle` answers every request; those for which `onWorker` is true are answered on the worker.
     /// `requestLog` (may be null) receives one line per request: "<client> <method> <path> <status>".
-    HttpServer(HttpLimits limits, Handler handle, Filter onWorker, Metrics& metrics, Log requestLog, Log errorLog);
+    HttpServer(HttpLimits limits, Handler handle, Filter onWorker, Metrics& metrics, Log requestLog,
+               Log errorLog);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

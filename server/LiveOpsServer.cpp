@@ -8,7 +8,8 @@ namespace fs = std::filesystem;
 
 namespace liveops {
 
-LiveOpsServer::LiveOpsServer(ServerConfig config) : config_(std::move(config)), content_(config_.contentDir) {}
+LiveOpsServer::LiveOpsServer(ServerConfig config)
+    : config_(std::move(config)), content_(config_.contentDir) {}
 
 LiveOpsServer::~LiveOpsServer() {
     stop();
@@ -39,8 +40,8 @@ bool LiveOpsServer::open(std::string& outError) {
     HttpServer::Log requestLog;
     if (config_.logRequests) requestLog = log;
     http_ = std::make_unique<HttpServer>(
-        config_.http, [this](const RouteRequest& r) { return routes_->handle(r); }, &Routes::needsStore, metrics_,
-        requestLog, log);
+        config_.http, [this](const RouteRequest& r) { return routes_->handle(r); }, &Routes::needsStore,
+        metrics_, requestLog, log);
     return true;
 }
 

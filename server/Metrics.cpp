@@ -5,7 +5,8 @@
 namespace liveops {
 
 std::string_view Metrics::routeOf(std::string_view path) {
-    for (std::string_view fixed : {"/appdata", "/game/adshide.json", "/game/adddetails", "/healthz", "/metrics"})
+    for (std::string_view fixed :
+         {"/appdata", "/game/adshide.json", "/game/adddetails", "/healthz", "/metrics"})
         if (path == fixed) return fixed;
     return "content";
 }
@@ -56,7 +57,8 @@ std::string Metrics::render(long long rowsInDatabase) const {
     out += "# HELP liveops_install_rows_stored_total Install rows this process stored.\n"
            "# TYPE liveops_install_rows_stored_total counter\n";
     line("liveops_install_rows_stored_total %llu\n", static_cast<unsigned long long>(rowsStored_.load()));
-    out += "# HELP liveops_install_rows Install rows in the database (every server sharing it); -1: unreadable.\n"
+    out += "# HELP liveops_install_rows Install rows in the database (every server sharing it); -1: "
+           "unreadable.\n"
            "# TYPE liveops_install_rows gauge\n";
     line("liveops_install_rows %lld\n", rowsInDatabase);
     return out;

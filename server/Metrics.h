@@ -17,7 +17,7 @@ class Metrics {
 public:
     /// Upper bounds of the latency histogram's buckets, in seconds.
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
-                                                        0.05,   0.1,   0.25,   0.5,   1,     5};
+                                                        0.05,   0.1,   0.25,   0.5,   1,    5};
 
     /// The route label of a request path: the path of a fixed route, else "content" (so that clients
     /// cannot grow the label set).

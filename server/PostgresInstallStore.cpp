@@ -40,7 +40,8 @@ public:
     }
 
     bool open(const std::string& address, std::string& outError) {
-        // The address is expanded as a connection string; the time-out bounds a database that does not answer.
+        // The address is expanded as a connection string; the time-out bounds a database that does not
+        // answer.
         const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
         const char* values[] = {address.c_str(), "10", "quiverstone-server", nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);

@@ -47,7 +47,8 @@ std::string jsonMessage(int status, const std::string& message) {
 
 Routes::Routes(RoutesConfig config, const ContentFolder& content, InstallStore& installs,
                std::function<void(const std::string&)> log, Metrics* metrics)
-    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)), metrics_(metrics) {
+    : config_(std::move(config)), content_(content), installs_(installs), log_(std::move(log)),
+      metrics_(metrics) {
     if (config_.settingsFile.empty()) config_.settingsFile = content_.root() / kSettingsFileName;
     std::error_code ec;
     settingsCanonical_ = fs::weakly_canonical(config_.settingsFile, ec);
@@ -59,7 +60,8 @@ std::shared_ptr<const LiveOpsSettings> Routes::settings(std::string& outError) c
         outError = "cannot read " + config_.settingsFile.string();
         return nullptr;
     }
-    const long long modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const long long modifiedNs =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     std::lock_guard lock(cacheMutex_);
     if (cache_.filled && cache_.device == st.st_dev && cache_.inode == st.st_ino &&
         cache_.size == static_cast<std::uintmax_t>(st.st_size) && cache_.modifiedNs == modifiedNs) {
@@ -87,7 +89,8 @@ std::shared_ptr<const LiveOpsSettings> Routes::settings(std::string& outError) c
             fresh.settings = std::move(parsed);
         }
     }
-    // A broken file (perhaps caught in the middle of being written) is not kept: the next request reads it again.
+    // A broken file (perhaps caught in the middle of being written) is not kept: the next request reads it
+    // again.
     if (!fresh.settings) fresh.filled = false;
     cache_ = fresh;
     outError = cache_.error;
@@ -133,8 +136,8 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
 }
 
 bool Routes::needsStore(const RouteRequest& request) {
-    return (request.method == "POST" && request.path == "/game/adddetails") ||
-           request.path == "/healthz" || request.path == "/metrics";
+    return (request.method == "POST" && request.path == "/game/adddetails") || request.path == "/healthz" ||
+           request.path == "/metrics";
 }
 
 RouteResponse Routes::upload(const RouteRequest& request) const {

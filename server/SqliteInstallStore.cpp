@@ -57,7 +57,8 @@ public:
         sqlite3_clear_bindings(insert_);
         int index = 1;
         for (const std::string* value : {&record.name, &record.packageName, &record.tokenNo})
-            sqlite3_bind_text(insert_, index++, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert_, index++, value->data(), static_cast<int>(value->size()),
+                              SQLITE_TRANSIENT);
         int rc = sqlite3_step(insert_);
         sqlite3_reset(insert_);
         if (rc != SQLITE_DONE) {

@@ -22,10 +22,10 @@
 #include <filesystem>
 #include <optional>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -70,7 +70,8 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.addText("--settings", o.settingsFile, "The game's settings file; the ports follow its addresses")
         ->type_name("FILE");
     cli.addText("--content-dir", o.server.contentDir,
-                "The content folder served (default: liveops/ of the installed data, else data/liveops)")->type_name("DIR");
+                "The content folder served (default: liveops/ of the installed data, else data/liveops)")
+        ->type_name("DIR");
     cli.addText("--db", o.server.databasePath,
                 "The install records: a SQLite file, or postgresql://... for a PostgreSQL database shared by "
                 "several servers")
@@ -111,13 +112,15 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.addWholeNumber("--threads", threads, 1, 64, "Threads serving connections (default: up to 4)");
     cli.addWholeNumber("--max-connections", maxConnections, 1, 1000000,
                        "Open connections at most; further ones are closed at once (default 10000)");
-    cli.addWholeNumber("--max-connections-per-address", perAddress, 0, 1000000,
-                       "Open connections at most from one client address, 0 for no cap (default 256; behind a "
-                       "proxy every client has the proxy's address)");
+    cli.addWholeNumber(
+        "--max-connections-per-address", perAddress, 0, 1000000,
+        "Open connections at most from one client address, 0 for no cap (default 256; behind a "
+        "proxy every client has the proxy's address)");
     cli.addWholeNumber("--header-timeout", headerTimeout, 1, 3600,
                        "Seconds a client has to send a request header, also the idle time of a kept-alive "
                        "connection (default 10)");
-    cli.addWholeNumber("--body-timeout", bodyTimeout, 1, 3600, "Seconds a client has to send a request body "
+    cli.addWholeNumber("--body-timeout", bodyTimeout, 1, 3600,
+                       "Seconds a client has to send a request body "
                        "(default 30)");
     cli.addWholeNumber("--keep-alive-requests", keepAlive, 1, 1000000,
                        "Requests served on one connection before it is closed (default 100)");
@@ -174,7 +177,8 @@ int main(int argc, char** argv) {
     } else if (!appData.empty() && std::filesystem::exists(appData + "/quiverstone.json")) {
         settings.loadFile(appData + "/quiverstone.json");
     }
-    if (o.server.contentDir.empty()) o.server.contentDir = appData.empty() ? "data/liveops" : appData + "/liveops";
+    if (o.server.contentDir.empty())
+        o.server.contentDir = appData.empty() ? "data/liveops" : appData + "/liveops";
     if (o.port == -1) o.port = portOf(settings, "config-server", 8765);
     if (o.uploadPort == -1) o.uploadPort = portOf(settings, "install-server", 8080);
     if (o.server.databasePath.empty()) o.server.databasePath = defaultDatabase();

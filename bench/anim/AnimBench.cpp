@@ -65,8 +65,9 @@ void run(benchmark::State& state, bool blended) {
         benchmark::DoNotOptimize(bodies.back().skin.data());
     }
     state.counters["joints"] = static_cast<double>(m->joints.size());
-    state.counters["per_character_ns"] = benchmark::Counter(
-        static_cast<double>(bodies.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_character_ns"] =
+        benchmark::Counter(static_cast<double>(bodies.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SampleOneClip(benchmark::State& state) {
@@ -91,7 +92,8 @@ void BM_AnimationFrame(benchmark::State& state) {
         GameObject* root = rt.createObject("Body");
         root->setActive(false);
         root->transform().setPosition({static_cast<float>(i % 10) * 2, 0, static_cast<float>(i / 10) * 2});
-        rt.createObject("Look", &root->transform())->addComponent<SkinnedMeshRenderer>()->mesh = "characters/target";
+        rt.createObject("Look", &root->transform())->addComponent<SkinnedMeshRenderer>()->mesh =
+            "characters/target";
         auto* a = root->addComponent<Animator>();
         a->controller = "Human";
         for (const char* j : joints) {

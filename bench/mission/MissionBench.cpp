@@ -1,6 +1,6 @@
 // One frame of the level 1 mission with 50 bullets in flight, the cost of one bullet flight step (a swept
-// raycast against the level's colliders), and the busiest mission frame: 25 to 200 characters on the move with
-// 50 bullets in flight.
+// raycast against the level's colliders), and the busiest mission frame: 25 to 200 characters on the move
+// with 50 bullets in flight.
 
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
@@ -43,7 +43,8 @@ struct Mission {
         rt.step(1.0f / 60);
         rt.setTimeScale(1); // the briefing dismissed
         GamePlay::instance->IsPause = false;
-        // The bullets are those of the gun the player holds (the gun templates are prefabs shared with the shop).
+        // The bullets are those of the gun the player holds (the gun templates are prefabs shared with the
+        // shop).
         auto* control = rt.findObjectOfType<qs::kit::FireControl>();
         qs::kit::Gun* gun = control ? control->currentGun() : nullptr;
         bulletTemplate = gun ? gun->bullet.get() : nullptr;
@@ -100,7 +101,8 @@ BENCHMARK(BM_BulletFlightStep);
 struct Lures {
     std::vector<qs::GameObject*> points;
     explicit Lures(qs::Runtime& rt) {
-        for (int i = 0; i < 4; ++i) points.push_back(rt.createObject("Lure"));
+        for (int i = 0; i < 4; ++i)
+            points.push_back(rt.createObject("Lure"));
         move(0);
     }
     void move(double t) {
@@ -131,7 +133,8 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
         if (auto* patrol = c->getComponent<PatrolBehavior>()) {
             for (int k = 0; k < 3; ++k) {
                 qs::GameObject* p = m.rt.createObject("Waypoint");
-                p->transform().setPosition(at + qs::Vec3{4.0f * static_cast<float>(k % 2), 0, 4.0f * static_cast<float>(k / 2)});
+                p->transform().setPosition(
+                    at + qs::Vec3{4.0f * static_cast<float>(k % 2), 0, 4.0f * static_cast<float>(k / 2)});
                 patrol->walkPoints.push_back(&p->transform());
             }
             patrol->delayAtPatrolPointMin = patrol->delayAtPatrolPointMax = 0;
@@ -155,8 +158,14 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
     state.counters["characters"] = n;
 }
 BENCHMARK(BM_MissionFrameWithMovingCharacters)
-    ->Args({25, -1})->Args({50, -1})->Args({100, -1})->Args({200, -1})
-    ->Args({100, 0})->Args({100, 1})->Args({100, 2})->Args({0, -1})
+    ->Args({25, -1})
+    ->Args({50, -1})
+    ->Args({100, -1})
+    ->Args({200, -1})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Args({0, -1})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,15 +2,18 @@
 // client uses), the same connections and the same catalogue file, in one run; and the game client's
 // per-frame cost. Each benchmark thread is one client with a connection of its own.
 //
-//   Catalogue/nginx:N/keepAlive:K      GET /game/creature.json from ours (nginx:0) or nginx (nginx:1), 16 clients;
-//                                      items_per_second and p99_ms (the mean of each client's 99th percentile)
-//   CatalogueBesideIdle/nginx:N/idle:I one client's latency while I idle connections are open to the same server
-//   InstallUpload/keepAlive:K          POST /game/adddetails, 8 clients; acknowledged rows and those missing from
+//   Catalogue/nginx:N/keepAlive:K      GET /game/creature.json from ours (nginx:0) or nginx (nginx:1), 16
+//   clients;
+//                                      items_per_second and p99_ms (the mean of each client's 99th
+//                                      percentile)
+//   CatalogueBesideIdle/nginx:N/idle:I one client's latency while I idle connections are open to the same
+//   server InstallUpload/keepAlive:K          POST /game/adddetails, 8 clients; acknowledged rows and those
+//   missing from
 //                                      the database when the run ends (lost, which must be 0)
 //   ClientPoll/inFlight:N              one HttpClient::poll() with N requests waiting for an answer
 //
-// nginx (nginx-light) runs with a configuration of its own in a temporary folder, on a free loopback port, with
-// as many worker processes as our server has threads. See docs/operations.md for figures.
+// nginx (nginx-light) runs with a configuration of its own in a temporary folder, on a free loopback port,
+// with as many worker processes as our server has threads. See docs/operations.md for figures.
 
 #include "net/HttpClient.h"
 
@@ -75,8 +78,15 @@ Content g_content;
 qs::test::LiveOpsServerOptions serverOptions() {
     qs::test::LiveOpsServerOptions o;
     o.contentDir = g_content.root;
-    o.extraArgs = {"--quiet", "--threads", std::to_string(kServerThreads), "--max-connections", "20000",
-                   "--max-connections-per-address", "0", "--header-timeout", "600"};
+    o.extraArgs = {"--quiet",
+                   "--threads",
+                   std::to_string(kServerThreads),
+                   "--max-connections",
+                   "20000",
+                   "--max-connections-per-address",
+                   "0",
+                   "--header-timeout",
+                   "600"};
     return o;
 }
 
@@ -92,12 +102,15 @@ public:
             << "http {\n  access_log off;\n  include /etc/nginx/mime.types;\n  keepalive_requests 100;\n"
             << "  client_header_timeout 600s;\n  keepalive_timeout 600s;\n"
             // Every temporary folder in ours, so that nginx needs nothing of /var/lib/nginx (nor root).
-            << "  client_body_temp_path " << dir_.file("body") << ";\n  proxy_temp_path " << dir_.file("proxy")
-            << ";\n  fastcgi_temp_path " << dir_.file("fastcgi") << ";\n  uwsgi_temp_path " << dir_.file("uwsgi")
-            << ";\n  scgi_temp_path " << dir_.file("scgi") << ";\n"
-            << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << g_content.root << ";\n  }\n}\n";
-        std::vector<std::string> args = {"/usr/sbin/nginx", "-p", dir_.path(), "-e", dir_.file("error.log"), "-c",
-                                         dir_.file("nginx.conf")};
+            << "  client_body_temp_path " << dir_.file("body") << ";\n  proxy_temp_path "
+            << dir_.file("proxy") << ";\n  fastcgi_temp_path " << dir_.file("fastcgi")
+            << ";\n  uwsgi_temp_path " << dir_.file("uwsgi") << ";\n  scgi_temp_path " << dir_.file("scgi")
+            << ";\n"
+            << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << g_content.root
+            << ";\n  }\n}\n";
+        std::vector<std::string> args = {
+            "/usr/sbin/nginx",      "-p", dir_.path(), "-e", dir_.file("error.log"), "-c",
+            dir_.file("nginx.conf")};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -139,7 +152,8 @@ Nginx g_nginx;
 /// The port of ours (0) or nginx (1), or 0 with an error set on `state`.
 int portFor(benchmark::State& state, int nginx) {
     if (nginx ? !g_nginx.running() : !g_server.running()) {
-        state.SkipWithError(nginx ? "nginx did not start (is nginx-light installed?)" : "our server did not start");
+        state.SkipWithError(nginx ? "nginx did not start (is nginx-light installed?)"
+                                  : "our server did not start");
         return 0;
     }
     return nginx ? g_nginx.port() : g_server.port();
@@ -169,7 +183,8 @@ bool drive(benchmark::State& state, const std::string& url, bool keepAlive, cons
             ok = false;
             break;
         }
-        outMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        outMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations());
@@ -188,8 +203,8 @@ void Catalogue(benchmark::State& state) {
     if (!port) return;
     std::vector<double> ms;
     ms.reserve(1 << 16);
-    drive(state, "http://127.0.0.1:" + std::to_string(port) + "/game/creature.json", state.range(1) != 0, nullptr,
-          ms);
+    drive(state, "http://127.0.0.1:" + std::to_string(port) + "/game/creature.json", state.range(1) != 0,
+          nullptr, ms);
     state.counters["p99_ms"] = benchmark::Counter(percentile(ms, 0.99), benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(Catalogue)
@@ -294,8 +309,10 @@ void InstallUpload(benchmark::State& state) {
     g_acknowledged += static_cast<long long>(ms.size());
     state.counters["p99_ms"] = benchmark::Counter(percentile(ms, 0.99), benchmark::Counter::kAvgThreads);
     if (state.thread_index() != 0) return;
-    // Every client has left the loop (the loop ends on a barrier), though not every one has added its count yet.
-    for (int i = 0; i < 100 && g_acknowledged < static_cast<long long>(state.iterations()) * state.threads(); ++i)
+    // Every client has left the loop (the loop ends on a barrier), though not every one has added its count
+    // yet.
+    for (int i = 0; i < 100 && g_acknowledged < static_cast<long long>(state.iterations()) * state.threads();
+         ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     long long found = rowsInDatabase() - before;
     state.counters["acknowledged"] = static_cast<double>(g_acknowledged.load());

@@ -1,10 +1,11 @@
 // Our physics layer against the same work done directly on Bullet, in the same run: raycasts among static
-// colliders, character-controller moves, and whole physics frames of animated characters. Each benchmark alternates batches of our calls and raw
-// Bullet calls on identical scenes and reports both costs and their ratio as counters.
+// colliders, character-controller moves, and whole physics frames of animated characters. Each benchmark
+// alternates batches of our calls and raw Bullet calls on identical scenes and reports both costs and their
+// ratio as counters.
 
 #include "core/GameObject.h"
-#include "core/Math.h"
 #include "core/Log.h"
+#include "core/Math.h"
 #include "core/Runtime.h"
 #include "physics/CharacterController.h"
 #include "physics/Collider.h"
@@ -261,9 +262,12 @@ struct Part {
     qs::Vec3 size; // a sphere when y is 0 (radius in x)
 };
 const Part kParts[] = {
-    {{0, 1.68f, 0}, {0.13f, 0, 0}},          {{0, 1.23f, 0}, {0.34f, 0.5f, 0.26f}},
-    {{-0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}}, {{0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}},
-    {{0, 0.91f, 0}, {0.36f, 0.16f, 0.24f}},  {{-0.1f, 0.44f, 0}, {0.15f, 0.84f, 0.15f}},
+    {{0, 1.68f, 0}, {0.13f, 0, 0}},
+    {{0, 1.23f, 0}, {0.34f, 0.5f, 0.26f}},
+    {{-0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}},
+    {{0.23f, 1.16f, 0}, {0.11f, 0.56f, 0.12f}},
+    {{0, 0.91f, 0}, {0.36f, 0.16f, 0.24f}},
+    {{-0.1f, 0.44f, 0}, {0.15f, 0.84f, 0.15f}},
     {{0.1f, 0.44f, 0}, {0.15f, 0.84f, 0.15f}},
 };
 constexpr int kPartCount = 7;
@@ -272,7 +276,8 @@ constexpr int kRaysPerFrame = 10;
 /// Where character `i` stands in frame `f` (walking a circle of 1.5 m) and how its parts swing.
 qs::Vec3 walkerAt(int i, int side, int f) {
     float a = (f + i * 13) * 0.02f;
-    return {(i % side - side / 2) * 3.0f + std::cos(a) * 1.5f, 0, (i / side - side / 2) * 3.0f + std::sin(a) * 1.5f};
+    return {(i % side - side / 2) * 3.0f + std::cos(a) * 1.5f, 0,
+            (i / side - side / 2) * 3.0f + std::sin(a) * 1.5f};
 }
 qs::Quat walkerFacing(int i, int f) {
     return qs::Quat::euler({0, (f + i * 13) * 0.02f * qs::kRad2Deg, 0});
@@ -300,8 +305,8 @@ qs::Vec3 rayTarget(int r, int count, int side, int f) {
 const qs::Vec3 kNest{0, 20, -120};
 
 /// Raw Bullet: the same parts as plain collision objects in a character group that pairs with triggers only,
-/// their poses set each frame, one world step (which updates their boxes and runs the broadphase), new trigger
-/// overlaps found from the pair cache with an exact test, and the rays.
+/// their poses set each frame, one world step (which updates their boxes and runs the broadphase), new
+/// trigger overlaps found from the pair cache with an exact test, and the rays.
 struct RawCrowd {
     static constexpr int kCharacterGroup = 64;
     RawWorld raw;
@@ -321,12 +326,13 @@ struct RawCrowd {
         raw.addGround();
         btCollisionObject* ground = raw.objects.back().get();
         raw.world.removeCollisionObject(ground);
-        raw.world.addCollisionObject(ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
+        raw.world.addCollisionObject(ground, btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::DefaultFilter);
         for (int k = 0; k < triggerCount(count); ++k)
-            triggers.push_back(addWith(std::make_unique<btBoxShape>(btVector3(2, 1, 2)), triggerAt(k, side),
-                                       btCollisionObject::CF_STATIC_OBJECT |
-                                           btCollisionObject::CF_NO_CONTACT_RESPONSE,
-                                       btBroadphaseProxy::SensorTrigger, kCharacterGroup));
+            triggers.push_back(
+                addWith(std::make_unique<btBoxShape>(btVector3(2, 1, 2)), triggerAt(k, side),
+                        btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE,
+                        btBroadphaseProxy::SensorTrigger, kCharacterGroup));
         for (int i = 0; i < count; ++i)
             for (const Part& p : kParts) {
                 std::unique_ptr<btCollisionShape> shape;
@@ -346,8 +352,8 @@ struct RawCrowd {
                 qs::Vec3 at;
                 qs::Quat q;
                 partPose(i, p, f, at, q);
-                parts[static_cast<std::size_t>(i * kPartCount + p)]->setWorldTransform(root *
-                                                                                       btTransform(bt(q), bt(at)));
+                parts[static_cast<std::size_t>(i * kPartCount + p)]->setWorldTransform(
+                    root * btTransform(bt(q), bt(at)));
             }
         }
         raw.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);

@@ -125,8 +125,8 @@ std::shared_ptr<const AudioClip> clip(std::string_view name) {
         std::string err;
         if (lent->size() > kMaxClipBytes ||
             !parseWav(std::vector<std::uint8_t>(lent->begin(), lent->end()), *loaded, err)) {
-            log::error("audio: clip '" + std::string(name) + "' of loaded content: " +
-                       (err.empty() ? "too large" : err));
+            log::error("audio: clip '" + std::string(name) +
+                       "' of loaded content: " + (err.empty() ? "too large" : err));
             return nullptr;
         }
         slot = loaded;

@@ -159,7 +159,8 @@ bool soundOutputPossible() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         for (const char* socket : {"pulse/native", "pipewire-0"})
             if (fs::exists(fs::path(runtime) / socket, ec)) return true;
-    for (auto it = fs::directory_iterator("/dev/snd", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator("/dev/snd", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.starts_with("pcmC") && name.ends_with("p")) return true;
     }

@@ -137,8 +137,8 @@ public:
     }
     /// Every object in creation order, inactive ones included.
     std::vector<GameObject*> allObjects() const;
-    /// Hands over the watched transforms (`Transform::watchMoves`) whose world pose may have changed since the
-    /// last call, each once, with their world values worked out; `out` is replaced.
+    /// Hands over the watched transforms (`Transform::watchMoves`) whose world pose may have changed since
+    /// the last call, each once, with their world values worked out; `out` is replaced.
     void takeMovedTransforms(std::vector<Transform*>& out);
     /// Stops listing moved transforms (the system that took them is gone) until a transform is watched again.
     void stopWatchingMoves();
@@ -243,7 +243,7 @@ private:
     std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
-    std::vector<Transform*> moved_;                     // watched transforms that moved, each once
+    std::vector<Transform*> moved_;                    // watched transforms that moved, each once
     bool watchingMoves_ = false;
     std::uint64_t nextSerial_ = 1;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;

@@ -15,8 +15,10 @@ namespace qs {
 
 namespace {
 
-/// Copies the bytes at `p` into `out` (sized already); an empty table copies nothing (its data() may be null).
-template <typename T> void copyInto(std::vector<T>& out, const unsigned char* p) {
+/// Copies the bytes at `p` into `out` (sized already); an empty table copies nothing (its data() may be
+/// null).
+template <typename T>
+void copyInto(std::vector<T>& out, const unsigned char* p) {
     if (!out.empty()) std::memcpy(out.data(), p, out.size() * sizeof(T));
 }
 

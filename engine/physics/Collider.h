@@ -102,9 +102,9 @@ private:
     bool syncedTrigger_ = false;
     bool layerWarned_ = false;
     std::uint64_t serial_ = 0;
-    std::uint64_t moveStamp_ = 0;     // world step of the last change of the physics pose (any cause)
-    bool movedEver_ = false; // kept across joins: a collider that moved once counts as one that moves
-    bool settled_ = false;   // synced by a step since it joined
+    std::uint64_t moveStamp_ = 0; // world step of the last change of the physics pose (any cause)
+    bool movedEver_ = false;      // kept across joins: a collider that moved once counts as one that moves
+    bool settled_ = false;        // synced by a step since it joined
     Rigidbody* simulatedBy_ = nullptr;
 };
 

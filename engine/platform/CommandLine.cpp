@@ -25,15 +25,22 @@ std::string shown(const std::string& value) {
 
 std::string typeName(const SettingDef& def) {
     switch (def.type) {
-    case SettingType::Choice: return std::string(def.choices);
+    case SettingType::Choice:
+        return std::string(def.choices);
     case SettingType::Url:
-    case SettingType::BaseUrl: return "URL";
+    case SettingType::BaseUrl:
+        return "URL";
     case SettingType::Integer:
-    case SettingType::Digits: return "N";
-    case SettingType::Number: return "SECONDS";
-    case SettingType::Fill: return "always|never|SECONDS";
-    case SettingType::Flag: return "true|false";
-    case SettingType::Text: break;
+    case SettingType::Digits:
+        return "N";
+    case SettingType::Number:
+        return "SECONDS";
+    case SettingType::Fill:
+        return "always|never|SECONDS";
+    case SettingType::Flag:
+        return "true|false";
+    case SettingType::Text:
+        break;
     }
     if (def.key == "settings") return "FILE";
     return def.key.ends_with("-dir") ? "DIR" : "TEXT";
@@ -45,8 +52,8 @@ std::string checkWholeNumber(const std::string& text, std::uint64_t lo, std::uin
     std::uint64_t n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi)
-        return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", found \"" +
-               shown(text) + "\"";
+        return "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+               ", found \"" + shown(text) + "\"";
     return {};
 }
 
@@ -59,7 +66,8 @@ std::uint64_t readWholeNumber(const std::string& text) {
 CommandLine::CommandLine(std::string program, std::string description)
     : program_(std::move(program)), app_(std::move(description), program_) {
     app_.set_help_flag("-h,--help", "Print this help and exit");
-    app_.set_version_flag("--version", program_ + " " + std::string(programVersion()), "Print the version and exit");
+    app_.set_version_flag("--version", program_ + " " + std::string(programVersion()),
+                          "Print the version and exit");
     app_.allow_extras(true); // unknown arguments are reported in the common format, below
     app_.get_formatter()->column_width(36);
 }
@@ -89,7 +97,8 @@ void CommandLine::addSettings(Settings& settings) {
     for (const SettingDef& def : defs) {
         settingValues_.push_back({std::string(def.key), {}, nullptr});
         const std::string key(def.key);
-        auto* option = group->add_option("--" + key, settingValues_.back().value, std::string(def.description));
+        auto* option =
+            group->add_option("--" + key, settingValues_.back().value, std::string(def.description));
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         settingValues_.back().option = option;
         option->type_name(typeName(def));
@@ -157,7 +166,8 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args) {
     std::vector<std::string> extras = app_.remaining();
     if (!extras.empty()) {
         const std::string& first = extras.front();
-        if (first.size() > 1 && first[0] == '-') return fail("unknown option " + shown(first.substr(0, first.find('='))));
+        if (first.size() > 1 && first[0] == '-')
+            return fail("unknown option " + shown(first.substr(0, first.find('='))));
         return fail("unexpected argument \"" + shown(first) + "\"");
     }
     if (settings_) {

@@ -38,16 +38,17 @@ public:
     const std::string& program() const { return program_; }
 
     /// A whole number option, checked against [lo, hi] (overflow included) with the common error format.
-    CLI::Option* addWholeNumber(const std::string& name, std::uint64_t& out, std::uint64_t lo, std::uint64_t hi,
-                                const std::string& description);
+    CLI::Option* addWholeNumber(const std::string& name, std::uint64_t& out, std::uint64_t lo,
+                                std::uint64_t hi, const std::string& description);
     /// A text option; `check` returns an error message ("expected ..., found ...") or an empty string.
     CLI::Option* addText(const std::string& name, std::string& out, const std::string& description,
                          std::function<std::string(const std::string&)> check = {});
 
     /// Every setting as `--KEY VALUE`, with `--set KEY=VALUE` and `--settings FILE`, checked as the settings
-    /// check them. A successful `parse` then loads `settings`: defaults, the settings file (`--settings FILE`,
-    /// else `<app-data-dir>/quiverstone.json`), the user's `$XDG_CONFIG_HOME/quiverstone/quiverstone.json`
-    /// when it exists, then these options; and sets the data folders.
+    /// check them. A successful `parse` then loads `settings`: defaults, the settings file (`--settings
+    /// FILE`, else `<app-data-dir>/quiverstone.json`), the user's
+    /// `$XDG_CONFIG_HOME/quiverstone/quiverstone.json` when it exists, then these options; and sets the data
+    /// folders.
     void addSettings(Settings& settings);
 
     /// Parses the arguments. Returns nothing to go on, or the exit code to leave with at once: 0 after

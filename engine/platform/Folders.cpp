@@ -77,8 +77,10 @@ std::string findApplicationData(const std::string& fallback) {
 }
 
 std::string userConfigPath() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/quiverstone";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/quiverstone";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/quiverstone";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/quiverstone";
     return {};
 }
 

@@ -23,14 +23,16 @@ void setApplicationDataPath(std::string path);
 /// installed program), else `data/` of the working folder, else `fallback` (the source tree of a build),
 /// each only if it holds `scenes/`. Empty if none does.
 std::string findApplicationData(const std::string& fallback);
-/// The user's configuration folder: `$XDG_CONFIG_HOME/quiverstone`, else `~/.config/quiverstone` (not created).
+/// The user's configuration folder: `$XDG_CONFIG_HOME/quiverstone`, else `~/.config/quiverstone` (not
+/// created).
 std::string userConfigPath();
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
 /// Reads a whole regular file of at most `maxBytes`. A folder, a device, a pipe or a larger file is refused
 /// with a warning (so outside paths such as /dev/zero cannot hang the reader or grow memory without bound).
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
+std::optional<std::vector<std::uint8_t>> readFile(const std::string& path,
+                                                  std::size_t maxBytes = kMaxReadBytes);
 std::optional<std::string> readTextFile(const std::string& path, std::size_t maxBytes = kMaxReadBytes);
 /// Replaces the file: writes a temporary file in the same folder, flushes it to disk and renames it over the
 /// old one, so that a crash leaves either the old or the new content, never a torn file.

@@ -44,8 +44,8 @@ std::vector<SettingDef> makeDefinitions() {
         {"catalogue-host", T::BaseUrl, "http://127.0.0.1:8080", "",
          "Host of the gun catalogue; the shop fetches <host>/game/creature.json."},
         {"catalogue-timeout-seconds", T::Integer, "15", "",
-         "Seconds the shop waits for the gun catalogue (1 to 600) before it gives up until its next visit.", 1,
-         600},
+         "Seconds the shop waits for the gun catalogue (1 to 600) before it gives up until its next visit.",
+         1, 600},
         {"content-list-url", T::Url, "http://127.0.0.1:8765/dlc/list.txt", "",
          "Address of the content list (one line per chapter: name<url>bundle address)."},
         {"probe-url", T::Url, "http://127.0.0.1:8765/game/adshide.json", "",
@@ -69,7 +69,8 @@ std::vector<SettingDef> makeDefinitions() {
          "How long a stand-in ad stays on screen in a headless run before it closes itself; negative: until "
          "closed."},
         {"http-max-body-bytes", T::Integer, "67108864", "",
-         "Largest response body the HTTP client keeps, in bytes (1 to 1073741824); a larger answer fails as a "
+         "Largest response body the HTTP client keeps, in bytes (1 to 1073741824); a larger answer fails as "
+         "a "
          "network error.",
          1, std::int64_t{1} << 30},
     };
@@ -364,7 +365,8 @@ bool Settings::loadFile(const std::string& path) {
                    (def->type == SettingType::Integer || def->type == SettingType::Text ||
                     def->type == SettingType::Digits)) {
             asText = value.dump();
-        } else if (value.is_number() && (def->type == SettingType::Number || def->type == SettingType::Fill)) {
+        } else if (value.is_number() &&
+                   (def->type == SettingType::Number || def->type == SettingType::Fill)) {
             asText = value.dump();
         } else {
             log::warning("settings: " + path + ": key \"" + key + "\" has a value of the wrong type (" +
@@ -392,7 +394,8 @@ bool Settings::load(const std::vector<Override>& overrides, std::string* outErro
     filePath_ = file;
     loadFile(file);
     // The user's own file, over the installed one; most users have none, which is no warning.
-    if (std::string user = folders::userConfigPath(); !user.empty() && folders::fileExists(user + "/quiverstone.json"))
+    if (std::string user = folders::userConfigPath();
+        !user.empty() && folders::fileExists(user + "/quiverstone.json"))
         loadFile(user + "/quiverstone.json");
     for (const Override& o : overrides)
         if (!setFrom(o.key, o.value, kCommandLine, outError)) return false;

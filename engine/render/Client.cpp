@@ -32,7 +32,8 @@ void setWindowIcon(SDL_Window* window, const std::string& path) {
         return;
     }
     if (w > 0 && h > 0 && w <= 1024 && h <= 1024) {
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
         if (icon) {
             SDL_SetWindowIcon(window, icon);
             SDL_FreeSurface(icon);

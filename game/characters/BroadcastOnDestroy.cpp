@@ -11,8 +11,8 @@ void BroadcastOnDestroy::onDestroy() {
             if (!c->isActiveAndEnabled() || !c->typeInfo().hasOperation(operation)) continue;
             std::string error;
             if (!c->typeInfo().call(c->typeInfo().self(c.get()), operation, argument, error))
-                qs::log::error("'" + gameObject().name() + "' cannot tell '" + obj->name() + "' " + operation +
-                               ": " + error);
+                qs::log::error("'" + gameObject().name() + "' cannot tell '" + obj->name() + "' " +
+                               operation + ": " + error);
         }
     }
 }

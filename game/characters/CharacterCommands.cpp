@@ -1,5 +1,5 @@
-// Scenario commands for characters: counting tagged characters, how far a character moved, whether a behaviour
-// runs. (Animation and navigation states have those modules' own commands.)
+// Scenario commands for characters: counting tagged characters, how far a character moved, whether a
+// behaviour runs. (Animation and navigation states have those modules' own commands.)
 
 #include "characters/CharactersTypes.h"
 
@@ -26,7 +26,8 @@ bool number(qs::ScenarioContext& ctx, std::string_view text, double& out) {
     const std::string s(text);
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !std::isfinite(out)) return ctx.fail("expected a number, found '" + s + "'");
+    if (s.empty() || *end != '\0' || !std::isfinite(out))
+        return ctx.fail("expected a number, found '" + s + "'");
     return true;
 }
 
@@ -46,7 +47,7 @@ bool compare(qs::ScenarioContext& ctx, const std::string& what, std::string_view
     }
     double expected = 0;
     if (!number(ctx, value, expected)) return false;
-    const bool ok = op == "=" ? std::fabs(found - expected) <= 1e-5 * std::max(1.0, std::fabs(expected))
+    const bool ok = op == "="    ? std::fabs(found - expected) <= 1e-5 * std::max(1.0, std::fabs(expected))
                     : op == ">=" ? found >= expected
                     : op == "<=" ? found <= expected
                     : op == ">"  ? found > expected

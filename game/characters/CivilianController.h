@@ -2,11 +2,10 @@
 // A civilian: calm until the player's first shot, then it switches on its navigation agent and its
 // `NavController` and makes its patrol run, on every frame from then on.
 
+#include "anim/Animator.h"
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
-#include "anim/Animator.h"
 #include "nav/NavMeshAgent.h"
-
 
 /// A civilian: calm until the player's first shot, then it switches on its navigation agent and its
 /// `NavController` and makes its patrol run.

@@ -54,7 +54,8 @@ void Enemy::update() {
     }
 
     moveDirection.y = fallvelocity;
-    const qs::Vec3 step{moveDirection.x * Speed * dt, fallvelocity * Speed * dt, moveDirection.z * Speed * dt};
+    const qs::Vec3 step{moveDirection.x * Speed * dt, fallvelocity * Speed * dt,
+                        moveDirection.z * Speed * dt};
     if (qs::CharacterController* cc = characterController.get())
         cc->move(step);
     else

@@ -6,10 +6,9 @@
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 
-#include <string>
 #include "anim/Animation.h"
 #include "physics/CharacterController.h"
-
+#include <string>
 
 class Enemy : public qs::Behaviour {
 public:

@@ -43,8 +43,9 @@ void GeneratePoints::WalkAndRun() {
     if (aliveObjs >= maxObsAtATime) return;
     if (objectRoot.empty() || generateObjects.empty()) {
         // Nothing to draw from: the generator can never make a walker.
-        if (!warnedEmpty_) qs::log::error("walker generator '" + gameObject().name() + "' has no " +
-                                          (objectRoot.empty() ? "spawn points" : "templates"));
+        if (!warnedEmpty_)
+            qs::log::error("walker generator '" + gameObject().name() + "' has no " +
+                           (objectRoot.empty() ? "spawn points" : "templates"));
         warnedEmpty_ = true;
         return;
     }
@@ -74,8 +75,8 @@ void GeneratePoints::WalkAndRun() {
         }
         ++aliveObjs;
     } else {
-        qs::log::error("walker generator '" + gameObject().name() + "': " +
-                       (tmpl ? "a spawn point has no place" : "a template is missing"));
+        qs::log::error("walker generator '" + gameObject().name() +
+                       "': " + (tmpl ? "a spawn point has no place" : "a template is missing"));
     }
     if (totalObjs2Gen >= TotalObjectGen) cancelInvoke("WalkAndRun");
 }

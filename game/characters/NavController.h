@@ -6,7 +6,6 @@
 #include "core/GameObject.h"
 #include "nav/NavMeshAgent.h"
 
-
 class NavController : public qs::Behaviour {
 public:
     /// Where to go; set in the scene or by the walker generator.

@@ -54,7 +54,8 @@ void PatrolBehavior::UpdateMovingToNextPatrolPoint() {
     // A route without this waypoint (an empty list, a removed waypoint) leaves the walker standing.
     if (!hasDestination()) return;
     // A running navigation agent walks the object (a civilian in flight): the patrol does not step it too.
-    if (auto* agent = gameObject().getComponent<qs::NavMeshAgent>(); agent && agent->isActiveAndEnabled()) return;
+    if (auto* agent = gameObject().getComponent<qs::NavMeshAgent>(); agent && agent->isActiveAndEnabled())
+        return;
     qs::Transform& t = transform();
     turnAndStep(t, GetCurrentDestination() - t.position(), patrolWalkSpeed * frameTime(*this));
     if (qs::distance(t.position(), GetCurrentDestination()) < 1) {

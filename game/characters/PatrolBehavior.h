@@ -6,10 +6,9 @@
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 
+#include "anim/Animator.h"
 #include <string>
 #include <vector>
-#include "anim/Animator.h"
-
 
 class PatrolBehavior : public qs::Behaviour {
 public:

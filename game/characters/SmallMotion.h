@@ -4,11 +4,10 @@
 // the "target" (`movertoward`), a spinner (`rotate`) and a forward obstacle probe that raises the animation
 // flag "hardleDetect" (`AnimController`).
 
+#include "anim/Animator.h"
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "physics/Layers.h"
-#include "anim/Animator.h"
-
 
 class idletorun : public qs::Behaviour {
 public:

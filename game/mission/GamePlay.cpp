@@ -6,9 +6,9 @@
 #include "mission/ScoreManager.h"
 
 #include "content/UnityDLC.h"
-#include "state/Global.h"
 #include "menus/LevelSelection.h"
 #include "shop/VehicleSelection.h"
+#include "state/Global.h"
 
 #include "shooting/Gun.h"
 

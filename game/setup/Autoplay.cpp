@@ -139,8 +139,10 @@ qs::Vec3 headOf(qs::GameObject& target) {
 /// The places where a target or prisoner gets away: escape volumes and pick-up points.
 std::vector<qs::Vec3> escapes(qs::Runtime& rt) {
     std::vector<qs::Vec3> out;
-    for (levelfailed* volume : rt.findObjectsOfType<levelfailed>()) out.push_back(volume->transform().position());
-    for (qs::GameObject* pickup : rt.findGameObjectsWithTag("drop")) out.push_back(pickup->transform().position());
+    for (levelfailed* volume : rt.findObjectsOfType<levelfailed>())
+        out.push_back(volume->transform().position());
+    for (qs::GameObject* pickup : rt.findGameObjectsWithTag("drop"))
+        out.push_back(pickup->transform().position());
     return out;
 }
 
@@ -193,7 +195,8 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
             const float s = static_cast<float>(i) / 40;
             const qs::Vec3 bullet = muzzle + path * s;
             const qs::Vec3 there = at + v * (s * flight + 2 * kFrame);
-            if (flatDistance(bullet, there) < 0.9f && bullet.y > there.y - 0.2f && bullet.y < there.y + 2.1f) {
+            if (flatDistance(bullet, there) < 0.9f && bullet.y > there.y - 0.2f &&
+                bullet.y < there.y + 2.1f) {
                 outWhy = "civilian " + civilian->name() + " could cross the line of fire";
                 return false;
             }
@@ -206,7 +209,8 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
 
 class MissionPlayer {
 public:
-    MissionPlayer(qs::Runtime& rt, double maxSeconds) : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt) {}
+    MissionPlayer(qs::Runtime& rt, double maxSeconds)
+        : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt) {}
 
     AutoplayResult play() {
         started_ = rt_.time().time;
@@ -284,17 +288,21 @@ private:
             float key = flatDistance(player, t->transform().position());
             if (!out.empty()) {
                 key = 1e9f;
-                for (qs::Vec3 e : out) key = std::min(key, flatDistance(e, t->transform().position()));
+                for (qs::Vec3 e : out)
+                    key = std::min(key, flatDistance(e, t->transform().position()));
             }
             ranked.push_back({key, t});
             if (!steadyWait_.count(t)) steadyWait_[t] = rt_.time().time;
         };
-        for (qs::GameObject* t : rt_.findGameObjectsWithTag("Enemy")) rank(t);
+        for (qs::GameObject* t : rt_.findGameObjectsWithTag("Enemy"))
+            rank(t);
         if (mission.FirstFire && !out.empty())
-            for (qs::GameObject* p : rt_.findGameObjectsWithTag("prisoner")) rank(p);
+            for (qs::GameObject* p : rt_.findGameObjectsWithTag("prisoner"))
+                rank(p);
         std::sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first < b.first; });
         std::vector<qs::GameObject*> order;
-        for (auto& r : ranked) order.push_back(r.second);
+        for (auto& r : ranked)
+            order.push_back(r.second);
         return order;
     }
 
@@ -404,9 +412,9 @@ bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel) {
         AutoplayResult r = playLevel(rt, level, maxSecondsPerLevel);
         if (r.stopped.empty() && !walkBackToMainMenu(rt)) r.stopped = "the result screen did not lead back";
         if (r.outcome == "complete") ++completed;
-        std::printf("level %2d: %-10s shots %2d  kills %2d  %6.1f s  score %4d%s%s\n", level, r.outcome.c_str(),
-                    r.shots, r.kills, r.seconds, r.score, r.stopped.empty() ? "" : "  stopped: ",
-                    r.stopped.c_str());
+        std::printf("level %2d: %-10s shots %2d  kills %2d  %6.1f s  score %4d%s%s\n", level,
+                    r.outcome.c_str(), r.shots, r.kills, r.seconds, r.score,
+                    r.stopped.empty() ? "" : "  stopped: ", r.stopped.c_str());
         std::fflush(stdout);
         if (!r.stopped.empty() && r.stopped.rfind("no network", 0) == 0) break; // no level can go on
     }

@@ -176,11 +176,11 @@ TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
 
 // One scenario per kind of level: what moves in it, and how it ends (tests/app/missions/).
 TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
-    for (const char* kind : {"patrol", "spawner", "escape", "generator", "movers", "mines", "hurdles", "rings",
-                             "prisoners", "guards", "pickup"}) {
+    for (const char* kind : {"patrol", "spawner", "escape", "generator", "movers", "mines", "hurdles",
+                             "rings", "prisoners", "guards", "pickup"}) {
         SCOPED_TRACE(kind);
-        GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/missions/" + kind +
-                            ".scenario'");
+        GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/missions/" +
+                            kind + ".scenario'");
         EXPECT_EQ(r.code, 0) << r.output;
         EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
     }
@@ -190,7 +190,8 @@ TEST_F(AppTest, TheBotCompletesTheThirtyLevelsInOrder) {
     GameRun r = runGame(common + " --level all");
     EXPECT_EQ(r.code, 0) << r.output;
     int complete = 0;
-    for (std::size_t at = 0; (at = r.output.find(": complete ", at)) != std::string::npos; ++at) ++complete;
+    for (std::size_t at = 0; (at = r.output.find(": complete ", at)) != std::string::npos; ++at)
+        ++complete;
     EXPECT_EQ(complete, 30) << r.output;
     EXPECT_NE(r.output.find("30 of 30 levels completed"), std::string::npos) << r.output;
 }
@@ -199,7 +200,8 @@ TEST_F(AppTest, WithoutANetworkTheBotSaysWhyItStops) {
     // Offline from the start: the first screen waits for the network, and the bot says so.
     GameRun r = runGame(common + " --network offline --level 2");
     EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("autoplay: stopped: no network: the first screen waits for it"), std::string::npos)
+    EXPECT_NE(r.output.find("autoplay: stopped: no network: the first screen waits for it"),
+              std::string::npos)
         << r.output;
     // The network goes in the middle of a mission: the rifle fires only online, so the bot never pulls the
     // trigger in vain.

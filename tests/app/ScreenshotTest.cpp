@@ -134,7 +134,8 @@ TEST_F(ScreenshotTest, RealScenesByDayAndNight) {
     // Level 20 at night through the scope: outside the lens black to the last pixel where no HUD plate
     // covers it (the lower left corner, the band left of the lens), inside it the night scene brightened by
     // the scope: the moonlit ground, lit windows, the reticle.
-    Picture scoped = shoot("scope", "--scene MyScene --level 20 --clock 22:00 --zoom 1 --press Canvas/Briefing/OK");
+    Picture scoped =
+        shoot("scope", "--scene MyScene --level 20 --clock 22:00 --zoom 1 --press Canvas/Briefing/OK");
     ASSERT_GT(scoped.w, 0);
     EXPECT_LT(scoped.maximum(0, 0.8, 0.2, 1), 1) << "the scope's surround is not black in its corner";
     EXPECT_LT(scoped.maximum(0, 0.35, 0.2, 0.65), 1) << "the scope's surround is not black beside the lens";

@@ -55,7 +55,8 @@ TEST(ByteRanges, ReadsTheRangeHeaderOfAFileOf100Bytes) {
             EXPECT_EQ(got.ranges[i].length, c.ranges[i].second) << c.header;
         }
     }
-    EXPECT_EQ(liveops::readRanges("bytes=0-", 0, 16).kind, Kind::Unsatisfiable) << "an empty file has no byte 0";
+    EXPECT_EQ(liveops::readRanges("bytes=0-", 0, 16).kind, Kind::Unsatisfiable)
+        << "an empty file has no byte 0";
 }
 
 TEST(FormBody, TellsTextEitherDatabaseKeepsAsItIs) {
@@ -69,9 +70,9 @@ TEST(FormBody, TellsTextEitherDatabaseKeepsAsItIs) {
         {"é ü 中文 🎯", true},
         {std::string("a\0b", 3), false},
         {"\xff", false},
-        {"\xc3", false},            // cut off
-        {"\xc0\xaf", false},        // overlong "/"
-        {"\xed\xa0\x80", false},    // a UTF-16 surrogate
+        {"\xc3", false},             // cut off
+        {"\xc0\xaf", false},         // overlong "/"
+        {"\xed\xa0\x80", false},     // a UTF-16 surrogate
         {"\xf4\x90\x80\x80", false}, // past U+10FFFF
     };
     for (const Case& c : cases)

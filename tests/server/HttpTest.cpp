@@ -206,8 +206,12 @@ TEST(Http, TakesBodiesUpToTheLimitAndRefusesOneByteMore) {
         int status;
     };
     const std::vector<Case> cases = {
-        {{}, 8192, 200},   {{}, 8193, 200}, {{}, 16384, 200}, {{}, 16385, 413},
-        {{"--max-upload-bytes", "65536"}, 65536, 200},        {{"--max-upload-bytes", "65536"}, 65537, 413},
+        {{}, 8192, 200},
+        {{}, 8193, 200},
+        {{}, 16384, 200},
+        {{}, 16385, 413},
+        {{"--max-upload-bytes", "65536"}, 65536, 200},
+        {{"--max-upload-bytes", "65536"}, 65537, 413},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + (c.args.empty() ? "" : " with " + c.args[1]));
@@ -254,7 +258,10 @@ TEST(Http, ServesByteRangesOfFiles) {
     };
     const std::vector<Case> cases = {
         {"GET /data.bin", 200, {"Content-Length: 1000", "Accept-Ranges: bytes"}, data},
-        {"GET /data.bin|bytes=0-9", 206, {"Content-Range: bytes 0-9/1000", "Content-Length: 10"}, data.substr(0, 10)},
+        {"GET /data.bin|bytes=0-9",
+         206,
+         {"Content-Range: bytes 0-9/1000", "Content-Length: 10"},
+         data.substr(0, 10)},
         {"GET /data.bin|bytes=-3", 206, {"Content-Range: bytes 997-999/1000"}, data.substr(997)},
         {"GET /data.bin|bytes=990-5000", 206, {"Content-Range: bytes 990-999/1000"}, data.substr(990)},
         {"GET /data.bin|bytes=999999999-", 416, {"Content-Range: bytes */1000"}, "*"},
@@ -305,13 +312,13 @@ TEST(Http, HealthAndMetricsPages) {
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
     const std::string& m = page->body;
-    for (const char* line :
-         {"liveops_requests_total{route=\"/appdata\",status=\"200\"} 2\n",
-          "liveops_requests_total{route=\"content\",status=\"404\"} 1\n",
-          "liveops_requests_total{route=\"/game/adddetails\",status=\"200\"} 1\n",
-          "liveops_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
-          "liveops_install_rows_stored_total 1\n", "liveops_install_rows 1\n",
-          "liveops_request_duration_seconds_count 5\n", "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
+    for (const char* line : {"liveops_requests_total{route=\"/appdata\",status=\"200\"} 2\n",
+                             "liveops_requests_total{route=\"content\",status=\"404\"} 1\n",
+                             "liveops_requests_total{route=\"/game/adddetails\",status=\"200\"} 1\n",
+                             "liveops_requests_total{route=\"/healthz\",status=\"200\"} 1\n",
+                             "liveops_install_rows_stored_total 1\n", "liveops_install_rows 1\n",
+                             "liveops_request_duration_seconds_count 5\n",
+                             "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << m;
     // This one is open; those before may still be closing.
     std::smatch open;

@@ -36,7 +36,8 @@ std::vector<Row> readRows(const std::string& location) {
         PGresult* result = PQexec(conn, query);
         if (PQresultStatus(result) == PGRES_TUPLES_OK)
             for (int i = 0; i < PQntuples(result); ++i)
-                rows.push_back({PQgetvalue(result, i, 0), PQgetvalue(result, i, 1), PQgetvalue(result, i, 2)});
+                rows.push_back(
+                    {PQgetvalue(result, i, 0), PQgetvalue(result, i, 1), PQgetvalue(result, i, 2)});
         PQclear(result);
         PQfinish(conn);
         return rows;
@@ -205,7 +206,8 @@ TEST(InstallStore, ReportsADatabaseItCannotOpen) {
     EXPECT_FALSE(error.empty());
     error.clear();
     // Nothing listens there; the reason must not repeat the address, which may hold a password.
-    EXPECT_FALSE(liveops::openInstallStore("postgresql://user:s3cret@127.0.0.1:1/db?connect_timeout=2", error));
+    EXPECT_FALSE(
+        liveops::openInstallStore("postgresql://user:s3cret@127.0.0.1:1/db?connect_timeout=2", error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
     EXPECT_FALSE(liveops::openInstallStore("", error));

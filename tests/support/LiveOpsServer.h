@@ -32,8 +32,8 @@ namespace qs::test {
 struct LiveOpsServerOptions {
     /// The content folder; empty: the shipped data/liveops.
     std::string contentDir;
-    /// The install database (a SQLite file or a PostgreSQL address); empty: a file in a temporary folder of the
-    /// server's own.
+    /// The install database (a SQLite file or a PostgreSQL address); empty: a file in a temporary folder of
+    /// the server's own.
     std::string databasePath;
     /// Also listen on a second ephemeral port (as the install-details server).
     bool uploadPort = false;

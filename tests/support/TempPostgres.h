@@ -45,7 +45,8 @@ private:
     void start() {
         bin_ = newestBin();
         if (bin_.empty()) {
-            error_ = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): the PostgreSQL cases skip";
+            error_ = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb): the PostgreSQL "
+                     "cases skip";
             return;
         }
         if (::geteuid() == 0) {
@@ -70,16 +71,16 @@ private:
             error_ = "cannot give " + dir_ + " to the postgres user";
             return;
         }
-        if (run(bin_ + "/initdb -D " + dir_ + "/data -U postgres -A trust -E UTF8 --no-locale --no-sync >" + dir_ +
-                "/initdb.log 2>&1") != 0) {
+        if (run(bin_ + "/initdb -D " + dir_ + "/data -U postgres -A trust -E UTF8 --no-locale --no-sync >" +
+                dir_ + "/initdb.log 2>&1") != 0) {
             error_ = "initdb failed: " + read(dir_ + "/initdb.log");
             return;
         }
         // A port that was free a moment ago; a clash makes pg_ctl fail, and the next try takes another.
         for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
             port_ = freePort();
-            started_ = run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -t 60 -o \"-k " +
-                           dir_ + " -p " + std::to_string(port_) +
+            started_ = run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ +
+                           "/server.log -w -t 60 -o \"-k " + dir_ + " -p " + std::to_string(port_) +
                            " -c listen_addresses='' -c fsync=off\" start >/dev/null 2>&1") == 0;
         }
         if (!started_) error_ = "PostgreSQL did not start: " + read(dir_ + "/server.log");

@@ -61,10 +61,22 @@ TEST(TransformCache, WorldValuesFollowEveryKindOfChange) {
         std::function<void(Tree&)> change;
     };
     const Case cases[] = {
-        {"root moved", [](Tree& t) { t.a->setPosition({5, -3, 7}); }},
-        {"root turned", [](Tree& t) { t.a->setRotation(Quat::euler({0, 90, 30})); }},
-        {"root scaled", [](Tree& t) { t.a->setLocalScale({2, 0.5f, 3}); }},
-        {"middle moved, its child follows", [](Tree& t) { t.b->setLocalPosition({0, 0, 9}); }},
+        {"root moved",
+         [](Tree& t) {
+             t.a->setPosition({5, -3, 7});
+         }},
+        {"root turned",
+         [](Tree& t) {
+             t.a->setRotation(Quat::euler({0, 90, 30}));
+         }},
+        {"root scaled",
+         [](Tree& t) {
+             t.a->setLocalScale({2, 0.5f, 3});
+         }},
+        {"middle moved, its child follows",
+         [](Tree& t) {
+             t.b->setLocalPosition({0, 0, 9});
+         }},
         {"reparented keeping the world pose", [](Tree& t) { t.c->setParent(t.d); }},
         {"reparented keeping the local values", [](Tree& t) { t.c->setParent(t.d, false); }},
         {"moved to the root", [](Tree& t) { t.b->setParent(nullptr); }},
@@ -131,32 +143,54 @@ TEST(TransformCache, WatchedTransformsAreListedOnceWhenTheyOrAParentMove) {
     };
     const Case cases[] = {
         {"nothing changed", [](Tree&) {}, {}},
-        {"root moved", [](Tree& t) { t.a->translate({1, 0, 0}); }, {"B", "C"}},
-        {"child moved twice", [](Tree& t) {
+        {"root moved",
+         [](Tree& t) {
+             t.a->translate({1, 0, 0});
+         },
+         {"B", "C"}},
+        {"child moved twice",
+         [](Tree& t) {
              t.c->setLocalPosition({1, 0, 0});
              t.c->setLocalPosition({2, 0, 0});
-         }, {"C"}},
-        {"unwatched sibling moved", [](Tree& t) { t.d->setLocalScale({2, 2, 2}); }, {}},
-        {"other root moved", [](Tree& t) { t.e->setPosition({0, 9, 0}); }, {}},
+         },
+         {"C"}},
+        {"unwatched sibling moved",
+         [](Tree& t) {
+             t.d->setLocalScale({2, 2, 2});
+         },
+         {}},
+        {"other root moved",
+         [](Tree& t) {
+             t.e->setPosition({0, 9, 0});
+         },
+         {}},
         {"reparented", [](Tree& t) { t.b->setParent(t.d, false); }, {"B", "C"}},
-        {"parent and child both set", [](Tree& t) {
+        {"parent and child both set",
+         [](Tree& t) {
              t.c->rotate({0, 10, 0});
              t.b->setLocalScale({1, 2, 1});
-         }, {"B", "C"}},
-        {"read between two changes", [](Tree& t) {
+         },
+         {"B", "C"}},
+        {"read between two changes",
+         [](Tree& t) {
              t.b->translate({0, 1, 0});
              (void)t.c->position();
              t.a->translate({0, 1, 0});
-         }, {"B", "C"}},
-        {"watched child removed after moving", [](Tree& t) {
+         },
+         {"B", "C"}},
+        {"watched child removed after moving",
+         [](Tree& t) {
              t.c->translate({0, 1, 0});
              t.rt.destroy(&t.c->gameObject());
              t.rt.step(0.01f);
-         }, {}},
-        {"after watching stopped (the system that took them went)", [](Tree& t) {
+         },
+         {}},
+        {"after watching stopped (the system that took them went)",
+         [](Tree& t) {
              t.rt.stopWatchingMoves();
              t.a->translate({0, 1, 0});
-         }, {}},
+         },
+         {}},
     };
     std::vector<Transform*> moved;
     for (const Case& k : cases) {

@@ -50,8 +50,9 @@ Parsed run(Program& p, std::vector<std::string> args) {
 TEST(CommandLine, TakesGnuLongOptionsWithASpaceOrAnEqualsSign) {
     TempFolder appData;
     Program p;
-    Parsed r = run(p, {"--headless", "--frames=10", "--script", "a b.scenario", "--set", "application-id=a.b",
-                    "--network", "online", "--probe-url=http://127.0.0.1:1/p", "--app-data-dir", appData.path()});
+    Parsed r =
+        run(p, {"--headless", "--frames=10", "--script", "a b.scenario", "--set", "application-id=a.b",
+                "--network", "online", "--probe-url=http://127.0.0.1:1/p", "--app-data-dir", appData.path()});
     ASSERT_FALSE(r.exit) << r.err;
     EXPECT_TRUE(p.headless);
     EXPECT_EQ(p.frames, 10u);
@@ -116,7 +117,8 @@ TEST(CommandLine, BadCommandLinesExitTwoWithOneLineNamingTheOption) {
 
 TEST(CommandLine, SettingsComeFromTheFileThenTheUsersFileThenTheCommandLine) {
     TempFolder appData, data, config;
-    appData.write("quiverstone.json", R"({"application-id": "from.file", "store-host": "https://store.example",
+    appData.write("quiverstone.json",
+                  R"({"application-id": "from.file", "store-host": "https://store.example",
                                           "probe-url": "http://127.0.0.1:1/installed"})");
     config.write("quiverstone/quiverstone.json", R"({"probe-url": "http://127.0.0.1:2/user"})");
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
@@ -125,7 +127,7 @@ TEST(CommandLine, SettingsComeFromTheFileThenTheUsersFileThenTheCommandLine) {
 
     Program p;
     Parsed r = run(p, {"--app-data-dir", appData.path(), "--set", "application-id=from.args", "--data-dir",
-                    data.path()});
+                       data.path()});
     ASSERT_FALSE(r.exit) << r.err;
     EXPECT_EQ(p.settings.filePath(), appData.path() + "/quiverstone.json");
     EXPECT_EQ(p.settings.getString("application-id"), "from.args");

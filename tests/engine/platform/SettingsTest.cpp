@@ -16,7 +16,6 @@ namespace {
 using qs::Settings;
 using qs::test::TempFolder;
 
-
 TEST(Settings, DefaultsPointAtTheLiveOpsServerOnLoopback) {
     Settings s;
     EXPECT_EQ(s.getString("config-server"), "http://127.0.0.1:8765");
@@ -157,7 +156,8 @@ TEST(Settings, ANumberOutsideItsRangeInTheFileWarnsAndKeepsTheDefault) {
     for (const char* value : {"-1", "0", "1073741825"}) {
         SCOPED_TRACE(value);
         TempFolder dir;
-        std::string path = dir.write("quiverstone.json", std::string(R"({"http-max-body-bytes": )") + value + "}");
+        std::string path =
+            dir.write("quiverstone.json", std::string(R"({"http-max-body-bytes": )") + value + "}");
         Settings s;
         qs::LogCapture log;
         EXPECT_TRUE(s.loadFile(path));

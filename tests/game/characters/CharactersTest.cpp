@@ -217,7 +217,8 @@ TEST_F(SpawnerTest, NoGroundKeepsTheSpawnerHeightAndAMissingTemplateStopsIt) {
 struct PatrolTest : Chars {
     std::vector<qs::Ref<qs::Transform>> route(std::initializer_list<qs::Vec3> points) {
         std::vector<qs::Ref<qs::Transform>> out;
-        for (qs::Vec3 p : points) out.push_back(point(p));
+        for (qs::Vec3 p : points)
+            out.push_back(point(p));
         return out;
     }
 };
@@ -242,13 +243,15 @@ TEST_F(PatrolTest, RoutesLoopOrStopOnTheLastPoint) {
         patrol->patrolWalkSpeed = 6;
         patrol->stopOnLastPoint = c.stopOnLast;
         std::vector<qs::Vec3> spots{{0, 0, 0}, {8, 0, 0}, {8, 0, 8}};
-        for (int i = 0; i < c.points; ++i) patrol->walkPoints.push_back(point(spots[i]));
+        for (int i = 0; i < c.points; ++i)
+            patrol->walkPoints.push_back(point(spots[i]));
         std::vector<int> seen;
         bool waiting = false;
         for (int f = 0; f < 60 * 60 && seen.size() < c.visits.size(); ++f) {
             animator->setBool("IsRun", true);
             step();
-            const bool now = patrol->patrolBehaviorState == PatrolBehavior::PatrolBehaviorState::WaitingForNextMove;
+            const bool now =
+                patrol->patrolBehaviorState == PatrolBehavior::PatrolBehaviorState::WaitingForNextMove;
             if (now && !waiting && patrol->enabled()) {
                 seen.push_back(patrol->patrolPointIndex);
                 EXPECT_FALSE(animator->getBool("IsRun")) << "a pause stops the running";
@@ -291,8 +294,10 @@ TEST_F(PatrolTest, AWalkHandleBacksToItsWaypointsArrivesWithinFiveAndDropsOnceIt
     seconds(10);
     EXPECT_GE(h->patrolPointIndex, 1);
     // Waypoint 1 lies within 5 of waypoint 0: selected, it is reached after one step.
-    while (h->patrolPointIndex != 1) step();
-    while (h->patrolBehaviorState != WalkHandle::PatrolBehaviorState::WaitingForNextMove) step();
+    while (h->patrolPointIndex != 1)
+        step();
+    while (h->patrolBehaviorState != WalkHandle::PatrolBehaviorState::WaitingForNextMove)
+        step();
     EXPECT_GT(qs::distance(h->transform().position(), {4, 0, 1}), 1);
     EXPECT_LT(qs::distance(h->transform().position(), {4, 0, 1}), 5);
 
@@ -336,7 +341,8 @@ struct GeneratorTest : Chars {
     }
     std::vector<qs::GameObject*> walkers() {
         std::vector<qs::GameObject*> out;
-        for (auto* p : rt.findObjectsOfType<PatrolBehavior>()) out.push_back(&p->gameObject());
+        for (auto* p : rt.findObjectsOfType<PatrolBehavior>())
+            out.push_back(&p->gameObject());
         return out;
     }
 };

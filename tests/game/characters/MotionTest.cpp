@@ -33,9 +33,10 @@ TEST_F(MotionTest, TheRunnerStandsFifteenSecondsThenWalksAndRunsOnceFired) {
         float shotAt;     // seconds into the mission, or never
         float expectAt20; // distance covered after 20 s
         float tolerance;
-    } cases[] = {{"no shot: still for 15 s, then walks at 1", 1e9f, 5, 0.2f},
-                 // Fired at 10 s: runs at 5 for 10 s, and the walk steps of the 5 s before the shot come on top.
-                 {"fired at 10 s: runs, and earlier walk steps still run", 10, 50 + 5, 0.3f}};
+    } cases[] = {
+        {"no shot: still for 15 s, then walks at 1", 1e9f, 5, 0.2f},
+        // Fired at 10 s: runs at 5 for 10 s, and the walk steps of the 5 s before the shot come on top.
+        {"fired at 10 s: runs, and earlier walk steps still run", 10, 50 + 5, 0.3f}};
     GamePlay& m = mission();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +70,8 @@ TEST_F(MotionTest, FrozenFramesScheduleNoWalkSteps) {
     mission().FirstFire = false;
     idletorun* run = runner();
     rt.setTimeScale(0); // the briefing
-    for (int i = 0; i < 3000; ++i) step();
+    for (int i = 0; i < 3000; ++i)
+        step();
     EXPECT_EQ(rt.pendingInvokeCount(), 0u);
     rt.setTimeScale(1);
     seconds(16);
@@ -138,7 +140,8 @@ TEST_F(MotionTest, TheProbeRaisesTheFlagOnAHitAndEachHitLowersItFiveSecondsLater
 
     wall->setActive(true);
     seconds(2);
-    EXPECT_FALSE(animator->getBool("hardleDetect")) << "a probe that hits nothing on its layers changes nothing";
+    EXPECT_FALSE(animator->getBool("hardleDetect"))
+        << "a probe that hits nothing on its layers changes nothing";
 }
 
 } // namespace

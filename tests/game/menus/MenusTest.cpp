@@ -233,13 +233,13 @@ TEST_F(MenusTest, LevelButtonsOpenFromTheProgressRecord) {
         SCOPED_TRACE(c.unlocked);
         run("load termandcondition\nframes 1\n");
         SingltonClass::Instance->data.levelsUnlocked = c.unlocked;
-        std::string script =
-            "load LevelSelection\n"
-            // Before the screen starts no level can be clicked.
-            "expect Canvas/Level1 Button interactable false\n"
-            "frames 1\n"
-            // The screen's content loader starts first, so it is there to load the downloads on the first visit.
-            "expect-no-log level selection: no content loader\n";
+        std::string script = "load LevelSelection\n"
+                             // Before the screen starts no level can be clicked.
+                             "expect Canvas/Level1 Button interactable false\n"
+                             "frames 1\n"
+                             // The screen's content loader starts first, so it is there to load the downloads
+                             // on the first visit.
+                             "expect-no-log level selection: no content loader\n";
         for (int n = 1; n <= 30; ++n)
             script += "expect Canvas/Level" + std::to_string(n) + " Button interactable " +
                       (n <= c.clickable ? "true" : "false") + "\n";
@@ -281,11 +281,12 @@ TEST_F(MenusTest, ChapterPagesAtBothEnds) {
         int page;
         int environment;
     };
-    // Four pages (the home ground and three downloadable chapters): right to the last page and once more, then
-    // left back past the first page. That a page change sets the download items up again is a content test.
+    // Four pages (the home ground and three downloadable chapters): right to the last page and once more,
+    // then left back past the first page. That a page change sets the download items up again is a content
+    // test.
     const Step steps[] = {
         {"Right", 1, 0}, {"Right", 2, 1}, {"Right", 3, 2}, {"Right", 3, 2},
-        {"Left", 2, 1},  {"Left", 1, 0},  {"Left", 0, 0}, {"Left", 0, 0},
+        {"Left", 2, 1},  {"Left", 1, 0},  {"Left", 0, 0},  {"Left", 0, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.op) + " to page " + std::to_string(s.page));
