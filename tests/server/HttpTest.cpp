@@ -297,6 +297,9 @@ TEST(Http, HealthAndMetricsPages) {
     LiveOpsServer server(withArgs({}));
     ASSERT_TRUE(server.running()) << server.error();
     httplib::Client client("127.0.0.1", server.port());
+    // One kept-alive connection: the server counts a request before it reads the next one, so each
+    // count below is final when /metrics is read. On separate connections it may still be pending.
+    client.set_keep_alive(true);
     ASSERT_TRUE(client.Get("/appdata"));
     ASSERT_TRUE(client.Get("/appdata"));
     ASSERT_TRUE(client.Get("/no/such/file"));
@@ -320,7 +323,7 @@ TEST(Http, HealthAndMetricsPages) {
                              "liveops_request_duration_seconds_count 5\n",
                              "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << m;
-    // This one is open; those before may still be closing.
+    // This one is open.
     std::smatch open;
     ASSERT_TRUE(std::regex_search(m, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) << m;
     EXPECT_GE(std::stol(open[1]), 1);
