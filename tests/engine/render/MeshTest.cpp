@@ -49,6 +49,11 @@ TEST(Primitives, SizesAndOutwardWinding) {
     EXPECT_TRUE(meshes::primitive("cube").empty());
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 class GltfFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +128,13 @@ TEST_F(GltfFiles, BrokenAndHostileFilesFailCleanly) {
         {"accessor past its view", gltf("tri.bin", 3, 40), "outside its buffer"},
         {"index past the last vertex", gltf("tri.bin", 4), "past the last vertex"},
         {"node cycle", gltf("tri.bin", 3, 3, R"({"children": [0]})"), "nests too deep"},
+        {"huge view offset", replaced(gltf("tri.bin"), R"("byteOffset": 36)", R"("byteOffset": 4294967290)"),
+         "outside its buffer"},
+        {"view past its buffer",
+         replaced(gltf("tri.bin"), R"("byteLength": 8})", R"("byteLength": 4294967290})"),
+         "outside its buffer"},
+        {"signed indices", replaced(gltf("tri.bin"), R"("componentType": 5123)", R"("componentType": 5122)"),
+         "unsigned integers"},
         {"no meshes", R"({"asset": {"version": "2.0"}})", "no triangles"},
     };
     for (const Case& c : cases) {
