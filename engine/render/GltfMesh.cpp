@@ -71,6 +71,7 @@ struct Builder {
                                static_cast<float>(f[3])};
             m.baseColorTexture = picturePath(model, g.pbrMetallicRoughness.baseColorTexture.index, folder);
             m.emissive = emissiveOf(g);
+            m.normalTexture = picturePath(model, g.normalTexture.index, folder);
         }
         out.materials.push_back(std::move(m));
         int slot = static_cast<int>(out.materials.size()) - 1;
@@ -202,6 +203,7 @@ bool build(const tinygltf::Model& model, const std::string& label, const fs::pat
         return false;
     }
     out.computeBounds();
+    out.computeTangents();
     return true;
 }
 
