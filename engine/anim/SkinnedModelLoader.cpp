@@ -146,8 +146,8 @@ struct Loader {
         Accessor weights(gltf, attr("WEIGHTS_0"), err, "weights");
         if (!pos.ok() || !joints.ok() || !weights.ok()) return false;
         const std::size_t n = pos.count();
-        if (!pos.isFloat() || pos.components() != 3) return fail("positions must be three floats");
-        if (joints.components() != 4 || joints.isFloat() || joints.count() != n)
+        if (!pos.isFloats(3)) return fail("positions must be three floats");
+        if (joints.components() != 4 || !joints.isUnsigned() || joints.count() != n)
             return fail("joints must be four unsigned integers per vertex");
         if (weights.components() != 4 || weights.count() != n) return fail("weights must be four per vertex");
         int nrm = attr("NORMAL"), col = attr("COLOR_0");
@@ -286,22 +286,22 @@ struct Loader {
 bool loadSkinnedModel(const std::string& path, SkinnedModel& out, std::string& outError,
                       const ModelLimits& limits) {
     out = {};
-    tinygltf::Model gltf;
-    if (!gltf::readFile(path, limits.maxFileBytes, gltf, outError)) return false;
+    tinygltf::Model model;
+    if (!gltf::readFile(path, limits.maxFileBytes, model, outError)) return false;
 
     std::string why;
-    Loader loader{gltf, limits, out, why, {}, {}};
-    bool built = !gltf.skins.empty() || loader.fail("the file has no skin");
-    built = built && loader.skeleton(gltf.skins[0]);
+    Loader loader{model, limits, out, why, {}, {}};
+    bool built = !model.skins.empty() || loader.fail("the file has no skin");
+    built = built && loader.skeleton(model.skins[0]);
     if (built) {
-        for (const tinygltf::Node& node : gltf.nodes) {
+        for (const tinygltf::Node& node : model.nodes) {
             if (node.skin != 0 || node.mesh < 0) continue;
-            if (static_cast<std::size_t>(node.mesh) >= gltf.meshes.size()) {
+            if (static_cast<std::size_t>(node.mesh) >= model.meshes.size()) {
                 built = loader.fail("a node names a missing mesh");
                 break;
             }
             for (const tinygltf::Primitive& prim :
-                 gltf.meshes[static_cast<std::size_t>(node.mesh)].primitives)
+                 model.meshes[static_cast<std::size_t>(node.mesh)].primitives)
                 if (!(built = loader.primitive(prim))) break;
             if (!built) break;
         }
