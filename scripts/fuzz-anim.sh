@@ -14,7 +14,7 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/engine" \
   "$root/tests/engine/anim/fuzz/SkinnedModelFuzz.cpp" \
-  "$root/engine/anim/SkinnedModelLoader.cpp" "$root/engine/anim/Skeleton.cpp" \
+  "$root/engine/anim/SkinnedModelLoader.cpp" "$root/engine/anim/Skeleton.cpp" "$root/engine/render/GltfFile.cpp" \
   "$root/engine/render/Mat4.cpp" "$root/engine/core/Math.cpp" \
   -ltinygltf -o "$out/fuzz_skinned_model"
 
