@@ -10,7 +10,10 @@ Deterministic (a fixed seed, no downloads). Run it from anywhere; the output is 
 
 Environments are placed at the mission's environment spot (the origin, the player looking along +Z). The
 targets stand in a fan in front of the player, so the decoration keeps to the player's surroundings, the far
-background and the far sides, and has no colliders: it never stops a bullet.
+background and the far sides. Its standing parts (walls, containers, trunks, towers, rocks, tents, the quay)
+are solid: they stop bullets and characters, and the chapter's navigation mesh, baked by the `content` target
+(quiverstone-bake --placed) into <folder>/nav/, leaves them out. Roofs, crowns, spires, jibs and the covers
+of the ground are looks only; the chapter stands on the mission's ground.
 """
 import argparse
 import base64
@@ -118,6 +121,12 @@ def piece(name, mesh, color, pos, scale=(1, 1, 1), rot=(0, 0, 0)):
     return obj
 
 
+def solid(obj, collider=None):
+    """The object with a collider: by default a box that fills the unit shape its mesh is scaled from."""
+    obj["components"].append(collider or {"type": "BoxCollider"})
+    return obj
+
+
 def group(name, children, pos=(0, 0, 0)):
     return {"name": name, "transform": {"position": list(pos)}, "children": children}
 
@@ -147,16 +156,19 @@ def ground(color):
 def harbour(rng):
     objs = [ground("#77746B"),
             piece("Water", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
-            piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16)),
-            piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)),
+            solid(piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16))),
+            solid(piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)), {"type": "CapsuleCollider"}),
             piece("LighthouseLamp", "sphere", "#FFD45A", (230, 38, 470), (6, 6, 6)),
-            piece("Pier", "box", "#6B4F32", (-60, 0.3, 20), (8, 0.6, 60))]
+            # Low enough (a step of 0.35 m) for characters to walk up onto.
+            solid(piece("Pier", "box", "#6B4F32", (-60, 0.18, 20), (8, 0.35, 60)))]
+    tower = {"type": "BoxCollider", "fields": {"center": [0, 9, 0], "size": [1.2, 18, 1.2]}}
     for i, x in enumerate((-260, -150, 150, 280)):
-        objs.append(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)))
+        objs.append(solid(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)),
+                          tower))
     colors = ["#B03A2E", "#1F618D", "#1E8449", "#B7950B", "#7D3C98"]
-    objs += sides(rng, 18, lambda i, x, z: piece(f"Container{i + 1}", "box", colors[i % len(colors)],
-                                                 (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0)))
-    objs += [piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1))
+    objs += sides(rng, 18, lambda i, x, z: solid(piece(f"Container{i + 1}", "box", colors[i % len(colors)],
+                                                       (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0))))
+    objs += [solid(piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1)), {"type": "CapsuleCollider"})
              for i, x in enumerate(range(-300, 301, 40))]
     return group("Harbour", objs)
 
@@ -164,9 +176,9 @@ def harbour(rng):
 def oldtown(rng):
     objs = [ground("#8A7F72"),
             piece("Plaza", "plane", "#B3A893", (0, 0.02, 20), (8, 1, 6)),
-            piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16)),
+            solid(piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16))),
             piece("ChurchSpire", "oldtown-spire", "#4A4F57", (-60, 40, 420), (2, 2, 2)),
-            piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3))]
+            solid(piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3)))]
     plaster = ["#E6D3A3", "#D9B99B", "#C9A27E", "#EFE6D2", "#B9A18A"]
 
     def house(i, x, z):
@@ -174,7 +186,7 @@ def oldtown(rng):
         h = rng.uniform(10, 22) if far else rng.uniform(6, 12)
         w, d = (rng.uniform(12, 20), rng.uniform(12, 20)) if far else (rng.uniform(6, 10), rng.uniform(6, 10))
         color = plaster[i % len(plaster)]
-        return group(f"House{i + 1}", [piece("Walls", "box", color, (0, h / 2, 0), (w, h, d)),
+        return group(f"House{i + 1}", [solid(piece("Walls", "box", color, (0, h / 2, 0), (w, h, d))),
                                        piece("Roof", "oldtown-roof", "#A0412D", (0, h, 0), (w / 8 * 1.1, 1, d / 8 * 1.1))],
                      (round(x, 2), 0, round(z, 2)))
     objs += sides(rng, 36, house)
@@ -184,21 +196,25 @@ def oldtown(rng):
 def forestcamp(rng):
     objs = [ground("#3F5A2E"),
             piece("Clearing", "plane", "#6E5B3A", (0, 0.02, 5), (6, 1, 5)),
-            piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2)),
-            piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
-            piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0))]
+            solid(piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2))),
+            solid(piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
+                  {"type": "CapsuleCollider"}),
+            solid(piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0)),
+                  {"type": "CapsuleCollider"})]
+    tent = {"type": "BoxCollider", "fields": {"center": [0, 1.2, 0], "size": [4, 2.4, 4]}}
     for i, (x, z) in enumerate(((-32, 20), (-28, 30), (30, 18), (26, 34))):
-        objs.append(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z), rot=(0, rng.uniform(-30, 30), 0)))
+        objs.append(solid(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z),
+                                rot=(0, rng.uniform(-30, 30), 0)), tent))
 
     def pine(i, x, z):
         h = rng.uniform(14, 30) if math.hypot(x, z) > 150 else rng.uniform(8, 16)
-        return group(f"Pine{i + 1}", [piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6)),
+        return group(f"Pine{i + 1}", [solid(piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6))),
                                       piece("Crown", "forestcamp-pine", "#1E5631", (0, h * 0.25, 0),
                                             (h / 12, h / 12, h / 12))],
                      (round(x, 2), 0, round(z, 2)))
     objs += sides(rng, 90, pine)
-    objs += sides(rng, 9, lambda i, x, z: piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
-                                                (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3))))
+    objs += sides(rng, 9, lambda i, x, z: solid(piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
+                                                      (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3)))))
     return group("ForestCamp", objs)
 
 
