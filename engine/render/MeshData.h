@@ -26,7 +26,10 @@ struct MeshVertex {
 /// itself. Picture paths are file paths (the mesh file's folder and the picture's name).
 struct MeshMaterial {
     Color baseColor;
+    /// The picture's file; for a mesh read from memory (lent by loaded content), the name of a picture that
+    /// content lends (kind "texture"), with `baseColorLent` set.
     std::string baseColorTexture;
+    bool baseColorLent = false;
     Vec3 emissive;
 };
 
