@@ -507,6 +507,10 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
         "set Screen AssetBundlescene url [\"http://127.0.0.1:1/none.bundle\"]\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n");
     EXPECT_FALSE(log->containsPrefix("bundle scenes:"));
+    // Level selection leads to the screen, and its back button leads there again.
+    run("press Canvas/Back\nframes 1\nexpect-scene LevelSelection\nwait-content\n"
+        "press Canvas/Scenes\nframes 1\nexpect-scene BundleScenes\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\n");
 }
 
 TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
