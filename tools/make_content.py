@@ -23,6 +23,7 @@ import os
 import random
 import shutil
 import struct
+import zlib
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.join(REPOSITORY, "data", "content")
@@ -30,9 +31,11 @@ ROOT = os.path.join(REPOSITORY, "data", "content")
 
 # [SECTION] meshes --------------------------------------------------------------------------------------------
 
-def gltf(triangles):
-    """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded."""
-    positions, normals = [], []
+def gltf(triangles, uv=None, picture=None):
+    """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded. With `uv` (a
+    function of a corner and its face's normal) and `picture` (a picture of the bundle, "textures/<name>.png"),
+    its one material shows that picture."""
+    positions, normals, uvs = [], [], []
     for a, b, c in triangles:
         u = [b[i] - a[i] for i in range(3)]
         v = [c[i] - a[i] for i in range(3)]
@@ -42,15 +45,18 @@ def gltf(triangles):
         for p in (a, b, c):
             positions.append(p)
             normals.append(n)
+            if uv:
+                uvs.append(uv(p, n))
     count = len(positions)
     pos_bytes = b"".join(struct.pack("<3f", *p) for p in positions)
     nrm_bytes = b"".join(struct.pack("<3f", *n) for n in normals)
     idx_bytes = b"".join(struct.pack("<H", i) for i in range(count))
     idx_bytes += b"\0" * ((4 - len(idx_bytes) % 4) % 4)
-    data = pos_bytes + nrm_bytes + idx_bytes
+    uv_bytes = b"".join(struct.pack("<2f", *t) for t in uvs)
+    data = pos_bytes + nrm_bytes + idx_bytes + uv_bytes
     lo = [min(p[i] for p in positions) for i in range(3)]
     hi = [max(p[i] for p in positions) for i in range(3)]
-    return {
+    doc = {
         "asset": {"version": "2.0", "generator": "tools/make_content.py"},
         "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
@@ -65,6 +71,42 @@ def gltf(triangles):
             {"bufferView": 1, "componentType": 5126, "count": count, "type": "VEC3"},
             {"bufferView": 2, "componentType": 5123, "count": count, "type": "SCALAR"}],
     }
+    if uv:
+        doc["bufferViews"].append({"buffer": 0, "byteOffset": len(data) - len(uv_bytes), "byteLength": len(uv_bytes),
+                                   "target": 34962})
+        doc["accessors"].append({"bufferView": 3, "componentType": 5126, "count": count, "type": "VEC2"})
+        primitive = doc["meshes"][0]["primitives"][0]
+        primitive["attributes"]["TEXCOORD_0"] = 3
+        primitive["material"] = 0
+        doc["materials"] = [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicFactor": 0.0}}]
+        doc["textures"] = [{"source": 0}]
+        doc["images"] = [{"uri": picture}]
+    return doc
+
+
+def png(width, height, grey):
+    """A PNG of grey levels, `grey(x, y)` from 0 to 255."""
+    rows = b"".join(b"\0" + bytes(grey(x, y) for x in range(width)) for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def corrugated(x, y):
+    """Container steel: light ridges and dark grooves across, a darker rim at top and bottom."""
+    level = 205 + int(45 * math.cos(2 * math.pi * x / 6))
+    return level - 60 if y < 3 or y > 60 else level
+
+
+def box_uv(p, n):
+    """Texture coordinates of a unit box's corner: each face shows the whole picture."""
+    if abs(n[0]) > 0.5:
+        return (p[2] + 0.5, 0.5 - p[1])
+    if abs(n[2]) > 0.5:
+        return (p[0] + 0.5, 0.5 - p[1])
+    return (p[0] + 0.5, p[2] + 0.5)
 
 
 def quad(a, b, c, d):
@@ -166,7 +208,7 @@ def harbour(rng):
         objs.append(solid(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)),
                           tower))
     colors = ["#B03A2E", "#1F618D", "#1E8449", "#B7950B", "#7D3C98"]
-    objs += sides(rng, 18, lambda i, x, z: solid(piece(f"Container{i + 1}", "box", colors[i % len(colors)],
+    objs += sides(rng, 18, lambda i, x, z: solid(piece(f"Container{i + 1}", "harbour-container", colors[i % len(colors)],
                                                        (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0))))
     objs += [solid(piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1)), {"type": "CapsuleCollider"})
              for i, x in enumerate(range(-300, 301, 40))]
@@ -219,7 +261,8 @@ def forestcamp(rng):
 
 
 CHAPTERS = [
-    ("harbour", "Harbour", harbour, {"harbour-crane": crane()}),
+    ("harbour", "Harbour", harbour, {"harbour-crane": crane(),
+                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv, "textures/harbour-steel.png")}),
     ("oldtown", "OldTown", oldtown, {"oldtown-roof": prism(8, 3.5, 8), "oldtown-spire": cone(4.5, 12, 4)}),
     ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-pine": cone(3, 12), "forestcamp-tent": prism(4, 2.4, 4)}),
 ]
@@ -285,9 +328,17 @@ def main():
         rng = random.Random(folder)
         base = os.path.join(ROOT, folder)
         write_json(os.path.join(base, "prefabs", name + ".json"), {"object": make(rng)})
-        for mesh, tris in meshes.items():
-            write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris), compact=True)
+        for mesh, shape in meshes.items():
+            tris, uv, picture = shape if isinstance(shape, tuple) else (shape, None, None)
+            write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris, uv, picture), compact=True)
         write_json(os.path.join(base, "bundle.json"), {"name": folder, "assets": [f"prefabs/{name}.json"]})
+    pictures = {"harbour": {"harbour-steel": png(48, 64, corrugated)}}
+    for folder, made in pictures.items():
+        for picture, data in made.items():
+            path = os.path.join(ROOT, folder, "textures", picture + ".png")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
     scenes, meshes = showcase()
     base = os.path.join(ROOT, "showcase")
     for path, scene in scenes.items():
