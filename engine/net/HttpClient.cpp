@@ -93,15 +93,25 @@ struct TransferState {
             t->overflow = true;
             return 0; // anything but `bytes` makes curl stop with a write error
         }
-        if (t->body.empty()) {
-            // Room for the whole announced body at once (within the cap), not a copy at every doubling.
-            curl_off_t announced = -1;
-            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            if (announced > 0 && static_cast<std::uint64_t>(announced) <= t->maxBody)
-                t->body.reserve(static_cast<std::size_t>(announced));
-        }
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        // Room for the whole announced body at once (within the cap), not a copy at every doubling.
+        if (t->body.empty() && announced > 0 && static_cast<std::uint64_t>(announced) <= t->maxBody)
+            t->body.reserve(static_cast<std::size_t>(announced));
         t->body.append(data, bytes);
+        // Progress at every piece: curl's own progress call comes once per round of reads, and on a fast
+        // network one round can take the whole body.
+        curl_off_t received = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        t->advance(announced, received);
         return bytes;
+    }
+
+    /// Progress only grows: the piece count and curl's own calls may arrive in either order.
+    void advance(curl_off_t total, curl_off_t received) {
+        if (total <= 0) return;
+        const float p = std::clamp(static_cast<float>(static_cast<double>(received) / total), 0.0f, 1.0f);
+        if (p > progress.load(std::memory_order_relaxed)) progress.store(p, std::memory_order_relaxed);
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -118,11 +128,7 @@ struct TransferState {
 
     static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                           curl_off_t) {
-        auto* t = static_cast<TransferState*>(user);
-        if (downloadTotal > 0)
-            t->progress.store(
-                std::clamp(static_cast<float>(static_cast<double>(downloaded) / downloadTotal), 0.0f, 1.0f),
-                std::memory_order_relaxed);
+        static_cast<TransferState*>(user)->advance(downloadTotal, downloaded);
         return 0;
     }
 };
