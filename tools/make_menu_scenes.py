@@ -239,6 +239,9 @@ def level_selection():
         text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -210),
              (1000, 34), 22, GREY),
         button("Back", "Back", (-480, -285), (240, 70), me, "back"),
+        # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
+        button("Scenes", "Downloaded scenes", (0, -285), (320, 70), ref("screen", "SceneButton"), "loadscene",
+               argument="BundleScenes"),
         button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
@@ -246,6 +249,7 @@ def level_selection():
         # (`UnityDLC.main`), so the stored chapters load on the first visit too. It reads the content list (the
         # content-list-url setting) when the screen starts.
         {"type": "UnityDLC"},
+        {"type": "SceneButton"},
         {"type": "LevelSelection", "fields": {
         "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],
         "Chapters": [ref(f"chapter{i + 1}") for i in range(len(CHAPTERS))],

@@ -5,6 +5,7 @@
 #include "render/Mat4.h"
 #include "render/MeshData.h"
 
+#include <cctype>
 #include <map>
 
 namespace qs {
@@ -46,6 +47,23 @@ std::string picturePath(const tinygltf::Model& model, int textureIndex, const fs
     return gltf::insideFolder(folder, path) && fs::is_regular_file(path, ec) ? path : std::string{};
 }
 
+// A picture named by a mesh read from memory (lent by loaded content): "textures/<name>.png", as the game's
+// own meshes name theirs, which the same content lends by name. Empty for any other reference.
+std::string lentPictureName(const tinygltf::Model& model, int textureIndex) {
+    if (textureIndex < 0 || textureIndex >= static_cast<int>(model.textures.size())) return {};
+    int source = model.textures[static_cast<std::size_t>(textureIndex)].source;
+    if (source < 0 || source >= static_cast<int>(model.images.size())) return {};
+    const std::string& uri = model.images[static_cast<std::size_t>(source)].uri;
+    constexpr std::string_view kFolder = "textures/", kExtension = ".png";
+    if (uri.size() <= kFolder.size() + kExtension.size() || uri.size() > 200 || !uri.starts_with(kFolder) ||
+        !uri.ends_with(kExtension))
+        return {};
+    std::string name = uri.substr(kFolder.size(), uri.size() - kFolder.size() - kExtension.size());
+    for (unsigned char c : name)
+        if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.') || name.front() == '.') return {};
+    return name;
+}
+
 Vec3 emissiveOf(const tinygltf::Material& m) {
     if (m.emissiveFactor.size() != 3) return {};
     return {static_cast<float>(m.emissiveFactor[0]), static_cast<float>(m.emissiveFactor[1]),
@@ -69,7 +87,13 @@ struct Builder {
             if (f.size() == 4)
                 m.baseColor = {static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]),
                                static_cast<float>(f[3])};
-            m.baseColorTexture = picturePath(model, g.pbrMetallicRoughness.baseColorTexture.index, folder);
+            const int picture = g.pbrMetallicRoughness.baseColorTexture.index;
+            if (folder.empty()) {
+                m.baseColorTexture = lentPictureName(model, picture);
+                m.baseColorLent = !m.baseColorTexture.empty();
+            } else {
+                m.baseColorTexture = picturePath(model, picture, folder);
+            }
             m.emissive = emissiveOf(g);
             m.normalTexture = picturePath(model, g.normalTexture.index, folder);
         }

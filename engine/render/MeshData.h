@@ -32,7 +32,10 @@ struct MeshVertex {
 /// surface) bends the light on the surface; without one the surface is lit by its vertex normals.
 struct MeshMaterial {
     Color baseColor;
+    /// The picture's file; for a mesh read from memory (lent by loaded content), the name of a picture that
+    /// content lends (kind "texture"), with `baseColorLent` set.
     std::string baseColorTexture;
+    bool baseColorLent = false;
     Vec3 emissive;
     std::string normalTexture;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -292,6 +293,8 @@ SceneRenderer::~SceneRenderer() {
     }
     for (auto& [path, t] : textures_)
         if (t) glDeleteTextures(1, &t);
+    for (auto& [name, t] : lentTextures_)
+        glDeleteTextures(1, &t.id);
     glDeleteTextures(1, &whiteTexture_);
     glDeleteTextures(1, &shadowMap_);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -407,6 +410,70 @@ GLuint SceneRenderer::texture(const std::string& path) {
     return slot;
 }
 
+namespace {
+
+std::uint64_t bytesHash(const std::string& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h ? h : 1;
+}
+
+} // namespace
+
+GLuint SceneRenderer::lentTexture(const std::string& name) {
+    auto it = lentTextures_.find(name);
+    if (it != lentTextures_.end()) return it->second.id;
+    LentTexture& t = lentTextures_[name];
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    lentGeneration_ = 0; // fill it at the next refresh
+    refreshLentTextures();
+    return t.id;
+}
+
+void SceneRenderer::refreshLentTextures() {
+    if (lentGeneration_ == assetfiles::generation() && lentGeneration_ != 0) return;
+    lentGeneration_ = assetfiles::generation();
+    for (auto& [name, t] : lentTextures_) {
+        const std::string* bytes = assetfiles::find("texture", name);
+        if (!bytes) continue; // unloaded: kept for the copies still drawn
+        const std::uint64_t hash = bytesHash(*bytes);
+        if (hash == t.hash) continue;
+        t.hash = hash;
+        // The bytes are outside input: decoded with limits, and a bad picture is logged and drawn white.
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = bytes->size() > static_cast<std::size_t>(INT_MAX)
+                                    ? nullptr
+                                    : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                                            static_cast<int>(bytes->size()), &w, &h, &n, 4);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        if (!pixels || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+            log::error(
+                "renderer: picture '" + name + "' of loaded content not drawn: " +
+                (pixels ? std::string("larger than 4096 pixels") : std::string(stbi_failure_reason())));
+            stbi_image_free(pixels);
+            const unsigned char white[4] = {255, 255, 255, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            continue;
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stbi_image_free(pixels);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+}
+
 SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::string& path) {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
@@ -452,7 +519,8 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
         part.texture = whiteTexture_;
         if (run.material >= 0 && run.material < static_cast<int>(data.materials.size())) {
             const MeshMaterial& mat = data.materials[static_cast<std::size_t>(run.material)];
-            part.texture = texture(mat.baseColorTexture);
+            part.texture =
+                mat.baseColorLent ? lentTexture(mat.baseColorTexture) : texture(mat.baseColorTexture);
             if (!mat.normalTexture.empty()) {
                 part.normalTexture = texture(mat.normalTexture);
                 if (part.normalTexture == whiteTexture_) part.normalTexture = 0; // unreadable: not bent
@@ -613,6 +681,7 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
 
 FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     FrameStats stats;
+    refreshLentTextures();
     width = std::max(width, 1);
     height = std::max(height, 1);
     float aspect = static_cast<float>(width) / static_cast<float>(height);
