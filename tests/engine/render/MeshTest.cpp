@@ -286,8 +286,9 @@ TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
             textured = textured || !mat.baseColorTexture.empty();
             normalMapped += !mat.normalTexture.empty();
         }
-        if (name.rfind("terrain_", 0) == 0 || name.rfind("house_", 0) == 0)
+        if (name.rfind("terrain_", 0) == 0 || name.rfind("house_", 0) == 0) {
             EXPECT_FALSE(m.materials[0].normalTexture.empty()) << "its ground or walls have no normal map";
+        }
         for (const MeshVertex& v : m.vertices)
             ASSERT_NEAR(dot(v.tangent, v.normal), 0, 1e-3f);
         if (name != "target_marker") {
