@@ -202,6 +202,35 @@ TEST(Http, SlowClientsAreToldAndClosedAtTheirTimeOuts) {
               200);
 }
 
+/// `liveops_open_connections` of the server's /metrics, or -1.
+long openConnections(int port) {
+    std::string page =
+        qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::smatch open;
+    if (!std::regex_search(page, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) return -1;
+    return std::stol(open[1]);
+}
+
+TEST(Http, TheSettingsFilesWriteTimeOutDropsAClientThatStopsReading) {
+    // A file far larger than what the two sockets' buffers hold, asked for and never read.
+    qs::test::TempFolder dir;
+    dir.write("content/big.bin", std::string(std::size_t{48} << 20, 'b'));
+    // The default is 30 s; the file says 1 s and the command line says nothing.
+    dir.write("content/liveops.json", R"({"projects": [], "server": {"write-timeout": 1}})");
+    LiveOpsServerOptions options = withArgs({});
+    options.contentDir = dir.file("content");
+    LiveOpsServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+    Connection reader(server.port());
+    ASSERT_TRUE(reader.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+    // Only the connection asking for /metrics stays open, once the stalled one is dropped.
+    long open = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while ((open = openConnections(server.port())) != 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(open, 1);
+}
+
 TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
     LiveOpsServer server(withArgs(
         {"--max-connections-per-address", "4", "--keep-alive-requests", "3", "--header-timeout", "60"}));
