@@ -110,7 +110,7 @@ public:
             << ";\n  uwsgi_temp_path " << dir_.file("uwsgi") << ";\n  scgi_temp_path " << dir_.file("scgi")
             << ";\n"
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << g_content.root
-            << ";\n  }\n}\n";
+            << ";\n    location = /nginx-status { stub_status; }\n  }\n}\n";
         std::vector<std::string> args = {
             "/usr/sbin/nginx",      "-p", dir_.path(), "-e", dir_.file("error.log"), "-c",
             dir_.file("nginx.conf")};
@@ -122,11 +122,18 @@ public:
             pid_ = 0;
             return;
         }
-        for (int i = 0; i < 100; ++i) { // up to 5 s
+        // Until it answers, or it has gone, or a generous while on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string answer = qs::test::rawHttp(
                 port_, "GET /game/creature.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
             if (qs::test::rawStatus(answer) == 200) {
                 running_ = true;
+                return;
+            }
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -251,6 +258,16 @@ bool holdIdle(int port, std::size_t count) {
     return true;
 }
 
+/// The connections a server has open now, the asking one included, by its own count: our /metrics, nginx's
+/// stub status. -1 if it does not say.
+long openConnections(int port, bool nginx) {
+    std::string page = qs::test::rawHttp(port, std::string("GET ") + (nginx ? "/nginx-status" : "/metrics") +
+                                                   " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string key = nginx ? "Active connections: " : "\nliveops_open_connections ";
+    std::size_t at = page.find(key);
+    return at == std::string::npos ? -1 : std::atol(page.c_str() + at + key.size());
+}
+
 void CatalogueBesideIdle(benchmark::State& state) {
     int port = portFor(state, static_cast<int>(state.range(0)));
     if (!port) return;
@@ -258,7 +275,16 @@ void CatalogueBesideIdle(benchmark::State& state) {
         state.SkipWithError("cannot open the idle connections (file limit?)");
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the server accept them all
+    // Measured once the server has taken every idle connection (connect() returns when the system has).
+    const long wanted = state.range(1) + 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (openConnections(port, state.range(0) != 0) < wanted) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            state.SkipWithError("the server did not take every idle connection");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     std::vector<double> ms;
     drive(state, "http://127.0.0.1:" + std::to_string(port) + "/game/creature.json", true, nullptr, ms);
     state.counters["p50_ms"] = percentile(ms, 0.5);

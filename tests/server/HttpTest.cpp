@@ -99,6 +99,15 @@ LiveOpsServerOptions withArgs(std::vector<std::string> args) {
     return o;
 }
 
+/// `liveops_open_connections` of the server's /metrics, or -1.
+long openConnections(int port) {
+    std::string page =
+        qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::smatch open;
+    if (!std::regex_search(page, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) return -1;
+    return std::stol(open[1]);
+}
+
 TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
     LiveOpsServer server(withArgs({"--header-timeout", "60", "--max-connections-per-address", "0"}));
     ASSERT_TRUE(server.running()) << server.error();
@@ -122,6 +131,13 @@ TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
         }
     });
 
+    // The server has taken them all (and the one asking), so the requests below queue behind them if they
+    // can.
+    long open = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while ((open = openConnections(server.port())) < 305 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(open, 305);
     // Each on a new connection, while the 304 others are held open.
     for (int i = 0; i < 20; ++i) {
         httplib::Client client("127.0.0.1", server.port());
@@ -202,15 +218,6 @@ TEST(Http, SlowClientsAreToldAndClosedAtTheirTimeOuts) {
               200);
 }
 
-/// `liveops_open_connections` of the server's /metrics, or -1.
-long openConnections(int port) {
-    std::string page =
-        qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::smatch open;
-    if (!std::regex_search(page, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) return -1;
-    return std::stol(open[1]);
-}
-
 TEST(Http, TheSettingsFilesWriteTimeOutDropsAClientThatStopsReading) {
     // A file far larger than what the two sockets' buffers hold, asked for and never read.
     qs::test::TempFolder dir;
@@ -248,13 +255,14 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
         fifth.send(get);
         EXPECT_EQ(fifth.readAll(), "");
     }
-    // The held ones are gone: a new one is admitted (once the server has seen them close).
+    // The held ones are gone: a new one is admitted once the server has seen them close, which it does in its
+    // own time. Until then one more is closed at once; wait for that to end, however long the machine takes.
     int status = 0;
-    for (int i = 0; i < 100 && status != 200; ++i) {
-        status = qs::test::rawStatus(qs::test::rawHttp(
-            server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while ((status = qs::test::rawStatus(qs::test::rawHttp(
+                server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"))) != 200 &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(status, 200);
 
     Connection kept(server.port());
