@@ -43,7 +43,7 @@ struct Limit {
     std::function<std::uint64_t(const liveops::HttpLimits&)> read;
     std::function<void(liveops::HttpLimits&, std::uint64_t)> write;
     std::uint64_t value = 0;
-    CLI::Option* option = nullptr;
+    bool given = false; // on the command line
 };
 
 template <typename T>
@@ -162,9 +162,11 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         ->type_name("PATH");
     // The limits, each given on the command line or in the "server" object of the server's settings file.
     o.server.http.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<CLI::Option*> limitOptions;
     for (Limit& limit : o.limits) {
         limit.value = limit.read(o.server.http);
-        limit.option = cli.addWholeNumber("--" + limit.name, limit.value, limit.lo, limit.hi, limit.help);
+        limitOptions.push_back(
+            cli.addWholeNumber("--" + limit.name, limit.value, limit.lo, limit.hi, limit.help));
     }
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Log no line per request");
@@ -174,8 +176,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         o.uploadPort = -2;
     else if (!uploadPort.empty())
         o.uploadPort = static_cast<int>(qs::readWholeNumber(uploadPort));
-    for (const Limit& limit : o.limits)
-        if (*limit.option) limit.write(o.server.http, limit.value);
+    for (std::size_t i = 0; i < o.limits.size(); ++i) {
+        o.limits[i].given = static_cast<bool>(*limitOptions[i]);
+        if (o.limits[i].given) o.limits[i].write(o.server.http, o.limits[i].value);
+    }
     if (quiet) o.server.logRequests = false;
     for (const std::string& text : faults) {
         liveops::Fault fault;
@@ -222,7 +226,7 @@ bool readFileLimits(const std::string& file, Options& o, std::string& outError) 
             outError = file + ": /server/" + key + ": " + why;
             return false;
         }
-        if (!*it->option) it->write(o.server.http, value.get<std::uint64_t>());
+        if (!it->given) it->write(o.server.http, value.get<std::uint64_t>());
     }
     return true;
 }
