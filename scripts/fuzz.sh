@@ -5,8 +5,9 @@
 # the input is left in build/fuzz/TARGET/. The time-out (120 s) is far above what any input takes, even on a
 # loaded machine, so only a real hang trips it.
 #
-#   scripts/fuzz.sh [--seconds N] [TARGET...]   every target when none is named, each for its own time below
-#   scripts/fuzz.sh --list                      the targets
+#   scripts/fuzz.sh [--seconds N] [TARGET...]   the targets named, else every one; each runs for its own time in
+#                                               the table below (CI's), or N seconds
+#   scripts/fuzz.sh --list                      the targets and their times
 #
 # The targets build in parallel (up to 8 at once), then run one after another. Needs clang and its libFuzzer
 # runtime (clang and libclang-rt-14-dev of scripts/packages-test.txt: scripts/install-deps.sh --test).

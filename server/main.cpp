@@ -68,8 +68,7 @@ std::vector<Limit> limits() {
               &L::maxConnections),
         limit("max-connections-per-address", 0, 1000000,
               "Open connections at most from one client address, 0 for no cap (default 256; behind a proxy "
-              "every "
-              "client has the proxy's address)",
+              "every client has the proxy's address)",
               &L::maxConnectionsPerAddress),
         limit("header-timeout", 1, 3600,
               "Seconds a client has to send a request header, also the idle time of a kept-alive connection "
@@ -83,8 +82,7 @@ std::vector<Limit> limits() {
         limit("keep-alive-requests", 1, 1000000,
               "Requests served on one connection before it is closed (default 100)", &L::keepAliveRequests),
         limit("worker-queue", 1, 1000000,
-              "Requests that need the install database waiting for it at most; further ones get 503 (default "
-              "1024)",
+              "Requests waiting for the install database at most; further ones get 503 (default 1024)",
               &L::workQueue),
     };
 }
