@@ -63,11 +63,16 @@ public:
     /// A mesh name a scene may use: a primitive, or a relative asset name without "..", backslashes or
     /// control characters.
     static bool validMeshName(const std::string& name);
+    /// The texture of a picture file (PNG or JPEG), decoded once however often it is asked for; 0 for one
+    /// that cannot be read (logged once). Needs the context `init` ran in.
+    GLuint picture(const std::string& path);
 
 private:
     struct GpuPart {
         GLsizei firstIndex = 0, indexCount = 0;
         GLuint texture = 0;
+        /// 0 when the part has no normal map.
+        GLuint normalTexture = 0;
         float color[4] = {1, 1, 1, 1};
         float emissive[3] = {0, 0, 0};
     };

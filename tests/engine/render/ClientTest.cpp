@@ -266,6 +266,35 @@ TEST_F(ClientFixture, TexturedMeshesShowTheirPicturesAndCastShadows) {
     EXPECT_GT(crateMean, 30) << "the textured face is black";
 }
 
+TEST_F(ClientFixture, ANormalMapShadesTheRelief) {
+    // A brick wall of the game's art (normal-mapped) fills the left of the view, a plain box the right, both
+    // face on. The sun comes from the left, then from the right, as high and as far round both times: a flat
+    // face is lit the same either way, while the sides of the bricks that turn towards the sun change.
+    mesh("wall_brick", {-1.5f, -1.1f, 1.5f}, {1, 1, 1, 1});
+    mesh("box", {0.8f, 0, 1.2f}, {0.7f, 0.6f, 0.5f, 1}, {0.9f, 1.4f, 0.4f});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(withGameArt(options())));
+    client.setCapture(true);
+    light_->transform().setEulerAngles({30, 60, 0});
+    Picture left = shot(client);
+    light_->transform().setEulerAngles({30, -60, 0});
+    Picture right = shot(client);
+    auto change = [&](int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t a = left.pixel(x, y), b = right.pixel(x, y);
+                for (int shift : {24, 16, 8})
+                    sum += std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                    static_cast<int>((b >> shift) & 0xff));
+            }
+        return sum / (3.0 * (x1 - x0) * (y1 - y0));
+    };
+    double wall = change(20, 40, 100, 140), box = change(250, 60, 290, 120);
+    EXPECT_GT(wall, 4) << "the wall's bricks are lit as if flat";
+    EXPECT_LT(box, 1) << "a face without a normal map changed with the side of the sun";
+}
+
 TEST_F(ClientFixture, AWallShadowsTheGroundOnTheSideAwayFromTheSun) {
     // Seen from straight above: a wall across the middle of a pale plane, the sun behind it at 45 degrees
     // of elevation shining towards +Z, the top of the picture. The ground 3.5 m beyond the wall lies in its
