@@ -154,6 +154,8 @@ def level_scenery(level, children, start, goals=()):
         ang = math.degrees(math.atan2(x - sx, z - sz))
         return abs(ang) < 34 and math.hypot(x - sx, z - sz) < far + 12
 
+    counts = {}
+
     def place(meshes, count, radius, tall, near, spread, vary=False):
         n = 0
         for _ in range(count * 20):
@@ -170,7 +172,8 @@ def level_scenery(level, children, start, goals=()):
                 continue
             # Buildings face the player's side, give or take.
             yaw = 180 + rng.uniform(-25, 25) if tall else rng.uniform(0, 360)
-            kids.append(_prop(mesh.capitalize(), mesh, x, z, yaw, scale=[size] * 3 if size else None))
+            counts[mesh] = counts.get(mesh, 0) + 1
+            kids.append(_prop(f"{mesh.capitalize()}{counts[mesh]}", mesh, x, z, yaw, scale=[size] * 3 if size else None))
             n += 1
 
     place(setting["buildings"], 16, 9, True, 30, 75)
