@@ -31,12 +31,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,6 +103,7 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
     bool ok = bakeOrCheck(o, info.geometry, path, again);
     // Parts with meshes of their own: the scene's geometry followed by the part's, as the game checks it.
     std::vector<std::string> names;
+    std::vector<std::pair<std::string, qs::NavGeometry>> jobs; // mesh path, geometry
     for (qs::GameObject* part : info.ownMeshParts) {
         const std::string& name = part->getComponent<qs::NavMeshModifier>()->ownMesh;
         if (!qs::NavMeshModifier::validMeshName(name) ||
@@ -113,9 +117,23 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         names.push_back(name);
         qs::NavGeometry geometry = info.geometry;
         qs::appendNavGeometry(geometry, qs::gatherNavGeometry(qs::hierarchyOf(*part), true));
-        ok = bakeOrCheck(o, geometry, o.data + "/scenes/" + scene + "." + name + ".navmesh", again) && ok;
+        jobs.emplace_back(o.data + "/scenes/" + scene + "." + name + ".navmesh", std::move(geometry));
     }
-    return ok;
+    // Each mesh is baked on its own (Recast keeps no shared state): a few at a time.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> allOk{true};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            if (!bakeOrCheck(o, jobs[i].second, jobs[i].first, again)) allOk = false;
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers && i < jobs.size(); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return ok && allOk;
 }
 
 /// Bakes the geometry into `path`, or with --check compares the mesh there with it.

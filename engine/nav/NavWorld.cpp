@@ -121,6 +121,11 @@ void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject
 
 bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label,
                              GameObject& placed) {
+    return switchToMesh(bytes, label, placed, "quiverstone-bake --placed");
+}
+
+bool NavWorld::switchToMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed,
+                            const std::string& bakeCommand) {
     const std::string keeps = mesh_ ? "agents keep walking on " + meshPath_ : "agents stay where they are";
     NavMeshData data;
     std::string error;
@@ -133,7 +138,7 @@ bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::st
     if (data.geometryHash != hashNavGeometry(geometry, NavBakeSettings{})) {
         log::error("navigation: " + label +
                    " is stale (baked for other geometry than the scene and its placed content have now; bake "
-                   "it again with quiverstone-bake --placed); " +
+                   "it again with " + bakeCommand + "); " +
                    keeps);
         return false;
     }
@@ -161,7 +166,7 @@ bool NavWorld::useOwnMesh(GameObject& part) {
                    "walking on " + (mesh_ ? meshPath_ : std::string("no mesh")));
         return false;
     }
-    return usePlacedMesh(*bytes, path, part);
+    return switchToMesh(*bytes, path, part, "quiverstone-bake");
 }
 
 bool NavWorld::loadMesh(const std::string& path, std::uint64_t geometryHash) {

@@ -123,6 +123,10 @@ private:
     bool agentPathPartial(const NavMeshAgent& agent) const;
     Vec3 agentVelocity(const NavMeshAgent& agent) const;
     bool buildMesh(NavMeshData data);
+    /// Content placed or a part of the scene with its own mesh: `usePlacedMesh`, naming `bakeCommand` when
+    /// the mesh is stale.
+    bool switchToMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed,
+                      const std::string& bakeCommand);
 
     Runtime& runtime_;
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
