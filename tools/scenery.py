@@ -1,5 +1,6 @@
 """The looks of the mission scene: the five settings the thirty levels are played in, each level's scenery
-(terrain, roads, buildings, walls, vehicles, plants and the player's perch), the marker over targets and the light of the day and night skies.
+(terrain, roads, buildings, walls, vehicles, plants and the player's perch) with the colliders of its standing
+parts, the marker over targets and the light of the day and night skies.
 
 tools/make_mission_scene.py calls the `dress_*` and `level_scenery` functions below, one call per thing it
 dresses; the meshes they name are made by tools/make_art.py. Pure Python (no numpy), seeded per level, so the
@@ -123,7 +124,7 @@ def _segment_distance(x, z, a, b):
 
 
 def level_scenery(level, children, start, goals=()):
-    """The scenery object of a level: placed so that no prop stands between the player and the people of the
+    """The scenery object of a level and the player's perch: placed so that no prop stands between the player and the people of the
     level, nor on their ways (between spots of the level near each other: routes, and from every spot to each
     of `goals`, the places people run to), and tall props only beyond them or off to the sides. Its standing
     parts are solid; the level's navigation mesh (`MyScene.Level<n>.navmesh`) is baked with them."""
@@ -135,8 +136,7 @@ def level_scenery(level, children, start, goals=()):
     far = max((math.hypot(x - sx, z - sz) for x, z in people), default=80.0)
     ways = [(a, b) for i, a in enumerate(people) for b in people[i + 1:] if math.dist(a, b) < 20]
     ways += [(a, (g[0], g[2])) for a in people for g in goals]
-    kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0),
-            _prop("Perch", setting["perch"], sx, sz)]
+    kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0)]
     if setting.get("water"):
         beyond = max((math.hypot(x, z) for x, z in people), default=80.0)  # from the middle of the square
         kids.append(_prop("Water", "water", 0, beyond + 140))
@@ -179,8 +179,12 @@ def level_scenery(level, children, start, goals=()):
     place(setting["buildings"], 16, 9, True, 30, 75)
     place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)
-    return {"name": "Scenery", "components": [{"type": "NavMeshModifier", "fields": {"ownMesh": f"Level{level}"}}],
-            "children": kids}
+    scenery = {"name": "Scenery", "components": [{"type": "NavMeshModifier", "fields": {"ownMesh": f"Level{level}"}}],
+               "children": kids}
+    # The perch stays when a chapter takes the scenery's place; no one walks where it stands.
+    perch = _prop("Perch", setting["perch"], sx, sz)
+    perch["components"].append({"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}})
+    return [scenery, perch]
 
 
 def dress_world(world):
