@@ -22,10 +22,12 @@ inline Quat toQuat(const btQuaternion& q) {
     return {q.x(), q.y(), q.z(), q.w()};
 }
 
-/// `btCollisionObject::getUserIndex` of a collider's object (user pointer: the Collider) and of a rigid
-/// body's simulated body (user pointer: the Rigidbody).
+/// `btCollisionObject::getUserIndex` of a collider's object (user pointer: the Collider), of a rigid body's
+/// simulated body (user pointer: the Rigidbody) and of a collider group's object (user pointer: the
+/// ColliderGroup; a hit on it names the child of its compound shape, the member, in `m_triangleIndex`).
 constexpr int kColliderTag = 1;
 constexpr int kBodyTag = 2;
+constexpr int kGroupTag = 3;
 
 /// Rays and sweeps see a trigger only if their filter group has a bit of the trigger's filter mask: solid
 /// colliders accept every group, triggers every group but the top bit. A query that skips triggers uses the

@@ -56,10 +56,21 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == bridge::kColliderTag)
             return !static_cast<const Collider*>(o->getUserPointer())->transform().isChildOf(*owner);
+        if (o->getUserIndex() == bridge::kGroupTag) {
+            // A group marked on the controller's object or below it holds its own body parts only.
+            const Transform& root = static_cast<const ColliderGroup*>(o->getUserPointer())->transform();
+            return &root != owner && !root.isChildOf(*owner);
+        }
         return true;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitCollisionObject->getUserIndex() == bridge::kGroupTag && owner->childCount() > 0) {
+            // A group further up may hold colliders below the controller too.
+            const Collider* c = PhysicsWorld::struck(
+                r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+            if (c && c->transform().isChildOf(*owner)) return m_closestHitFraction;
+        }
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -222,6 +233,7 @@ CollisionFlags CharacterController::move(Vec3 displacement) {
         t.setPosition(t.position() + displacement);
         return flags_ = CollisionFlags::None;
     }
+    if (!world_->dirtyGroups_.empty()) world_->flushGroups();
     auto* capsule = static_cast<btCapsuleShape*>(shape_.get());
     const bool wasGrounded = isGrounded();
     Mover m{world_->bulletWorld(),
