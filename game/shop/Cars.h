@@ -93,6 +93,24 @@ public:
     static nlohmann::json parse(std::string_view json, qs::data::DataError& outError);
 };
 
+/// The same wrapper as a type of its own, with its own `Wrapper`; nothing in the game uses it.
+class JsonHelperm {
+public:
+    template <class T>
+    struct Wrapper {
+        std::vector<T> Items;
+    };
+
+    template <class T>
+    static std::vector<T> FromJson(std::string_view json, qs::data::DataError& outError) {
+        return JsonHelper::FromJson<T>(json, outError);
+    }
+    template <class T>
+    static std::string ToJson(const std::vector<T>& array, bool prettyPrint = false) {
+        return JsonHelper::ToJson(array, prettyPrint);
+    }
+};
+
 /// Largest catalogue answer read; a real one is a few kilobytes.
 inline constexpr std::size_t maxCatalogueBytes = 1u << 20;
 

@@ -60,6 +60,8 @@ TEST(Catalogue, WritesAndReadsBackThroughTheItemsWrapper) {
         EXPECT_EQ(json::parse(text).begin().key(), "Items");
         qs::data::DataError again;
         EXPECT_EQ(JsonHelper::FromJson<Cars>(text, again), guns) << again.message();
+        EXPECT_EQ(JsonHelperm::ToJson(guns, pretty), text);
+        EXPECT_EQ(JsonHelperm::FromJson<Cars>(text, again), guns) << again.message();
     }
 }
 
