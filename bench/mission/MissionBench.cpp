@@ -4,6 +4,7 @@
 
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
+#include "mission/DamageManager.h"
 #include "mission/GamePlay.h"
 #include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
@@ -125,7 +126,7 @@ struct Lures {
 void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
     Mission m(25);
     // The escapes are closed: a character that reached one would end the mission in the middle of the
-    // measurement.
+    // measurement (and so would the last kill, below).
     for (levelfailed* escape : m.rt.findObjectsOfType<levelfailed>(true))
         m.rt.destroy(escape);
     const int n = static_cast<int>(state.range(0));
@@ -151,6 +152,10 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
         if (auto* nav = c->getComponent<NavController>())
             nav->target = &lures.points[static_cast<std::size_t>(i) % lures.points.size()]->transform();
     }
+    // The characters take the bullets' hits but do not die: the last kill would end the mission in the middle
+    // of the measurement.
+    for (DamageManager* d : m.rt.findObjectsOfType<DamageManager>(true))
+        d->hp = 1 << 30;
     GamePlay::instance->FirstFire = true;
     for (int i = 0; i < 60; ++i) { // everyone on the way
         lures.move(m.rt.time().time);
