@@ -6,17 +6,28 @@
 // bakes a tiled Detour mesh and writes it beside the scene as DIR/scenes/SCENE.navmesh. --all takes every
 // scene that has navigation agents or a mesh already. --check writes nothing: it exits 1 if a mesh is missing
 // (for a scene with agents), damaged, or stale (baked from other geometry than the scene has now).
+//
+//   quiverstone-bake [--data DIR] [--check] --placed CONTENT SCENE
+//
+// Content placed into a scene (a chapter's environment, placed at the origin): bakes SCENE with each asset of
+// the content folder CONTENT (its bundle.json "assets", else every prefab) placed there, into
+// CONTENT/nav/<Asset>.navmesh, which the content's bundle carries.
 
 #include "setup/GameSetup.h"
 
+#include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "data/Prefabs.h"
 #include "nav/NavGeometry.h"
 #include "nav/NavMeshBake.h"
 #include "nav/NavMeshFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +43,7 @@ struct Options {
     bool check = false;
     bool all = false;
     std::vector<std::string> scenes;
+    std::string placed;
 };
 
 /// Returns the exit code if the program should stop at once (--help, --version, a bad command line).
@@ -44,8 +56,16 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         ->type_name("DIR");
     app.add_flag("--check", o.check, "Write nothing; exit 1 if a mesh is missing, damaged or stale");
     app.add_flag("--all", o.all, "Every scene that has navigation agents or a mesh already");
+    cli.addText("--placed", o.placed,
+                "A content folder whose assets are placed into the SCENE at the origin; its meshes go to "
+                "CONTENT/nav/")
+        ->type_name("CONTENT");
     app.add_option("scenes", o.scenes, "The scenes to bake")->type_name("SCENE");
     if (auto exit = cli.parse(argc, argv)) return exit;
+    if (!o.placed.empty() && (o.all || o.scenes.size() != 1)) {
+        std::fprintf(stderr, "quiverstone-bake: --placed takes one SCENE and no --all\n");
+        return 2;
+    }
     if (!o.all && o.scenes.empty()) {
         std::fprintf(
             stderr,
@@ -54,6 +74,9 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     }
     return std::nullopt;
 }
+
+bool bakeOrCheck(const Options& o, const qs::NavGeometry& geometry, const std::string& path,
+                 const std::string& again);
 
 /// One scene: bakes it, or checks its mesh. False on any failure (printed).
 bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh) {
@@ -68,8 +91,14 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         return false;
     }
     const std::string path = o.data + "/scenes/" + scene + ".navmesh";
-    const qs::NavBakeSettings settings;
     if (!mustHaveMesh && !info.hasAgents && !qs::folders::fileExists(path)) return true;
+    return bakeOrCheck(o, info.geometry, path, "quiverstone-bake " + scene);
+}
+
+/// Bakes the geometry into `path`, or with --check compares the mesh there with it.
+bool bakeOrCheck(const Options& o, const qs::NavGeometry& geometry, const std::string& path,
+                 const std::string& again) {
+    const qs::NavBakeSettings settings;
     if (o.check) {
         qs::NavMeshData data;
         std::string error;
@@ -77,11 +106,11 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
             std::fprintf(stderr, "quiverstone-bake: %s\n", error.c_str());
             return false;
         }
-        if (data.geometryHash != qs::hashNavGeometry(info.geometry, settings)) {
+        if (data.geometryHash != qs::hashNavGeometry(geometry, settings)) {
             std::fprintf(stderr,
                          "quiverstone-bake: %s is stale (the scene's geometry changed); bake it again with "
-                         "quiverstone-bake %s\n",
-                         path.c_str(), scene.c_str());
+                         "%s\n",
+                         path.c_str(), again.c_str());
             return false;
         }
         std::printf("%s matches its scene\n", path.c_str());
@@ -89,8 +118,8 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
     }
     qs::NavMeshData data;
     std::string error;
-    if (!qs::bakeNavMesh(info.geometry, settings, data, error)) {
-        std::fprintf(stderr, "quiverstone-bake: %s: %s\n", scene.c_str(), error.c_str());
+    if (!qs::bakeNavMesh(geometry, settings, data, error)) {
+        std::fprintf(stderr, "quiverstone-bake: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     if (!qs::writeNavMeshFile(path, data, error)) {
@@ -99,8 +128,66 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
     }
     std::size_t bytes = qs::encodeNavMesh(data).size();
     std::printf("baked %s: %zu tiles, %zu bytes, from %zu triangles\n", path.c_str(), data.tiles.size(),
-                bytes, info.geometry.triangles.size() / 3);
+                bytes, geometry.triangles.size() / 3);
     return true;
+}
+
+/// The assets of a content folder: its bundle.json "assets", else every prefab.
+std::vector<std::string> contentAssets(const std::string& folder) {
+    std::vector<std::string> assets;
+    if (auto text = qs::folders::readTextFile(folder + "/bundle.json")) {
+        nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+        if (doc.is_object() && doc.contains("assets") && doc["assets"].is_array()) {
+            for (const auto& a : doc["assets"])
+                if (a.is_string())
+                    assets.push_back(std::filesystem::path(a.get<std::string>()).stem().string());
+            return assets;
+        }
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "/prefabs", ec))
+        if (e.path().extension() == ".json") assets.push_back(e.path().stem().string());
+    std::sort(assets.begin(), assets.end());
+    return assets;
+}
+
+/// Each asset of the content folder placed into the scene at the origin: bakes or checks its mesh.
+bool processPlaced(const Options& o, const std::string& scene) {
+    bool ok = true;
+    for (const std::string& asset : contentAssets(o.placed)) {
+        qs::Runtime runtime;
+        game::registerScenes(runtime, o.data);
+        qs::SceneNavInfo info;
+        qs::LogCapture log;
+        auto printErrors = [&log] {
+            for (const qs::LogLine& line : log.lines())
+                if (line.level == qs::LogLevel::Error) std::fprintf(stderr, "  %s\n", line.text.c_str());
+        };
+        if (!runtime.hasScene(scene) || !qs::gatherSceneGeometry(runtime, scene, info)) {
+            std::fprintf(stderr, "quiverstone-bake: scene '%s' cannot be loaded\n", scene.c_str());
+            printErrors();
+            return false;
+        }
+        qs::data::Prefabs prefabs;
+        prefabs.setFolder(o.placed + "/prefabs");
+        qs::data::DataError err;
+        qs::GameObject* made = prefabs.templateFor(runtime, asset, err);
+        if (!made) {
+            std::fprintf(stderr, "quiverstone-bake: %s: asset '%s' does not build: %s\n", o.placed.c_str(),
+                         asset.c_str(), err.message().c_str());
+            ok = false;
+            continue;
+        }
+        qs::GameObject* copy = runtime.instantiate(*made, qs::Vec3{}, qs::Quat::identity());
+        copy->setActive(true);
+        qs::appendNavGeometry(info.geometry, qs::gatherNavGeometry(qs::hierarchyOf(*copy)));
+        std::error_code ec;
+        std::filesystem::create_directories(o.placed + "/nav", ec);
+        ok = bakeOrCheck(o, info.geometry, o.placed + "/nav/" + asset + ".navmesh",
+                         "quiverstone-bake --placed " + o.placed + " " + scene) &&
+             ok;
+    }
+    return ok;
 }
 
 } // namespace
@@ -130,8 +217,11 @@ int main(int argc, char** argv) {
             scenes.push_back(name);
     }
     bool ok = true;
-    for (const std::string& scene : scenes)
-        ok = processScene(o, scene, !o.all) && ok;
+    if (!o.placed.empty())
+        ok = processPlaced(o, scenes.front());
+    else
+        for (const std::string& scene : scenes)
+            ok = processScene(o, scene, !o.all) && ok;
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     return ok ? 0 : 1;

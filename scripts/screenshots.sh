@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/render.md into docs/screenshots/: level 1 by day, level 20 at night through
-# the scope, the main menu and the gun shop, each at 1280 × 720 in the game's window on a virtual display
-# (Xvfb, Mesa's software renderer). Builds first unless QS_BUILD names a build folder that holds the game.
+# the scope, the main menu, level selection, the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
+# virtual display (Xvfb, Mesa's software renderer). The shop's shots are taken with the live-ops server running
+# on a free loopback port with the shipped content (data/liveops), so they show the catalogue's prices. Builds
+# first unless QS_BUILD names a build folder that holds the game and the server.
 #
 #   scripts/screenshots.sh                  # builds build/RelWithDebInfo, then shoots
 #   QS_BUILD=build/rel scripts/screenshots.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -n "${QS_BUILD:-}" ]; then
-  game="$(cd "$root" && realpath "$QS_BUILD")/app/quiverstone"
+  build="$(cd "$root" && realpath "$QS_BUILD")"
 else
   "$root/scripts/build.sh" RelWithDebInfo >/dev/null
-  game="$root/build/RelWithDebInfo/app/quiverstone"
+  build="$root/build/RelWithDebInfo"
 fi
+game="$build/app/quiverstone"
+server="$build/server/quiverstone-server"
 [ -x "$game" ] || { echo "screenshots: no game at $game" >&2; exit 1; }
+[ -x "$server" ] || { echo "screenshots: no live-ops server at $server" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "screenshots: Xvfb is not installed (package xvfb)" >&2; exit 1; }
 
 out="$root/docs/screenshots"
@@ -23,7 +28,15 @@ work=$(mktemp -d)
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+liveops=
+stop_all() {
+  for pid in $liveops $xvfb; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap stop_all EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
@@ -49,4 +62,29 @@ shoot() {
 shoot level1-day MyScene --scene MyScene --level 1 --clock 12:00 --press Canvas/Briefing/OK
 shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
-shoot shop VehicleSelection --scene VehicleSelection --clock 12:00
+shoot level-selection LevelSelection --scene LevelSelection --clock 12:00
+
+# The live-ops server on a free loopback port; it prints "listening on HOST:PORT" once it accepts connections.
+"$server" --content-dir "$root/data/liveops" --db "$work/installs.sqlite" --host 127.0.0.1 --port 0 \
+  --upload-port none --quiet >"$work/liveops.out" 2>"$work/liveops.log" &
+liveops=$!
+port=
+for _ in $(seq 200); do
+  port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$work/liveops.out" | head -n1)
+  [ -n "$port" ] && break
+  kill -0 "$liveops" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -n "$port" ]; then
+  address="http://127.0.0.1:$port"
+  servers=(--network online --config-server "$address" --catalogue-host "$address" --install-server "$address")
+  shoot shop VehicleSelection --scene VehicleSelection --clock 12:00 "${servers[@]}"
+  shoot shop-upgrades VehicleSelection --scene VehicleSelection --clock 12:00 "${servers[@]}" \
+    --press Canvas/GunSelection/Upgrade
+else
+  echo "screenshots: shop not made: the live-ops server did not start:" >&2
+  tail -n 5 "$work/liveops.log" >&2
+fi
+kill "$liveops" 2>/dev/null || true
+wait "$liveops" 2>/dev/null || true
+liveops=

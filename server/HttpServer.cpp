@@ -127,7 +127,7 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Impl& server, std::string address)
         : stream_(std::move(socket)), server_(server), address_(std::move(address)),
-          timer_(stream_.get_executor()) {}
+          timer_(stream_.get_executor()), deadline_(stream_.get_executor()) {}
     ~Session() {
         closeFile();
         server_.release(address_);
@@ -144,13 +144,40 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(limits().maxBodyBytes);
-        stream_.expires_after(seconds(limits().headerTimeoutSeconds));
+        readDeadline(limits().headerTimeoutSeconds);
         http::async_read_header(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
+    /// Reads wait on a timer of their own, not the stream's (which closes the socket when it runs out): a
+    /// request cut off by its time-out can still be answered 408.
+    void readDeadline(double s) {
+        stream_.expires_never();
+        timedOut_ = false;
+        armDeadline(++readSerial_, seconds(s));
+    }
+
+    void armDeadline(std::uint64_t serial, std::chrono::steady_clock::duration after) {
+        deadline_.expires_after(after);
+        deadline_.async_wait([self = shared_from_this(), serial](error_code ec) {
+            if (ec || serial != self->readSerial_) return; // the read ended first
+            self->timedOut_ = true;
+            error_code ignored;
+            self->stream_.socket().cancel(ignored);
+            // A read made of several reads may have been between two of them, with nothing to cancel: again
+            // until it ends.
+            self->armDeadline(serial, std::chrono::milliseconds(50));
+        });
+    }
+
+    void readEnded() {
+        ++readSerial_;
+        deadline_.cancel();
+    }
+
     void onHeader(error_code ec) {
+        readEnded();
         if (ec) return failRead(ec);
         begin();
         auto& request = parser_->get();
@@ -169,7 +196,7 @@ private:
 
     void readBody() {
         if (parser_->is_done()) return onBody({});
-        stream_.expires_after(seconds(limits().bodyTimeoutSeconds));
+        readDeadline(limits().bodyTimeoutSeconds);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
     }
@@ -195,10 +222,16 @@ private:
             begin();
             return answerAndClose(431, "request header too large");
         }
-        // The client went away, or stayed silent (or too slow) past its time: nothing to answer.
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-            ec == http::error::partial_message || !parser_->got_some()) {
+        // A request under way when its time ran out is told so; a connection that sent nothing of a next
+        // request is one its client is done with (an idle kept-alive one), closed without a word.
+        if (timedOut_) {
+            if (!parser_->got_some()) return drop();
+            begin();
+            return answerAndClose(408, "request timeout");
+        }
+        // The client went away: nothing to answer.
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == net::error::connection_reset || ec == http::error::partial_message || !parser_->got_some()) {
             return drop();
         }
         begin();
@@ -211,6 +244,7 @@ private:
     }
 
     void onBody(error_code ec) {
+        readEnded();
         if (ec) return failRead(ec);
         auto request = parser_->release();
         keepAlive_ = request.keep_alive() && ++served_ < limits().keepAliveRequests && !server_.stopping;
@@ -433,6 +467,10 @@ private:
     HttpServer::Impl& server_;
     const std::string address_;
     net::steady_timer timer_;
+    /// The running read's time-out; `readSerial_` tells a stale expiry from the running read's.
+    net::steady_timer deadline_;
+    std::uint64_t readSerial_ = 0;
+    bool timedOut_ = false;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     unsigned served_ = 0;

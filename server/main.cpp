@@ -4,7 +4,7 @@
 //                      [--host ADDRESS] [--port N] [--upload-port N|none] [--fault PATH=FAULT]...
 //                      [--fail-path PATH]... [--max-upload-bytes N] [--threads N] [--max-connections N]
 //                      [--max-connections-per-address N] [--header-timeout S] [--body-timeout S]
-//                      [--keep-alive-requests N] [--quiet]
+//                      [--write-timeout S] [--keep-alive-requests N] [--worker-queue N] [--quiet]
 //
 // Prints one line "listening on HOST:PORT" per listener on standard output, logs one line per request on
 // standard error, and stops cleanly on SIGTERM or SIGINT.
@@ -15,11 +15,15 @@
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -30,6 +34,59 @@
 
 namespace {
 
+/// A whole-number limit of the HTTP side: `--NAME N` on the command line, `"NAME": N` in the "server" object
+/// of the server's settings file; the command line wins.
+struct Limit {
+    std::string name;
+    std::uint64_t lo, hi;
+    std::string help;
+    std::function<std::uint64_t(const liveops::HttpLimits&)> read;
+    std::function<void(liveops::HttpLimits&, std::uint64_t)> write;
+    std::uint64_t value = 0;
+    bool given = false; // on the command line
+};
+
+template <typename T>
+Limit limit(std::string name, std::uint64_t lo, std::uint64_t hi, std::string help,
+            T liveops::HttpLimits::*field) {
+    return {std::move(name),
+            lo,
+            hi,
+            std::move(help),
+            [field](const liveops::HttpLimits& l) { return static_cast<std::uint64_t>(l.*field); },
+            [field](liveops::HttpLimits& l, std::uint64_t v) { l.*field = static_cast<T>(v); }};
+}
+
+std::vector<Limit> limits() {
+    using L = liveops::HttpLimits;
+    return {
+        limit("max-upload-bytes", 1, std::uint64_t{1} << 30,
+              "The largest install-upload body, in bytes (default 16384)", &L::maxBodyBytes),
+        limit("threads", 1, 64, "Threads serving connections (default: up to 4)", &L::threads),
+        limit("max-connections", 1, 1000000,
+              "Open connections at most; further ones are closed at once (default 10000)",
+              &L::maxConnections),
+        limit("max-connections-per-address", 0, 1000000,
+              "Open connections at most from one client address, 0 for no cap (default 256; behind a proxy "
+              "every client has the proxy's address)",
+              &L::maxConnectionsPerAddress),
+        limit("header-timeout", 1, 3600,
+              "Seconds a client has to send a request header, also the idle time of a kept-alive connection "
+              "(default 10)",
+              &L::headerTimeoutSeconds),
+        limit("body-timeout", 1, 3600, "Seconds a client has to send a request body (default 30)",
+              &L::bodyTimeoutSeconds),
+        limit("write-timeout", 1, 3600,
+              "Seconds a client has to take each piece of an answer before it is dropped (default 30)",
+              &L::writeTimeoutSeconds),
+        limit("keep-alive-requests", 1, 1000000,
+              "Requests served on one connection before it is closed (default 100)", &L::keepAliveRequests),
+        limit("worker-queue", 1, 1000000,
+              "Requests waiting for the install database at most; further ones get 503 (default 1024)",
+              &L::workQueue),
+    };
+}
+
 struct Options {
     Options() { server.contentDir.clear(); } // empty: found beside the installed data
     std::string settingsFile;
@@ -37,6 +94,7 @@ struct Options {
     int port = -1;       // -1: the port of the config-server setting
     int uploadPort = -1; // -1: the port of the install-server setting; -2: none
     liveops::ServerConfig server;
+    std::vector<Limit> limits = ::limits();
 };
 
 std::string defaultDatabase() {
@@ -66,7 +124,6 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
                         "ad-availability probe and install-details upload (docs/operations.md).");
     CLI::App& app = cli.app();
     std::string port, uploadPort;
-    std::uint64_t maxUpload = 0;
     cli.addText("--settings", o.settingsFile, "The game's settings file; the ports follow its addresses")
         ->type_name("FILE");
     cli.addText("--content-dir", o.server.contentDir,
@@ -101,29 +158,14 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
             "PATH=FAULT"));
     app.add_option("--fail-path", failPaths, "Answer 500 for this path (tests): --fault PATH=status:500")
         ->type_name("PATH");
-    auto* maxOption = cli.addWholeNumber("--max-upload-bytes", maxUpload, 1, std::uint64_t{1} << 30,
-                                         "The largest install-upload body, in bytes");
-    liveops::HttpLimits& http = o.server.http;
-    http.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::uint64_t threads = http.threads, maxConnections = http.maxConnections,
-                  perAddress = http.maxConnectionsPerAddress, keepAlive = http.keepAliveRequests;
-    std::uint64_t headerTimeout = static_cast<std::uint64_t>(http.headerTimeoutSeconds),
-                  bodyTimeout = static_cast<std::uint64_t>(http.bodyTimeoutSeconds);
-    cli.addWholeNumber("--threads", threads, 1, 64, "Threads serving connections (default: up to 4)");
-    cli.addWholeNumber("--max-connections", maxConnections, 1, 1000000,
-                       "Open connections at most; further ones are closed at once (default 10000)");
-    cli.addWholeNumber(
-        "--max-connections-per-address", perAddress, 0, 1000000,
-        "Open connections at most from one client address, 0 for no cap (default 256; behind a "
-        "proxy every client has the proxy's address)");
-    cli.addWholeNumber("--header-timeout", headerTimeout, 1, 3600,
-                       "Seconds a client has to send a request header, also the idle time of a kept-alive "
-                       "connection (default 10)");
-    cli.addWholeNumber("--body-timeout", bodyTimeout, 1, 3600,
-                       "Seconds a client has to send a request body "
-                       "(default 30)");
-    cli.addWholeNumber("--keep-alive-requests", keepAlive, 1, 1000000,
-                       "Requests served on one connection before it is closed (default 100)");
+    // The limits, each given on the command line or in the "server" object of the server's settings file.
+    o.server.http.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<CLI::Option*> limitOptions;
+    for (Limit& limit : o.limits) {
+        limit.value = limit.read(o.server.http);
+        limitOptions.push_back(
+            cli.addWholeNumber("--" + limit.name, limit.value, limit.lo, limit.hi, limit.help));
+    }
     bool quiet = false;
     app.add_flag("--quiet", quiet, "Log no line per request");
     if (auto exit = cli.parse(argc, argv)) return exit;
@@ -132,13 +174,10 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         o.uploadPort = -2;
     else if (!uploadPort.empty())
         o.uploadPort = static_cast<int>(qs::readWholeNumber(uploadPort));
-    if (*maxOption) http.maxBodyBytes = static_cast<std::size_t>(maxUpload);
-    http.threads = static_cast<unsigned>(threads);
-    http.maxConnections = static_cast<std::size_t>(maxConnections);
-    http.maxConnectionsPerAddress = static_cast<std::size_t>(perAddress);
-    http.keepAliveRequests = static_cast<unsigned>(keepAlive);
-    http.headerTimeoutSeconds = static_cast<double>(headerTimeout);
-    http.bodyTimeoutSeconds = static_cast<double>(bodyTimeout);
+    for (std::size_t i = 0; i < o.limits.size(); ++i) {
+        o.limits[i].given = static_cast<bool>(*limitOptions[i]);
+        if (o.limits[i].given) o.limits[i].write(o.server.http, o.limits[i].value);
+    }
     if (quiet) o.server.logRequests = false;
     for (const std::string& text : faults) {
         liveops::Fault fault;
@@ -153,6 +192,41 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
         o.server.faults.push_back(std::move(fault));
     }
     return std::nullopt;
+}
+
+/// The limits of the "server" object of the server's settings file, where the command line did not give them.
+/// A missing file, or one that is not JSON, leaves them (the routes report such a file); a bad value stops
+/// the server. False with the reason in `outError`.
+bool readFileLimits(const std::string& file, Options& o, std::string& outError) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return true;
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return true;
+    auto server = doc.find("server");
+    if (server == doc.end()) return true;
+    if (!server->is_object()) {
+        outError = file + ": /server: expected an object";
+        return false;
+    }
+    for (const auto& [key, value] : server->items()) {
+        auto it =
+            std::find_if(o.limits.begin(), o.limits.end(), [&](const Limit& l) { return l.name == key; });
+        if (it == o.limits.end()) {
+            outError = file + ": /server/" + key.substr(0, 60) + ": unknown setting";
+            return false;
+        }
+        const std::string text = value.dump();
+        std::string why = value.is_number_unsigned()
+                              ? qs::checkWholeNumber(text, it->lo, it->hi)
+                              : "expected a whole number from " + std::to_string(it->lo) + " to " +
+                                    std::to_string(it->hi) + ", found " + text.substr(0, 60);
+        if (!why.empty()) {
+            outError = file + ": /server/" + key + ": " + why;
+            return false;
+        }
+        if (!it->given) it->write(o.server.http, value.get<std::uint64_t>());
+    }
+    return true;
 }
 
 /// The port of an address setting, or `fallback`.
@@ -182,6 +256,12 @@ int main(int argc, char** argv) {
     if (o.port == -1) o.port = portOf(settings, "config-server", 8765);
     if (o.uploadPort == -1) o.uploadPort = portOf(settings, "install-server", 8080);
     if (o.server.databasePath.empty()) o.server.databasePath = defaultDatabase();
+    if (std::string error; !readFileLimits(
+            o.server.settingsFile.empty() ? o.server.contentDir + "/liveops.json" : o.server.settingsFile, o,
+            error)) {
+        std::fprintf(stderr, "quiverstone-server: %s\n", error.c_str());
+        return 2;
+    }
 
     // Signals are taken by sigwait below, so block them before any thread starts.
     sigset_t stopSignals;

@@ -10,9 +10,9 @@ import struct
 
 
 class Material:
-    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0)):
+    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0), normal=None):
         self.name, self.texture, self.color, self.tile = name, texture, tuple(color), tile
-        self.emissive = tuple(emissive)
+        self.emissive, self.normal = tuple(emissive), normal
 
 
 class Part:
@@ -230,6 +230,8 @@ def write_glb(path, mesh):
                                                          "roughnessFactor": 0.9}}
         if m.texture:
             mat["pbrMetallicRoughness"]["baseColorTexture"] = {"index": texture_of(m.texture)}
+        if m.normal:
+            mat["normalTexture"] = {"index": texture_of(m.normal)}
         if any(m.emissive):
             mat["emissiveFactor"] = list(m.emissive)
         materials.append(mat)

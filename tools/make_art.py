@@ -46,9 +46,32 @@ def colorize(t, low, high):
     return t[..., None] * (high - low) + low
 
 
-def save(name, rgb):
+# Textures with relief: the strength of their normal map (how steep a rise of the whole 0..1 height range over
+# one texel is). Their materials name "<texture>_normal.png" as the normal map.
+RELIEF = {"ground": 16, "grass": 10, "sand": 10, "snow": 6, "rock": 12, "brick": 8, "plaster": 10, "plaster_white": 10,
+          "wood": 6, "wood_dark": 6, "bark": 10, "concrete": 10, "asphalt": 8, "dirt_road": 12, "roof_tiles": 8,
+          "roof_slate": 8, "metal_sheet": 6}
+
+
+def normal_map(height, strength):
+    """A tangent-space normal map of a tiling height field (glTF's convention: red along the picture's x, green
+    towards its top, blue out of the surface), from central differences that wrap at the edges."""
+    dx = (np.roll(height, -1, axis=1) - np.roll(height, 1, axis=1)) * 0.5
+    down = (np.roll(height, -1, axis=0) - np.roll(height, 1, axis=0)) * 0.5  # along the rows, down the picture
+    n = np.stack([-strength * dx, strength * down, np.ones_like(height)], axis=-1)
+    n /= np.linalg.norm(n, axis=-1, keepdims=True)
+    return (n * 0.5 + 0.5) * 255
+
+
+def save(name, rgb, height=None):
+    """Writes a texture and, for those with relief, its normal map from `height` (0..1)."""
     img = Image.fromarray(np.clip(rgb, 0, 255).astype(np.uint8), "RGB")
     img.save(os.path.join(TEXTURES, name + ".png"), optimize=True)
+    if (height is None) != (name not in RELIEF):
+        raise ValueError(f"{name}: a texture with relief needs its height, and only those")
+    if height is not None:
+        nrm = Image.fromarray(np.clip(np.rint(normal_map(height, RELIEF[name])), 0, 255).astype(np.uint8), "RGB")
+        nrm.save(os.path.join(TEXTURES, name + "_normal.png"), optimize=True)
 
 
 def bricks(seed, brick=(32, 16), mortar=2, base=(150, 62, 45), mortar_color=(190, 180, 165)):
@@ -62,7 +85,9 @@ def bricks(seed, brick=(32, 16), mortar=2, base=(150, 62, 45), mortar_color=(190
     rgb = np.array(base, float)[None, None, :] * (t * (0.8 + 0.35 * grain))[..., None]
     joint = ((y % brick[1]) < mortar) | ((xs % brick[0]) < mortar)
     rgb[joint] = np.array(mortar_color, float) * (0.85 + 0.2 * grain[joint, None])
-    return rgb
+    # Bricks stand out of their mortar; their faces are a little rough.
+    height = np.where(joint, 0.0, 0.8 + 0.2 * grain)
+    return rgb, height
 
 
 def planks(seed, width=32, base=(128, 88, 52)):
@@ -72,28 +97,34 @@ def planks(seed, width=32, base=(128, 88, 52)):
     tint = rng.uniform(0.8, 1.2, SIZE // width + 1)[plank]
     grain = np.sin((y * 0.12 + 6 * noise(seed, 20)) * 2 * math.pi * 3 + plank * 1.7) * 0.5 + 0.5
     rgb = np.array(base, float)[None, None, :] * (tint * (0.75 + 0.3 * grain))[..., None]
-    rgb[(x % width) < 2] *= 0.45
-    return rgb
+    gap = (x % width) < 2
+    rgb[gap] *= 0.45
+    # Grooves between planks, and the grain raised a little.
+    height = np.where(gap, 0.0, 0.75 + 0.25 * grain)
+    return rgb, height
 
 
 def make_textures():
     os.makedirs(TEXTURES, exist_ok=True)
-    save("ground", colorize(octaves(1), (88, 70, 48), (150, 122, 88)))
-    save("sand", colorize(octaves(2, (30, 8, 2)), (178, 148, 100), (226, 200, 150)))
+    def relief(name, t, low, high):  # a texture whose brightness is its height
+        save(name, colorize(t, low, high), t)
+
+    relief("ground", octaves(1), (88, 70, 48), (150, 122, 88))
+    relief("sand", octaves(2, (30, 8, 2)), (178, 148, 100), (226, 200, 150))
     # Snow and concrete a little below white, so that the sun can still shade them.
-    save("snow", colorize(octaves(3, (40, 10, 3)), (150, 160, 178), (205, 212, 226)))
+    relief("snow", octaves(3, (40, 10, 3)), (150, 160, 178), (205, 212, 226))
     grass = octaves(4, (30, 6, 1.5), (0.4, 0.3, 0.3))
-    save("grass", colorize(grass, (48, 78, 30), (110, 150, 60)))
+    relief("grass", grass, (48, 78, 30), (110, 150, 60))
     rock = octaves(5, (24, 8, 2))
     cracks = np.abs(noise(50, 10) - 0.5) < 0.015
     rock_rgb = colorize(rock, (85, 82, 78), (165, 160, 150))
     rock_rgb[cracks] *= 0.55
-    save("rock", rock_rgb)
-    save("brick", bricks(6))
-    save("plaster", colorize(octaves(7, (20, 5, 1.5), (0.5, 0.3, 0.2)), (196, 180, 150), (236, 224, 198)))
-    save("plaster_white", colorize(octaves(8, (20, 5, 1.5), (0.5, 0.3, 0.2)), (205, 205, 200), (245, 245, 240)))
-    save("wood", planks(9))
-    save("wood_dark", planks(10, 24, (80, 56, 38)))
+    save("rock", rock_rgb, np.where(cracks, rock - 0.3, rock))
+    save("brick", *bricks(6))
+    relief("plaster", octaves(7, (20, 5, 1.5), (0.5, 0.3, 0.2)), (196, 180, 150), (236, 224, 198))
+    relief("plaster_white", octaves(8, (20, 5, 1.5), (0.5, 0.3, 0.2)), (205, 205, 200), (245, 245, 240))
+    save("wood", *planks(9))
+    save("wood_dark", *planks(10, 24, (80, 56, 38)))
     metal = octaves(11, (60, 2, 0.8), (0.4, 0.4, 0.2))
     metal_rgb = colorize(metal, (96, 100, 104), (150, 156, 160))
     y, x = np.mgrid[0:SIZE, 0:SIZE]
@@ -102,7 +133,7 @@ def make_textures():
     metal_rgb[rivets] *= 1.25
     save("metal", metal_rgb)
     ridges = (np.sin(x * 2 * math.pi / 16) * 0.5 + 0.5)
-    save("metal_sheet", colorize(0.6 * ridges + 0.4 * octaves(12), (90, 98, 106), (160, 168, 174)))
+    relief("metal_sheet", 0.6 * ridges + 0.4 * octaves(12), (90, 98, 106), (160, 168, 174))
     weave = ((x // 2 + y // 2) % 2) * 0.25 + 0.75 * octaves(13, (6, 2), (0.5, 0.5))
     save("cloth", colorize(weave, (70, 70, 74), (140, 140, 146)))
     # Camouflage: blobs of four colours from thresholds of smooth noise.
@@ -114,13 +145,13 @@ def make_textures():
     camo[d > 0.58] = (52, 46, 34)
     camo[(c < 0.35) & (d < 0.45)] = (40, 60, 36)
     save("camouflage", camo * (0.9 + 0.15 * octaves(16, (2, 1), (0.5, 0.5)))[..., None])
-    save("asphalt", colorize(octaves(17, (6, 2, 0.7), (0.3, 0.3, 0.4)), (52, 52, 54), (96, 96, 98)))
-    save("dirt_road", colorize(octaves(18, (14, 4, 1)), (110, 92, 66), (170, 146, 108)))
-    save("concrete", colorize(octaves(19, (18, 6, 1.2), (0.4, 0.3, 0.3)), (96, 96, 94), (146, 144, 140)))
+    relief("asphalt", octaves(17, (6, 2, 0.7), (0.3, 0.3, 0.4)), (52, 52, 54), (96, 96, 98))
+    relief("dirt_road", octaves(18, (14, 4, 1)), (110, 92, 66), (170, 146, 108))
+    relief("concrete", octaves(19, (18, 6, 1.2), (0.4, 0.3, 0.3)), (96, 96, 94), (146, 144, 140))
     # Roof tiles: rows of rounded tiles.
     tile_rows = (np.sin(y * 2 * math.pi / 16) * 0.5 + 0.5) * 0.6 + (np.sin(x * 2 * math.pi / 24) ** 2) * 0.4
-    save("roof_tiles", colorize(0.7 * tile_rows + 0.3 * octaves(20), (110, 42, 30), (185, 78, 52)))
-    save("roof_slate", colorize(0.5 * tile_rows + 0.5 * octaves(21), (48, 52, 60), (98, 104, 116)))
+    relief("roof_tiles", 0.7 * tile_rows + 0.3 * octaves(20), (110, 42, 30), (185, 78, 52))
+    relief("roof_slate", 0.5 * tile_rows + 0.5 * octaves(21), (48, 52, 60), (98, 104, 116))
     # Windows: a frame and four panes; the pane brightness is the material's to set.
     win = np.full((SIZE, SIZE, 3), 235.0)
     panes = ((x % 128) > 12) & ((x % 128) < 116) & ((y % 128) > 12) & ((y % 128) < 116)
@@ -133,14 +164,14 @@ def make_textures():
     save("leaves", leaf_rgb)
     save("needles", colorize(octaves(23, (3, 1), (0.6, 0.4)), (20, 44, 30), (56, 92, 58)))
     bark = np.sin(x * 2 * math.pi / 21 + 4 * noise(24, 12)) * 0.5 + 0.5
-    save("bark", colorize(0.6 * bark + 0.4 * octaves(25), (52, 38, 28), (110, 84, 60)))
+    relief("bark", 0.6 * bark + 0.4 * octaves(25), (52, 38, 28), (110, 84, 60))
     save("water", colorize(octaves(26, (20, 6, 2)), (28, 56, 74), (60, 104, 128)))
     save("paint_red", colorize(octaves(27, (50, 6), (0.7, 0.3)), (120, 26, 22), (170, 44, 36)))
     save("paint_olive", colorize(octaves(28, (50, 6), (0.7, 0.3)), (66, 72, 40), (104, 112, 66)))
     save("paint_white", colorize(octaves(29, (50, 6), (0.7, 0.3)), (190, 192, 190), (235, 236, 232)))
     save("rubber", colorize(octaves(30, (4, 1), (0.5, 0.5)), (22, 22, 24), (52, 52, 56)))
     save("gunmetal", colorize(octaves(31, (60, 3), (0.6, 0.4)), (30, 32, 36), (70, 74, 80)))
-    save("stock_wood", planks(32, 256, (110, 66, 36)))
+    save("stock_wood", planks(32, 256, (110, 66, 36))[0])
     save("stock_tan", colorize(octaves(33, (30, 4), (0.6, 0.4)), (150, 126, 86), (196, 170, 122)))
     # A detail map for the ground: fine grain and pebbles, brightness around 0.5 so it modulates evenly.
     detail = 0.5 * noise(34, 1.2) + 0.5 * noise(35, 3)
@@ -153,7 +184,8 @@ def make_textures():
 
 
 def mat(name, texture, tile=2.0, color=(1, 1, 1, 1), emissive=(0, 0, 0)):
-    return Material(name, "textures/" + texture + ".png", color, tile, emissive)
+    normal = "textures/" + texture + "_normal.png" if texture in RELIEF else None
+    return Material(name, "textures/" + texture + ".png", color, tile, emissive, normal)
 
 
 M = {

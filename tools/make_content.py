@@ -10,7 +10,10 @@ Deterministic (a fixed seed, no downloads). Run it from anywhere; the output is 
 
 Environments are placed at the mission's environment spot (the origin, the player looking along +Z). The
 targets stand in a fan in front of the player, so the decoration keeps to the player's surroundings, the far
-background and the far sides, and has no colliders: it never stops a bullet.
+background and the far sides. Its standing parts (walls, containers, trunks, towers, rocks, tents, the quay)
+are solid: they stop bullets and characters, and the chapter's navigation mesh, baked by the `content` target
+(quiverstone-bake --placed) into <folder>/nav/, leaves them out. Roofs, crowns, spires, jibs and the covers
+of the ground are looks only; the chapter stands on the mission's ground.
 """
 import argparse
 import base64
@@ -20,6 +23,7 @@ import os
 import random
 import shutil
 import struct
+import zlib
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.join(REPOSITORY, "data", "content")
@@ -27,9 +31,11 @@ ROOT = os.path.join(REPOSITORY, "data", "content")
 
 # [SECTION] meshes --------------------------------------------------------------------------------------------
 
-def gltf(triangles):
-    """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded."""
-    positions, normals = [], []
+def gltf(triangles, uv=None, picture=None):
+    """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded. With `uv` (a
+    function of a corner and its face's normal) and `picture` (a picture of the bundle, "textures/<name>.png"),
+    its one material shows that picture."""
+    positions, normals, uvs = [], [], []
     for a, b, c in triangles:
         u = [b[i] - a[i] for i in range(3)]
         v = [c[i] - a[i] for i in range(3)]
@@ -39,15 +45,18 @@ def gltf(triangles):
         for p in (a, b, c):
             positions.append(p)
             normals.append(n)
+            if uv:
+                uvs.append(uv(p, n))
     count = len(positions)
     pos_bytes = b"".join(struct.pack("<3f", *p) for p in positions)
     nrm_bytes = b"".join(struct.pack("<3f", *n) for n in normals)
     idx_bytes = b"".join(struct.pack("<H", i) for i in range(count))
     idx_bytes += b"\0" * ((4 - len(idx_bytes) % 4) % 4)
-    data = pos_bytes + nrm_bytes + idx_bytes
+    uv_bytes = b"".join(struct.pack("<2f", *t) for t in uvs)
+    data = pos_bytes + nrm_bytes + idx_bytes + uv_bytes
     lo = [min(p[i] for p in positions) for i in range(3)]
     hi = [max(p[i] for p in positions) for i in range(3)]
-    return {
+    doc = {
         "asset": {"version": "2.0", "generator": "tools/make_content.py"},
         "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
@@ -62,6 +71,42 @@ def gltf(triangles):
             {"bufferView": 1, "componentType": 5126, "count": count, "type": "VEC3"},
             {"bufferView": 2, "componentType": 5123, "count": count, "type": "SCALAR"}],
     }
+    if uv:
+        doc["bufferViews"].append({"buffer": 0, "byteOffset": len(data) - len(uv_bytes), "byteLength": len(uv_bytes),
+                                   "target": 34962})
+        doc["accessors"].append({"bufferView": 3, "componentType": 5126, "count": count, "type": "VEC2"})
+        primitive = doc["meshes"][0]["primitives"][0]
+        primitive["attributes"]["TEXCOORD_0"] = 3
+        primitive["material"] = 0
+        doc["materials"] = [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicFactor": 0.0}}]
+        doc["textures"] = [{"source": 0}]
+        doc["images"] = [{"uri": picture}]
+    return doc
+
+
+def png(width, height, grey):
+    """A PNG of grey levels, `grey(x, y)` from 0 to 255."""
+    rows = b"".join(b"\0" + bytes(grey(x, y) for x in range(width)) for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def corrugated(x, y):
+    """Container steel: light ridges and dark grooves across, a darker rim at top and bottom."""
+    level = 205 + int(45 * math.cos(2 * math.pi * x / 6))
+    return level - 60 if y < 3 or y > 60 else level
+
+
+def box_uv(p, n):
+    """Texture coordinates of a unit box's corner: each face shows the whole picture."""
+    if abs(n[0]) > 0.5:
+        return (p[2] + 0.5, 0.5 - p[1])
+    if abs(n[2]) > 0.5:
+        return (p[0] + 0.5, 0.5 - p[1])
+    return (p[0] + 0.5, p[2] + 0.5)
 
 
 def quad(a, b, c, d):
@@ -118,6 +163,12 @@ def piece(name, mesh, color, pos, scale=(1, 1, 1), rot=(0, 0, 0)):
     return obj
 
 
+def solid(obj, collider=None):
+    """The object with a collider: by default a box that fills the unit shape its mesh is scaled from."""
+    obj["components"].append(collider or {"type": "BoxCollider"})
+    return obj
+
+
 def group(name, children, pos=(0, 0, 0)):
     return {"name": name, "transform": {"position": list(pos)}, "children": children}
 
@@ -147,16 +198,19 @@ def ground(color):
 def harbour(rng):
     objs = [ground("#77746B"),
             piece("Water", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
-            piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16)),
-            piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)),
+            solid(piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16))),
+            solid(piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)), {"type": "CapsuleCollider"}),
             piece("LighthouseLamp", "sphere", "#FFD45A", (230, 38, 470), (6, 6, 6)),
-            piece("Pier", "box", "#6B4F32", (-60, 0.3, 20), (8, 0.6, 60))]
+            # Low enough (a step of 0.35 m) for characters to walk up onto.
+            solid(piece("Pier", "box", "#6B4F32", (-60, 0.18, 20), (8, 0.35, 60)))]
+    tower = {"type": "BoxCollider", "fields": {"center": [0, 9, 0], "size": [1.2, 18, 1.2]}}
     for i, x in enumerate((-260, -150, 150, 280)):
-        objs.append(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)))
+        objs.append(solid(piece(f"Crane{i + 1}", "harbour-crane", "#D9822B", (x, 0, 440), (2.5, 2.5, 2.5), (0, 180, 0)),
+                          tower))
     colors = ["#B03A2E", "#1F618D", "#1E8449", "#B7950B", "#7D3C98"]
-    objs += sides(rng, 18, lambda i, x, z: piece(f"Container{i + 1}", "box", colors[i % len(colors)],
-                                                 (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0)))
-    objs += [piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1))
+    objs += sides(rng, 18, lambda i, x, z: solid(piece(f"Container{i + 1}", "harbour-container", colors[i % len(colors)],
+                                                       (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0))))
+    objs += [solid(piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1)), {"type": "CapsuleCollider"})
              for i, x in enumerate(range(-300, 301, 40))]
     return group("Harbour", objs)
 
@@ -164,9 +218,9 @@ def harbour(rng):
 def oldtown(rng):
     objs = [ground("#8A7F72"),
             piece("Plaza", "plane", "#B3A893", (0, 0.02, 20), (8, 1, 6)),
-            piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16)),
+            solid(piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16))),
             piece("ChurchSpire", "oldtown-spire", "#4A4F57", (-60, 40, 420), (2, 2, 2)),
-            piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3))]
+            solid(piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3)))]
     plaster = ["#E6D3A3", "#D9B99B", "#C9A27E", "#EFE6D2", "#B9A18A"]
 
     def house(i, x, z):
@@ -174,7 +228,7 @@ def oldtown(rng):
         h = rng.uniform(10, 22) if far else rng.uniform(6, 12)
         w, d = (rng.uniform(12, 20), rng.uniform(12, 20)) if far else (rng.uniform(6, 10), rng.uniform(6, 10))
         color = plaster[i % len(plaster)]
-        return group(f"House{i + 1}", [piece("Walls", "box", color, (0, h / 2, 0), (w, h, d)),
+        return group(f"House{i + 1}", [solid(piece("Walls", "box", color, (0, h / 2, 0), (w, h, d))),
                                        piece("Roof", "oldtown-roof", "#A0412D", (0, h, 0), (w / 8 * 1.1, 1, d / 8 * 1.1))],
                      (round(x, 2), 0, round(z, 2)))
     objs += sides(rng, 36, house)
@@ -184,26 +238,31 @@ def oldtown(rng):
 def forestcamp(rng):
     objs = [ground("#3F5A2E"),
             piece("Clearing", "plane", "#6E5B3A", (0, 0.02, 5), (6, 1, 5)),
-            piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2)),
-            piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
-            piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0))]
+            solid(piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2))),
+            solid(piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
+                  {"type": "CapsuleCollider"}),
+            solid(piece("Log2", "capsule", "#5B3A1E", (-20, 0.3, 24), (0.4, 1.2, 0.4), (90, 0, 0)),
+                  {"type": "CapsuleCollider"})]
+    tent = {"type": "BoxCollider", "fields": {"center": [0, 1.2, 0], "size": [4, 2.4, 4]}}
     for i, (x, z) in enumerate(((-32, 20), (-28, 30), (30, 18), (26, 34))):
-        objs.append(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z), rot=(0, rng.uniform(-30, 30), 0)))
+        objs.append(solid(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z),
+                                rot=(0, rng.uniform(-30, 30), 0)), tent))
 
     def pine(i, x, z):
         h = rng.uniform(14, 30) if math.hypot(x, z) > 150 else rng.uniform(8, 16)
-        return group(f"Pine{i + 1}", [piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6)),
+        return group(f"Pine{i + 1}", [solid(piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6))),
                                       piece("Crown", "forestcamp-pine", "#1E5631", (0, h * 0.25, 0),
                                             (h / 12, h / 12, h / 12))],
                      (round(x, 2), 0, round(z, 2)))
     objs += sides(rng, 90, pine)
-    objs += sides(rng, 9, lambda i, x, z: piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
-                                                (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3))))
+    objs += sides(rng, 9, lambda i, x, z: solid(piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
+                                                      (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3)))))
     return group("ForestCamp", objs)
 
 
 CHAPTERS = [
-    ("harbour", "Harbour", harbour, {"harbour-crane": crane()}),
+    ("harbour", "Harbour", harbour, {"harbour-crane": crane(),
+                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv, "textures/harbour-steel.png")}),
     ("oldtown", "OldTown", oldtown, {"oldtown-roof": prism(8, 3.5, 8), "oldtown-spire": cone(4.5, 12, 4)}),
     ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-pine": cone(3, 12), "forestcamp-tent": prism(4, 2.4, 4)}),
 ]
@@ -269,9 +328,17 @@ def main():
         rng = random.Random(folder)
         base = os.path.join(ROOT, folder)
         write_json(os.path.join(base, "prefabs", name + ".json"), {"object": make(rng)})
-        for mesh, tris in meshes.items():
-            write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris), compact=True)
+        for mesh, shape in meshes.items():
+            tris, uv, picture = shape if isinstance(shape, tuple) else (shape, None, None)
+            write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris, uv, picture), compact=True)
         write_json(os.path.join(base, "bundle.json"), {"name": folder, "assets": [f"prefabs/{name}.json"]})
+    pictures = {"harbour": {"harbour-steel": png(48, 64, corrugated)}}
+    for folder, made in pictures.items():
+        for picture, data in made.items():
+            path = os.path.join(ROOT, folder, "textures", picture + ".png")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
     scenes, meshes = showcase()
     base = os.path.join(ROOT, "showcase")
     for path, scene in scenes.items():

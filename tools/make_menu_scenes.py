@@ -208,8 +208,12 @@ def level_selection():
     buttons = []
     for n in range(1, LEVELS + 1):
         row, col = divmod(n - 1, 10)
-        buttons.append(button(f"Level{n}", str(n), (-495 + col * 110, 70 - row * 100), (92, 80), me, "PlayLevel",
-                              argument=n, font=34, id_=f"level{n}", interactable=False))
+        level = button(f"Level{n}", str(n), (-495 + col * 110, 70 - row * 100), (92, 80), me, "PlayLevel",
+                       argument=n, font=34, id_=f"level{n}", interactable=False)
+        # Every level starts locked: level selection takes the padlock off the levels it opens.
+        level["children"].append({"name": "Padlock", "components": [
+            rect((32, -24), (26, 26)), {"type": "Image", "fields": {"sprite": "padlock"}}]})
+        buttons.append(level)
     pages = []
     for i, (name, note) in enumerate(CHAPTERS):
         children = [text("Name", name, (0, 200), (900, 50), 36), text("Note", note, (0, 160), (900, 34), 22, GREY)]
@@ -232,9 +236,12 @@ def level_selection():
         button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),
         button("Right", ">", (560, 190), (80, 76), me, "Right", font=44, id_="right"),
     ] + buttons + [
-        text("Hint", "Grey levels are locked: complete the level before them to open them.", (0, -210), (1000, 34),
-             22, GREY),
+        text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -210),
+             (1000, 34), 22, GREY),
         button("Back", "Back", (-480, -285), (240, 70), me, "back"),
+        # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
+        button("Scenes", "Downloaded scenes", (0, -285), (320, 70), ref("screen", "SceneButton"), "loadscene",
+               argument="BundleScenes"),
         button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
@@ -242,6 +249,7 @@ def level_selection():
         # (`UnityDLC.main`), so the stored chapters load on the first visit too. It reads the content list (the
         # content-list-url setting) when the screen starts.
         {"type": "UnityDLC"},
+        {"type": "SceneButton"},
         {"type": "LevelSelection", "fields": {
         "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],
         "Chapters": [ref(f"chapter{i + 1}") for i in range(len(CHAPTERS))],

@@ -2,15 +2,16 @@
 // client uses), the same connections and the same catalogue file, in one run; and the game client's
 // per-frame cost. Each benchmark thread is one client with a connection of its own.
 //
-//   Catalogue/nginx:N/keepAlive:K      GET /game/creature.json from ours (nginx:0) or nginx (nginx:1), 16
-//   clients;
-//                                      items_per_second and p99_ms (the mean of each client's 99th
-//                                      percentile)
-//   CatalogueBesideIdle/nginx:N/idle:I one client's latency while I idle connections are open to the same
-//   server InstallUpload/keepAlive:K          POST /game/adddetails, 8 clients; acknowledged rows and those
-//   missing from
-//                                      the database when the run ends (lost, which must be 0)
-//   ClientPoll/inFlight:N              one HttpClient::poll() with N requests waiting for an answer
+//   Catalogue/nginx:N/keepAlive:K        GET /game/creature.json from ours (N=0) or nginx (N=1), 16 clients;
+//                                        items_per_second and p99_ms (the mean of each client's 99th
+//                                        percentile)
+//   CatalogueBesideIdle/nginx:N/idle:I   one client's latency while I idle connections are open to the same
+//                                        server
+//   InstallUpload/postgres:P/keepAlive:K POST /game/adddetails, 8 clients, into SQLite (P=0) or a throw-away
+//                                        PostgreSQL (P=1; skipped, saying why, without PostgreSQL);
+//                                        acknowledged rows and those missing from the database when the run
+//                                        ends (lost, which must be 0)
+//   ClientPoll/inFlight:N                one HttpClient::poll() with N requests waiting for an answer
 //
 // nginx (nginx-light) runs with a configuration of its own in a temporary folder, on a free loopback port,
 // with as many worker processes as our server has threads. See docs/operations.md for figures.
@@ -20,9 +21,11 @@
 #include "support/LiveOpsServer.h"
 #include "support/RawHttp.h"
 #include "support/TempFolder.h"
+#include "support/TempPostgres.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <arpa/inet.h>
@@ -107,7 +110,7 @@ public:
             << ";\n  uwsgi_temp_path " << dir_.file("uwsgi") << ";\n  scgi_temp_path " << dir_.file("scgi")
             << ";\n"
             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << g_content.root
-            << ";\n  }\n}\n";
+            << ";\n    location = /nginx-status { stub_status; }\n  }\n}\n";
         std::vector<std::string> args = {
             "/usr/sbin/nginx",      "-p", dir_.path(), "-e", dir_.file("error.log"), "-c",
             dir_.file("nginx.conf")};
@@ -119,11 +122,18 @@ public:
             pid_ = 0;
             return;
         }
-        for (int i = 0; i < 100; ++i) { // up to 5 s
+        // Until it answers, or it has gone, or a generous while on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::string answer = qs::test::rawHttp(
                 port_, "GET /game/creature.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
             if (qs::test::rawStatus(answer) == 200) {
                 running_ = true;
+                return;
+            }
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -248,6 +258,16 @@ bool holdIdle(int port, std::size_t count) {
     return true;
 }
 
+/// The connections a server has open now, the asking one included, by its own count: our /metrics, nginx's
+/// stub status. -1 if it does not say.
+long openConnections(int port, bool nginx) {
+    std::string page = qs::test::rawHttp(port, std::string("GET ") + (nginx ? "/nginx-status" : "/metrics") +
+                                                   " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string key = nginx ? "Active connections: " : "\nliveops_open_connections ";
+    std::size_t at = page.find(key);
+    return at == std::string::npos ? -1 : std::atol(page.c_str() + at + key.size());
+}
+
 void CatalogueBesideIdle(benchmark::State& state) {
     int port = portFor(state, static_cast<int>(state.range(0)));
     if (!port) return;
@@ -255,7 +275,16 @@ void CatalogueBesideIdle(benchmark::State& state) {
         state.SkipWithError("cannot open the idle connections (file limit?)");
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the server accept them all
+    // Measured once the server has taken every idle connection (connect() returns when the system has).
+    const long wanted = state.range(1) + 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (openConnections(port, state.range(0) != 0) < wanted) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            state.SkipWithError("the server did not take every idle connection");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     std::vector<double> ms;
     drive(state, "http://127.0.0.1:" + std::to_string(port) + "/game/creature.json", true, nullptr, ms);
     state.counters["p50_ms"] = percentile(ms, 0.5);
@@ -278,10 +307,46 @@ BENCHMARK(CatalogueBesideIdle)
     ->UseRealTime()
     ->MinTime(2.0);
 
-long long rowsInDatabase() {
-    sqlite3* db = nullptr;
+/// Our server on a throw-away PostgreSQL (tests/support/TempPostgres.h), started at its first use.
+struct PostgresServer {
+    qs::test::TempPostgres db{true}; // fsync on, as a server's database runs
+    std::unique_ptr<qs::test::LiveOpsServer> server;
+    PostgresServer() {
+        if (!db.running()) return;
+        qs::test::LiveOpsServerOptions o = serverOptions();
+        o.databasePath = db.url();
+        server = std::make_unique<qs::test::LiveOpsServer>(o);
+    }
+};
+
+/// The server storing into SQLite (0) or PostgreSQL (1), or null with the reason set on `state`.
+qs::test::LiveOpsServer* uploadServer(benchmark::State& state, bool postgres) {
+    if (!postgres) return portFor(state, 0) ? &g_server : nullptr;
+    static PostgresServer pg; // every thread waits here for the first
+    if (!pg.db.running()) {
+        state.SkipWithError(("PostgreSQL: " + pg.db.error()).c_str());
+        return nullptr;
+    }
+    if (!pg.server->running()) {
+        state.SkipWithError("our server on PostgreSQL did not start");
+        return nullptr;
+    }
+    return pg.server.get();
+}
+
+long long rowsInDatabase(const std::string& location) {
     long long n = -1;
-    if (sqlite3_open_v2(g_server.databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (location.rfind("postgresql://", 0) == 0) {
+        PGconn* conn = PQconnectdb(location.c_str());
+        PGresult* result = PQexec(conn, "SELECT COUNT(*) FROM installs");
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+            n = std::atoll(PQgetvalue(result, 0, 0));
+        PQclear(result);
+        PQfinish(conn);
+        return n;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(location.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM installs", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
@@ -293,32 +358,43 @@ long long rowsInDatabase() {
 }
 
 std::atomic<long long> g_acknowledged{0};
+std::atomic<int> g_clientsDone{0};
 
 void InstallUpload(benchmark::State& state) {
-    if (!portFor(state, 0)) return;
+    qs::test::LiveOpsServer* server = uploadServer(state, state.range(0) != 0);
+    if (!server) return;
     holdIdle(0, 0); // the idle connections of the benchmark before go
     static long long before = 0;
     if (state.thread_index() == 0) {
-        before = rowsInDatabase();
+        before = rowsInDatabase(server->databasePath());
         g_acknowledged = 0;
+        g_clientsDone = 0;
     }
     const std::string form = "name=Quiverstone&package_name=com.quiverstone.sniper&token_no=bench-" +
                              std::to_string(state.thread_index());
     std::vector<double> ms;
-    drive(state, g_server.url("/game/adddetails"), state.range(0) != 0, &form, ms);
+    drive(state, server->url("/game/adddetails"), state.range(1) != 0, &form, ms);
     g_acknowledged += static_cast<long long>(ms.size());
+    ++g_clientsDone;
     state.counters["p99_ms"] = benchmark::Counter(percentile(ms, 0.99), benchmark::Counter::kAvgThreads);
     if (state.thread_index() != 0) return;
     // Every client has left the loop (the loop ends on a barrier), though not every one has added its count
-    // yet.
-    for (int i = 0; i < 100 && g_acknowledged < static_cast<long long>(state.iterations()) * state.threads();
-         ++i)
+    // yet: wait until each has.
+    for (int i = 0; i < 6000 && g_clientsDone < state.threads(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    long long found = rowsInDatabase() - before;
+    long long found = rowsInDatabase(server->databasePath()) - before;
     state.counters["acknowledged"] = static_cast<double>(g_acknowledged.load());
     state.counters["lost"] = static_cast<double>(std::max(0LL, g_acknowledged.load() - found));
 }
-BENCHMARK(InstallUpload)->ArgName("keepAlive")->Arg(1)->Arg(0)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(InstallUpload)
+    ->ArgNames({"postgres", "keepAlive"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Threads(8)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void ClientPoll(benchmark::State& state) {
     qs::test::SilentPort silent; // accepts and never answers, so the requests stay in flight

@@ -1,188 +1,20 @@
-// Reading skinned models from glTF 2.0 with tinygltf. The file is outside input: every accessor, view and
-// buffer is checked against the others before a byte is read, indices and joint numbers against what they
-// point at, key times for order; buffers may only come from the file's own folder and images are never
-// decoded.
+// Skinned models from glTF 2.0. The file is read and its accessors checked by render/GltfFile; here joint
+// numbers are checked against the skin, values for being finite and key times for order.
 //
-// [SECTION] file access   [SECTION] accessors   [SECTION] skeleton   [SECTION] mesh   [SECTION] clips
+// [SECTION] skeleton   [SECTION] mesh   [SECTION] clips
 
 #include "anim/Skeleton.h"
-
-#include <tiny_gltf.h>
+#include "render/GltfFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace qs::anim {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// [SECTION] file access ------------------------------------------------------------------------------------
-
-struct FileRules {
-    fs::path folder;
-    std::size_t maxBytes;
-};
-
-bool insideFolder(const fs::path& folder, const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::path(path), ec);
-    if (ec) return false;
-    auto rel = p.lexically_relative(folder);
-    return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
-}
-
-bool fileExists(const std::string& path, void* user) {
-    auto* rules = static_cast<FileRules*>(user);
-    std::error_code ec;
-    return insideFolder(rules->folder, path) && fs::is_regular_file(path, ec);
-}
-
-std::string expandPath(const std::string& path, void*) {
-    return path;
-}
-
-bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
-    auto* rules = static_cast<FileRules*>(user);
-    std::error_code ec;
-    auto size = insideFolder(rules->folder, path) ? fs::file_size(path, ec) : 0;
-    if (!insideFolder(rules->folder, path) || ec || size > rules->maxBytes) {
-        if (err) *err += "buffer '" + path + "' is outside the model's folder, missing or too large\n";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
-    if (err) *err += "writing is not allowed\n";
-    return false;
-}
-
-bool skipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-               void*) {
-    return true;
-}
-
-// [SECTION] accessors --------------------------------------------------------------------------------------
-
-// One accessor's elements, after checking that every byte of every element lies inside its buffer.
-class Accessor {
-public:
-    Accessor(const tinygltf::Model& model, int index, std::string& err, const char* what) : err_(err) {
-        std::string name = std::string(what) + " (accessor " + std::to_string(index) + ")";
-        if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
-            fail(name + " does not exist");
-            return;
-        }
-        const tinygltf::Accessor& acc = model.accessors[static_cast<std::size_t>(index)];
-        if (acc.sparse.isSparse) {
-            fail(name + " is sparse, which is not supported");
-            return;
-        }
-        if (acc.bufferView < 0 || acc.bufferView >= static_cast<int>(model.bufferViews.size())) {
-            fail(name + " has no buffer view");
-            return;
-        }
-        const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(acc.bufferView)];
-        if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) {
-            fail(name + " has no buffer");
-            return;
-        }
-        const auto& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
-        type_ = acc.componentType;
-        normalized_ = acc.normalized;
-        components_ = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(acc.type));
-        size_ = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(acc.componentType));
-        if (components_ <= 0 || size_ <= 0) {
-            fail(name + " has an unknown type");
-            return;
-        }
-        std::size_t element = static_cast<std::size_t>(components_) * static_cast<std::size_t>(size_);
-        stride_ = view.byteStride ? view.byteStride : element;
-        count_ = acc.count;
-        // Sums checked one by one, so that huge offsets cannot wrap around.
-        std::size_t viewEnd = view.byteOffset + view.byteLength;
-        if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset ||
-            acc.byteOffset > view.byteLength || stride_ < element) {
-            fail(name + " lies outside its buffer");
-            return;
-        }
-        std::size_t start = view.byteOffset + acc.byteOffset;
-        if (count_ > 0 &&
-            (viewEnd - start < element || (count_ - 1) > (viewEnd - start - element) / stride_)) {
-            fail(name + " lies outside its buffer");
-            return;
-        }
-        bytes_ = data.data() + start;
-        ok_ = true;
-    }
-
-    bool ok() const { return ok_; }
-    std::size_t count() const { return count_; }
-    int components() const { return components_; }
-    int type() const { return type_; }
-    bool isFloat() const { return type_ == TINYGLTF_COMPONENT_TYPE_FLOAT; }
-
-    /// Component k of element i as a float (normalised integers scaled to 0..1).
-    float real(std::size_t i, int k) const {
-        const unsigned char* p =
-            bytes_ + i * stride_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(size_);
-        switch (type_) {
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-            float v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-            return normalized_ ? static_cast<float>(*p) / 255.0f : static_cast<float>(*p);
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            std::uint16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return normalized_ ? static_cast<float>(v) / 65535.0f : static_cast<float>(v);
-        }
-        default:
-            return 0;
-        }
-    }
-    std::uint32_t integer(std::size_t i, int k) const {
-        const unsigned char* p =
-            bytes_ + i * stride_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(size_);
-        switch (type_) {
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-            return *p;
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            std::uint16_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-            std::uint32_t v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
-        default:
-            return ~0u;
-        }
-    }
-
-private:
-    void fail(std::string why) {
-        if (err_.empty()) err_ = std::move(why);
-    }
-    std::string& err_;
-    const unsigned char* bytes_ = nullptr;
-    std::size_t stride_ = 0, count_ = 0;
-    int components_ = 0, size_ = 0, type_ = 0;
-    bool normalized_ = false, ok_ = false;
-};
+using gltf::Accessor;
 
 bool finite(float v) {
     return std::isfinite(v);
@@ -305,10 +137,7 @@ struct Loader {
 
     bool primitive(const tinygltf::Primitive& prim) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return true;
-        auto attr = [&](const char* name) {
-            auto it = prim.attributes.find(name);
-            return it == prim.attributes.end() ? -1 : it->second;
-        };
+        auto attr = [&](const char* name) { return gltf::attribute(prim, name); };
         if (attr("POSITION") < 0) return true;
         if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0)
             return fail("a mesh bound to the skin has no JOINTS_0 and WEIGHTS_0");
@@ -317,8 +146,8 @@ struct Loader {
         Accessor weights(gltf, attr("WEIGHTS_0"), err, "weights");
         if (!pos.ok() || !joints.ok() || !weights.ok()) return false;
         const std::size_t n = pos.count();
-        if (!pos.isFloat() || pos.components() != 3) return fail("positions must be three floats");
-        if (joints.components() != 4 || joints.isFloat() || joints.count() != n)
+        if (!pos.isFloats(3)) return fail("positions must be three floats");
+        if (joints.components() != 4 || !joints.isUnsigned() || joints.count() != n)
             return fail("joints must be four unsigned integers per vertex");
         if (weights.components() != 4 || weights.count() != n) return fail("weights must be four per vertex");
         int nrm = attr("NORMAL"), col = attr("COLOR_0");
@@ -370,22 +199,8 @@ struct Loader {
             out.vertices.push_back(v);
         }
         std::vector<std::uint32_t> local;
-        if (prim.indices >= 0) {
-            Accessor idx(gltf, prim.indices, err, "indices");
-            if (!idx.ok()) return false;
-            if (idx.components() != 1 || idx.isFloat()) return fail("indices must be unsigned integers");
-            if (out.indices.size() + idx.count() > limits.maxIndices)
-                return fail("the model has too many indices");
-            for (std::size_t i = 0; i < idx.count(); ++i) {
-                std::uint32_t v = idx.integer(i, 0);
-                if (v >= n) return fail("an index points past the last vertex");
-                local.push_back(v);
-            }
-        } else {
-            if (out.indices.size() + n > limits.maxIndices) return fail("the model has too many indices");
-            for (std::size_t i = 0; i < n; ++i)
-                local.push_back(static_cast<std::uint32_t>(i));
-        }
+        if (!gltf::readIndices(gltf, prim, n, limits.maxIndices - out.indices.size(), local, err))
+            return false;
         // Mirroring X turns the winding over.
         for (std::size_t t = 0; t + 2 < local.size(); t += 3)
             out.indices.insert(out.indices.end(),
@@ -471,53 +286,22 @@ struct Loader {
 bool loadSkinnedModel(const std::string& path, SkinnedModel& out, std::string& outError,
                       const ModelLimits& limits) {
     out = {};
-    std::error_code ec;
-    fs::path file = fs::weakly_canonical(fs::path(path), ec);
-    auto size = ec ? 0 : fs::file_size(file, ec);
-    if (ec) {
-        outError = path + ": cannot be read";
-        return false;
-    }
-    if (size > limits.maxFileBytes) {
-        outError = path + ": larger than " + std::to_string(limits.maxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-    FileRules rules{file.parent_path(), limits.maxFileBytes};
-    tinygltf::TinyGLTF reader;
-    reader.SetFsCallbacks({&fileExists, &expandPath, &readWholeFile, &refuseWrite, &rules});
-    reader.SetImageLoader(&skipImage, nullptr);
-    tinygltf::Model gltf;
-    std::string err, warn;
-    bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
-    std::string base = file.parent_path().string();
-    bool ok =
-        binary ? reader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(),
-                                             static_cast<unsigned int>(bytes.size()), base)
-               : reader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<unsigned int>(bytes.size()), base);
-    if (!ok) {
-        while (!err.empty() && err.back() == '\n')
-            err.pop_back();
-        outError = path + ": not a glTF 2.0 file (" + (err.empty() ? "unreadable" : err) + ")";
-        return false;
-    }
+    tinygltf::Model model;
+    if (!gltf::readFile(path, limits.maxFileBytes, model, outError)) return false;
 
     std::string why;
-    Loader loader{gltf, limits, out, why, {}, {}};
-    bool built = !gltf.skins.empty() || loader.fail("the file has no skin");
-    built = built && loader.skeleton(gltf.skins[0]);
+    Loader loader{model, limits, out, why, {}, {}};
+    bool built = !model.skins.empty() || loader.fail("the file has no skin");
+    built = built && loader.skeleton(model.skins[0]);
     if (built) {
-        for (const tinygltf::Node& node : gltf.nodes) {
+        for (const tinygltf::Node& node : model.nodes) {
             if (node.skin != 0 || node.mesh < 0) continue;
-            if (static_cast<std::size_t>(node.mesh) >= gltf.meshes.size()) {
+            if (static_cast<std::size_t>(node.mesh) >= model.meshes.size()) {
                 built = loader.fail("a node names a missing mesh");
                 break;
             }
             for (const tinygltf::Primitive& prim :
-                 gltf.meshes[static_cast<std::size_t>(node.mesh)].primitives)
+                 model.meshes[static_cast<std::size_t>(node.mesh)].primitives)
                 if (!(built = loader.primitive(prim))) break;
             if (!built) break;
         }

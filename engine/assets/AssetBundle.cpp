@@ -98,6 +98,7 @@ std::shared_ptr<AssetBundle> AssetBundle::loadFromMemory(std::string_view bytes,
                 return find("meshes/" + std::string(name) + ".gltf");
             }
             if (kind == "sound") return find("sounds/" + std::string(name) + ".wav");
+            if (kind == "texture") return find("textures/" + std::string(name) + ".png");
             return nullptr;
         });
     return bundle;

@@ -16,15 +16,17 @@ std::vector<Mounted>& sources() {
     return *list;
 }
 std::uint64_t g_next = 1;
+std::uint64_t g_generation = 0;
 } // namespace
 
 std::uint64_t mount(Lookup lookup) {
     sources().push_back({g_next, std::move(lookup)});
+    ++g_generation;
     return g_next++;
 }
 
 void unmount(std::uint64_t id) {
-    std::erase_if(sources(), [id](const Mounted& m) { return m.id == id; });
+    if (std::erase_if(sources(), [id](const Mounted& m) { return m.id == id; })) ++g_generation;
 }
 
 const std::string* find(std::string_view kind, std::string_view name) {
@@ -32,6 +34,10 @@ const std::string* find(std::string_view kind, std::string_view name) {
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (const std::string* bytes = it->lookup(kind, name)) return bytes;
     return nullptr;
+}
+
+std::uint64_t generation() {
+    return g_generation;
 }
 
 } // namespace qs::assetfiles

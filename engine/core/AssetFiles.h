@@ -18,5 +18,7 @@ std::uint64_t mount(Lookup lookup);
 void unmount(std::uint64_t id);
 /// The file from the most recently mounted source that has it, or nullptr.
 const std::string* find(std::string_view kind, std::string_view name);
+/// Counts mounts and unmounts: what `find` answers can have changed only when this has.
+std::uint64_t generation();
 
 } // namespace qs::assetfiles

@@ -258,6 +258,29 @@ NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects) {
     return g;
 }
 
+std::vector<GameObject*> hierarchyOf(GameObject& root) {
+    std::vector<GameObject*> out;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* obj = stack.back();
+        stack.pop_back();
+        out.push_back(obj);
+        const auto& children = obj->transform().children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+    return out;
+}
+
+void appendNavGeometry(NavGeometry& into, const NavGeometry& more) {
+    const int base = static_cast<int>(into.vertices.size());
+    into.vertices.insert(into.vertices.end(), more.vertices.begin(), more.vertices.end());
+    for (int i : more.triangles)
+        into.triangles.push_back(base + i);
+    into.blocked.insert(into.blocked.end(), more.blocked.begin(), more.blocked.end());
+    into.solids.insert(into.solids.end(), more.solids.begin(), more.solids.end());
+}
+
 bool hasNavAgents(const std::vector<GameObject*>& objects) {
     for (const GameObject* obj : objects)
         if (obj && obj->getComponent<NavMeshAgent>()) return true;

@@ -62,6 +62,11 @@ struct NavGeometry {
 
 /// Gathers the static geometry of `objects` (a scene's objects, as built from its file).
 NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects);
+/// An object and everything below it, depth first, the object first (inactive ones included): the objects of
+/// content placed into a scene, in the order the bake and the loader both gather them.
+std::vector<GameObject*> hierarchyOf(GameObject& root);
+/// Adds `more` to `into` (a scene's geometry and the content placed into it).
+void appendNavGeometry(NavGeometry& into, const NavGeometry& more);
 /// What a scene holds for navigation, as its data builds it.
 struct SceneNavInfo {
     NavGeometry geometry;

@@ -3,6 +3,7 @@
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "nav/NavMeshAgent.h"
+#include "nav/NavWorld.h"
 #include "scenario/ScenarioCommands.h"
 
 #include <cmath>
@@ -130,9 +131,42 @@ bool waitArrived(ScenarioContext& ctx, const Words& w, std::string_view rest) {
     }
 }
 
+/// The scene's navigation walks on the mesh LABEL (a file's path, or the label of placed content's mesh),
+/// and every running agent stands on it; with a count, at least that many agents run.
+bool expectNavMesh(ScenarioContext& ctx, const Words& w, std::string_view rest) {
+    long least = 0;
+    if (!rest.empty()) {
+        const std::string text(rest);
+        char* end = nullptr;
+        least = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != '\0' || least < 0)
+            return ctx.fail("expected a number of agents after the mesh, found '" + text + "'");
+    }
+    NavWorld* world = NavWorld::of(ctx.runtime());
+    if (!world) return ctx.fail("the runtime has no navigation");
+    if (!world->hasMesh())
+        return ctx.fail("no navigation mesh is loaded (last tried: " + world->meshPath() + ")");
+    const std::string& label = world->meshPath();
+    if (label != w[0] && !label.ends_with("/" + w[0]))
+        return ctx.fail("the navigation mesh is " + label + ", not " + w[0]);
+    int agents = 0;
+    for (GameObject* obj : ctx.runtime().allObjects())
+        for (NavMeshAgent* agent : obj->getComponents<NavMeshAgent>()) {
+            if (!agent->isActiveAndEnabled()) continue;
+            if (!agent->isOnNavMesh()) return ctx.fail(obj->name() + " is not on the navigation mesh");
+            ++agents;
+        }
+    ctx.print("navigation mesh " + label + ": " + std::to_string(agents) + " agents on it");
+    if (agents < least)
+        return ctx.fail("expected at least " + std::to_string(least) + " agents running, found " +
+                        std::to_string(agents));
+    return true;
+}
+
 } // namespace
 
 void registerNavScenarioCommands() {
+    addScenarioCommand("expect-navmesh", {1, "expect-navmesh MESH [AGENTS]", expectNavMesh, true});
     addScenarioCommand("set-destination", {1, "set-destination OBJECT-PATH [X, Y, Z]", setDestination, true});
     addScenarioCommand("print-agent", {1, "print-agent OBJECT-PATH", printAgent, false});
     addScenarioCommand("expect-agent",

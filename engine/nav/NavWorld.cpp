@@ -101,6 +101,7 @@ void NavWorld::sceneUnloading() {
 
 void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject*>& objects) {
     clearMesh();
+    sceneGeometry_ = {};
     missingReported_ = false;
     const std::string folder =
         sceneFolder_.empty() ? folders::applicationDataPath() + "/scenes" : sceneFolder_;
@@ -111,9 +112,36 @@ void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject
         meshPath_ = path;
         return;
     }
-    NavGeometry geometry = gatherNavGeometry(objects);
-    loadMesh(path, hashNavGeometry(geometry, NavBakeSettings{}));
+    sceneGeometry_ = gatherNavGeometry(objects);
+    loadMesh(path, hashNavGeometry(sceneGeometry_, NavBakeSettings{}));
     missingReported_ = true; // loadMesh reported a failure already
+}
+
+bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label,
+                             GameObject& placed) {
+    const std::string keeps = mesh_ ? "agents keep walking on " + meshPath_ : "agents stay where they are";
+    NavMeshData data;
+    std::string error;
+    if (!decodeNavMesh(bytes, data, error)) {
+        log::error("navigation: " + label + ": " + error + "; " + keeps);
+        return false;
+    }
+    NavGeometry geometry = sceneGeometry_;
+    appendNavGeometry(geometry, gatherNavGeometry(hierarchyOf(placed)));
+    if (data.geometryHash != hashNavGeometry(geometry, NavBakeSettings{})) {
+        log::error("navigation: " + label +
+                   " is stale (baked for other geometry than the scene and its placed content have now; bake "
+                   "it again with quiverstone-bake --placed); " +
+                   keeps);
+        return false;
+    }
+    const std::string previous = meshPath_;
+    meshPath_ = label;
+    if (!buildMesh(std::move(data))) {
+        meshPath_ = previous;
+        return false;
+    }
+    return true;
 }
 
 bool NavWorld::loadMesh(const std::string& path, std::uint64_t geometryHash) {
@@ -161,6 +189,11 @@ bool NavWorld::buildMesh(NavMeshData data) {
         return false;
     }
     configureCrowd(*crowd);
+    // Agents of a mesh this one replaces join the new crowd where they stand.
+    for (NavMeshAgent* agent : agents_)
+        agent->crowdIndex_ = -1;
+    crowd_.reset();
+    query_.reset();
     mesh_ = std::move(mesh);
     query_ = std::move(query);
     crowd_ = std::move(crowd);

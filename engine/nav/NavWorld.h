@@ -8,10 +8,12 @@
 // A missing, stale or damaged mesh file is reported in one error line; agents then stay where they are.
 
 #include "core/Runtime.h"
+#include "nav/NavGeometry.h"
 #include "nav/NavMeshFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ public:
     bool loadMesh(const std::string& path, std::uint64_t geometryHash);
     /// Takes a mesh read already (tests, tools).
     bool setMesh(NavMeshData data);
+    /// Content placed into the scene that brings its own mesh (baked with `quiverstone-bake --placed` for the
+    /// scene's geometry together with the content's): switches to the mesh of `bytes` (a mesh file's, `label`
+    /// names it) if it was baked from exactly what the scene and `placed` (the content's root and everything
+    /// below it) hold now. Otherwise logs one line and keeps the current mesh (the scene's). Agents move over
+    /// to the new mesh where they stand.
+    bool usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed);
     /// Drops the mesh; agents stay where they are.
     void clearMesh();
     bool hasMesh() const { return mesh_ != nullptr; }
@@ -120,6 +128,8 @@ private:
     std::vector<NavMeshAgent*> crowdSlots_; // crowd index → agent
     std::string sceneFolder_;
     std::string meshPath_;
+    /// The static geometry of the scene as built, kept for content placed into it later.
+    NavGeometry sceneGeometry_;
     Vec3 searchExtents_{2, 4, 2};
     bool fullWarned_ = false;
     bool missingReported_ = false; // the scene's missing or refused mesh was logged

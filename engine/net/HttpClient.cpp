@@ -7,13 +7,14 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 
 namespace qs::net {
-
-static_assert(Request::kErrorBufferSize >= CURL_ERROR_SIZE, "curl writes up to CURL_ERROR_SIZE bytes");
 
 namespace {
 
@@ -53,51 +54,93 @@ Pump& pumpFor(Runtime& runtime) {
 CURLM* multi(void* p) {
     return static_cast<CURLM*>(p);
 }
-CURL* easy(void* p) {
-    return static_cast<CURL*>(p);
-}
 
 } // namespace
 
-// [SECTION] the request
+// [SECTION] the transfer
 // ----------------------------------------------------------------------------
 
-// The request's members are written by these callbacks while curl_multi_perform runs inside poll().
-struct RequestCallbacks {
+// What one transfer's callbacks write, on the transfer thread. The main thread reads `progress` at any time,
+// and the rest only once the transfer thread has handed the finished transfer back (under the client's
+// lock). A request taken back early leaves its transfer to the transfer thread, which cleans it up; the
+// request itself is never touched off the main thread.
+struct TransferState {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::size_t maxBody = 0;
+    std::string body;
+    std::string statusLine;
+    bool overflow = false;
+    std::atomic<float> progress{0};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Set when it is done.
+    CURLcode result = CURLE_OK;
+    long status = 0;
+
+    /// Frees the handle; on the transfer thread once it runs (or after it stopped).
+    void release() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        easy = nullptr;
+        headers = nullptr;
+    }
+    ~TransferState() { release(); }
+
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
-        auto* r = static_cast<Request*>(user);
+        auto* t = static_cast<TransferState*>(user);
         size_t bytes = size * count;
-        if (bytes > r->maxBody_ || r->body_.size() > r->maxBody_ - bytes) {
-            r->overflow_ = true;
+        if (bytes > t->maxBody || t->body.size() > t->maxBody - bytes) {
+            t->overflow = true;
             return 0; // anything but `bytes` makes curl stop with a write error
         }
-        r->body_.append(data, bytes);
+        curl_off_t announced = -1;
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        // Room for the whole announced body at once (within the cap), not a copy at every doubling.
+        if (t->body.empty() && announced > 0 && static_cast<std::uint64_t>(announced) <= t->maxBody)
+            t->body.reserve(static_cast<std::size_t>(announced));
+        t->body.append(data, bytes);
+        // Progress at every piece: curl's own progress call comes once per round of reads, and on a fast
+        // network one round can take the whole body.
+        curl_off_t received = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        t->advance(announced, received);
         return bytes;
     }
 
+    /// Progress only grows: the piece count and curl's own calls may arrive in either order.
+    void advance(curl_off_t total, curl_off_t received) {
+        if (total <= 0) return;
+        const float p = std::clamp(static_cast<float>(static_cast<double>(received) / total), 0.0f, 1.0f);
+        if (p > progress.load(std::memory_order_relaxed)) progress.store(p, std::memory_order_relaxed);
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
-        auto* r = static_cast<Request*>(user);
+        auto* t = static_cast<TransferState*>(user);
         size_t bytes = size * count;
         std::string_view line(data, bytes);
         if (line.substr(0, 5) == "HTTP/") {
             while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
                 line.remove_suffix(1);
-            r->statusLine_ = line.substr(0, 200); // the last one wins: redirects come first
+            t->statusLine = line.substr(0, 200); // the last one wins: redirects come first
         }
         return bytes;
     }
 
     static int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
                           curl_off_t) {
-        auto* r = static_cast<Request*>(user);
-        if (downloadTotal > 0)
-            r->progress_ =
-                std::clamp(static_cast<float>(static_cast<double>(downloaded) / downloadTotal), 0.0f, 1.0f);
+        static_cast<TransferState*>(user)->advance(downloadTotal, downloaded);
         return 0;
     }
 };
 
+// [SECTION] the request
+// ----------------------------------------------------------------------------
+
 Request::Request(Method method, std::string url) : method_(method), url_(std::move(url)) {}
+
+float Request::downloadProgress() const {
+    return live_ ? live_->progress.load(std::memory_order_relaxed) : progress_;
+}
 
 Request::~Request() {
     if (client_) client_->detach(*this); // abandoned in flight: cancel it
@@ -149,6 +192,15 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options))
     initCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) log::error("http: cannot start the HTTP client (curl_multi_init failed)");
+    if (multi_) {
+        try {
+            worker_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            log::error("http: cannot start the HTTP client (no thread for its transfers)");
+            curl_multi_cleanup(multi(multi_));
+            multi_ = nullptr;
+        }
+    }
     liveClients().push_back(this);
 }
 
@@ -158,6 +210,15 @@ HttpClient::~HttpClient() {
         open.push_back(request);
     for (Request* r : open)
         r->finishWithNetworkError("the HTTP client was shut down");
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        curl_multi_wakeup(multi(multi_));
+        worker_.join();
+    }
+    finished_.clear();
     if (multi_) curl_multi_cleanup(multi(multi_));
     // The runtime may be gone already: only the pump, which is never freed, is touched.
     if (pump_) std::erase(static_cast<Pump*>(pump_)->clients, this);
@@ -191,8 +252,10 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
         log::error("http: cannot start a request for " + r->url_);
         return r;
     }
-    r->maxBody_ = options.maxBodyBytes > 0 ? std::min(options.maxBodyBytes, options_.maxBodyBytes)
-                                           : options_.maxBodyBytes;
+    auto state = std::make_shared<TransferState>();
+    state->easy = e;
+    state->maxBody = options.maxBodyBytes > 0 ? std::min(options.maxBodyBytes, options_.maxBodyBytes)
+                                              : options_.maxBodyBytes;
     curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
     // Addresses come from servers and content lists: never let one reach a file, a mail server or a shell.
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -200,24 +263,26 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, options_.maxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Large reads: the transfer thread keeps up with a fast network in few calls.
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
     // Every coding curl knows; the size cap counts the decoded bytes, so a small compressed answer cannot
     // unpack into a huge one.
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errorBuffer_);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, r.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RequestCallbacks::onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &RequestCallbacks::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &RequestCallbacks::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, r.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, state->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, state.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &TransferState::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, state.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &TransferState::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, state.get());
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &TransferState::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, state.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBody_));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state->maxBody));
     if (options.timeoutSeconds > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
                          std::max(1L, static_cast<long>(options.timeoutSeconds * 1000.0)));
-    curl_slist* headers = nullptr;
+    curl_slist*& headers = state->headers;
     if (method == Method::Post) {
         std::string body = encodeForm(form ? *form : Form{});
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -226,16 +291,82 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
         headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip for a small form
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     }
-    if (curl_multi_add_handle(multi(multi_), e) != CURLM_OK) {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(e);
-        r->finishWithNetworkError("the HTTP client cannot start a request");
-        return r;
-    }
     r->client_ = this;
-    r->easy_ = e;
-    transfers_[r.get()] = Transfer{e, headers, nullptr};
+    r->live_ = state;
+    transfers_[r.get()] = Transfer{state, nullptr};
+    handOver(std::move(state), true);
     return r;
+}
+
+void HttpClient::handOver(std::shared_ptr<TransferState> state, bool adding) {
+    {
+        std::lock_guard lock(mutex_);
+        (adding ? toAdd_ : toRemove_).push_back(std::move(state));
+    }
+    curl_multi_wakeup(multi(multi_));
+}
+
+void HttpClient::run() {
+    CURLM* m = multi(multi_);
+    std::unordered_map<CURL*, std::shared_ptr<TransferState>> running;
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        for (auto& state : toAdd_) {
+            if (curl_multi_add_handle(m, state->easy) == CURLM_OK) {
+                running[state->easy] = state;
+            } else {
+                state->result = CURLE_FAILED_INIT;
+                state->release();
+                finished_.push_back(state);
+                finishedSignal_.notify_all();
+            }
+        }
+        toAdd_.clear();
+        for (auto& state : toRemove_) {
+            if (state->easy && running.erase(state->easy)) curl_multi_remove_handle(m, state->easy);
+            state->release();
+        }
+        toRemove_.clear();
+        lock.unlock();
+
+        int stillRunning = 0;
+        curl_multi_perform(m, &stillRunning);
+        std::vector<std::shared_ptr<TransferState>> done;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            auto it = running.find(msg->easy_handle);
+            if (it == running.end()) continue;
+            std::shared_ptr<TransferState> state = std::move(it->second);
+            running.erase(it);
+            state->result = msg->data.result;
+            curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &state->status);
+            curl_multi_remove_handle(m, state->easy);
+            state->release();
+            done.push_back(std::move(state));
+        }
+
+        lock.lock();
+        if (!done.empty()) {
+            finished_.insert(finished_.end(), done.begin(), done.end());
+            finishedSignal_.notify_all();
+        }
+        if (stop_ || !toAdd_.empty() || !toRemove_.empty()) continue;
+        lock.unlock();
+        // Until a socket is ready, curl's next time-out, or a wake-up from the main thread.
+        curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+        lock.lock();
+    }
+    for (auto& [easyHandle, state] : running) {
+        curl_multi_remove_handle(m, easyHandle);
+        state->release();
+    }
+    for (auto& state : toAdd_)
+        state->release();
+    for (auto& state : toRemove_)
+        state->release();
+    toAdd_.clear();
+    toRemove_.clear();
 }
 
 std::shared_ptr<Request> HttpClient::detach(Request& request) {
@@ -243,11 +374,11 @@ std::shared_ptr<Request> HttpClient::detach(Request& request) {
     if (it == transfers_.end()) return nullptr;
     Transfer t = std::move(it->second);
     transfers_.erase(it);
-    curl_multi_remove_handle(multi(multi_), easy(t.easy));
-    curl_easy_cleanup(easy(t.easy));
-    curl_slist_free_all(static_cast<curl_slist*>(t.headers));
+    if (request.live_) request.progress_ = request.live_->progress.load(std::memory_order_relaxed);
+    request.live_ = nullptr;
     request.client_ = nullptr;
-    request.easy_ = nullptr;
+    // The transfer thread stops the transfer and frees it (one that finished is freed already).
+    handOver(std::move(t.state), false);
     return std::move(t.keepAlive);
 }
 
@@ -256,34 +387,36 @@ void HttpClient::keepAlive(Request& request) {
     if (it != transfers_.end()) it->second.keepAlive = request.shared_from_this();
 }
 
-void HttpClient::complete(Request& r, int curlCode) {
-    long status = 0;
-    curl_easy_getinfo(easy(r.easy_), CURLINFO_RESPONSE_CODE, &status);
-    r.status_ = status;
-    auto code = static_cast<CURLcode>(curlCode);
+void HttpClient::complete(Request& r, TransferState& t) {
+    r.status_ = t.status;
+    const CURLcode code = t.result;
+    r.body_ = std::move(t.body);
     if (code != CURLE_OK) {
         r.networkError_ = true;
-        if (r.overflow_ || code == CURLE_FILESIZE_EXCEEDED) {
-            r.error_ = "the answer is larger than the limit of " + std::to_string(r.maxBody_) + " bytes";
+        if (t.overflow || code == CURLE_FILESIZE_EXCEEDED) {
+            r.error_ = "the answer is larger than the limit of " + std::to_string(t.maxBody) + " bytes";
             r.body_.clear();
         } else {
-            r.error_ =
-                r.errorBuffer_[0] ? std::string(r.errorBuffer_) : std::string(curl_easy_strerror(code));
+            r.error_ = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
         }
     } else {
         r.progress_ = 1;
-        if (status >= 400) {
+        if (t.status >= 400) {
             r.httpError_ = true;
-            r.error_ = r.statusLine_.empty() ? "HTTP " + std::to_string(status) : r.statusLine_;
+            r.error_ = t.statusLine.empty() ? "HTTP " + std::to_string(t.status) : t.statusLine;
         }
     }
     r.done_ = true;
 }
 
 void HttpClient::poll() {
-    if (transfers_.empty() || !multi_) return;
-    int running = 0;
-    curl_multi_perform(multi(multi_), &running);
+    if (!multi_) return;
+    std::vector<std::shared_ptr<TransferState>> done;
+    {
+        std::lock_guard lock(mutex_);
+        done.swap(finished_);
+    }
+    if (transfers_.empty()) return;
 
     // Requests whose owner was removed are given up without a word to anyone.
     std::vector<Request*> orphaned;
@@ -293,20 +426,20 @@ void HttpClient::poll() {
         r->finishWithNetworkError("request aborted: its owner is gone");
 
     // Collect every finished transfer before anything else runs: a callback may start or drop requests.
-    std::vector<std::pair<std::shared_ptr<Request>, CURLcode>> finished;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi(multi_), &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        Request* r = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
-        if (r) finished.emplace_back(r->shared_from_this(), msg->data.result);
-    }
+    // (Transfers whose request was given up meanwhile have no request any more.)
+    std::vector<std::pair<std::shared_ptr<Request>, std::shared_ptr<TransferState>>> finished;
+    for (auto& state : done)
+        for (auto& [request, transfer] : transfers_)
+            if (transfer.state == state) {
+                finished.emplace_back(request->shared_from_this(), state);
+                break;
+            }
     std::vector<std::shared_ptr<Request>> keep;
-    for (auto& [r, code] : finished) {
-        complete(*r, code);
+    for (auto& [r, state] : finished) {
         keep.push_back(detach(*r));
+        complete(*r, *state);
     }
-    for (auto& [r, code] : finished) {
+    for (auto& [r, state] : finished) {
         if (!r->callback_) continue;
         auto callback = std::move(r->callback_);
         r->callback_ = nullptr;
@@ -316,7 +449,9 @@ void HttpClient::poll() {
 
 void HttpClient::waitForActivity(int maxMilliseconds) {
     if (!multi_) return;
-    curl_multi_poll(multi(multi_), nullptr, 0, std::max(0, maxMilliseconds), nullptr);
+    std::unique_lock lock(mutex_);
+    finishedSignal_.wait_for(lock, std::chrono::milliseconds(std::max(0, maxMilliseconds)),
+                             [this] { return !finished_.empty(); });
 }
 
 // [SECTION] free functions

@@ -1,7 +1,8 @@
 #pragma once
-// The game's HTTP client, on libcurl's multi interface. It starts no thread of its own: it is a runtime
-// system whose input step polls the transfers once a frame (curl_multi_perform, then the finished ones), so
-// requests finish and callbacks run on the main thread between frames.
+// The game's HTTP client, on libcurl's multi interface. The transfers run on a thread of the client's own, as
+// fast as the network delivers, whatever the frame rate; the client is a runtime system whose input step
+// takes the finished transfers once a frame, so requests finish and callbacks run on the main thread between
+// frames. A request's progress grows in between.
 //
 //     qs::net::HttpClient http(runtime);          // next to the runtime, in main() or a test
 //     auto request = qs::net::get(url);           // anywhere on the main thread
@@ -13,10 +14,14 @@
 
 #include "core/Runtime.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace qs {
 class Settings;
@@ -54,9 +59,10 @@ public:
     /// Starts a POST of `form`, URL-encoded (application/x-www-form-urlencoded), to `url`.
     std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options = {});
 
-    /// Moves every transfer on and finishes those that are done; then runs their callbacks.
+    /// Finishes the requests whose transfers are done; then runs their callbacks.
     void poll();
-    /// Blocks until a transfer has something to do or `maxMilliseconds` passed (tools and tests that wait).
+    /// Blocks until a transfer is done (for `poll` to finish) or `maxMilliseconds` passed (tools and tests
+    /// that wait).
     void waitForActivity(int maxMilliseconds);
     /// Requests started and not yet done.
     std::size_t inFlight() const { return transfers_.size(); }
@@ -66,8 +72,7 @@ public:
 private:
     friend class Request;
     struct Transfer {
-        void* easy = nullptr;
-        void* headers = nullptr;
+        std::shared_ptr<TransferState> state;
         std::shared_ptr<Request> keepAlive; // set while a callback waits for the request
     };
 
@@ -76,12 +81,23 @@ private:
     /// Removes the transfer of `request` (abandoned, aborted or finished); returns what kept it alive.
     std::shared_ptr<Request> detach(Request& request);
     void keepAlive(Request& request);
-    void complete(Request& request, int curlCode);
+    void complete(Request& request, TransferState& state);
+    /// The transfer thread: adds and removes what the main thread hands it, moves every transfer on, and
+    /// hands back the finished ones.
+    void run();
+    /// Hands a transfer to the transfer thread (`adding`) or takes it back.
+    void handOver(std::shared_ptr<TransferState> state, bool adding);
 
     System* pump_ = nullptr; // the system of the runtime that polls this client
     HttpClientOptions options_;
-    void* multi_ = nullptr;
-    std::unordered_map<Request*, Transfer> transfers_;
+    void* multi_ = nullptr;                            // used by the transfer thread only, once it runs
+    std::unordered_map<Request*, Transfer> transfers_; // main thread
+    // Between the main thread and the transfer thread, under `mutex_`.
+    std::mutex mutex_;
+    std::condition_variable finishedSignal_;
+    std::vector<std::shared_ptr<TransferState>> toAdd_, toRemove_, finished_;
+    bool stop_ = false;
+    std::thread worker_;
 };
 
 /// A GET through the current client. Without one the request is done at once with a network error (logged).

@@ -22,7 +22,7 @@
 namespace qs::net {
 
 class HttpClient;
-struct RequestCallbacks;
+struct TransferState;
 
 enum class Method { Get, Post };
 
@@ -41,9 +41,6 @@ struct RequestOptions {
 
 class Request : public AsyncOperation, public std::enable_shared_from_this<Request> {
 public:
-    /// Room for the client library's error message.
-    static constexpr std::size_t kErrorBufferSize = 256;
-
     Request(Method method, std::string url);
     /// Dropping the last reference to a request in flight cancels it.
     ~Request() override;
@@ -63,7 +60,8 @@ public:
     /// The answer's status code, 0 before an answer.
     long responseCode() const { return status_; }
     /// The part of the body received so far, 0 to 1 (0 while the size is unknown); 1 once an answer is in.
-    float downloadProgress() const { return progress_; }
+    /// It grows while the transfer runs, between and during frames.
+    float downloadProgress() const;
     /// The body as text (also the body of an HTTP error).
     const std::string& text() const { return body_; }
     /// The body as bytes.
@@ -85,7 +83,6 @@ public:
 
 private:
     friend class HttpClient;
-    friend struct RequestCallbacks;
     void finishWithNetworkError(std::string message);
 
     Method method_;
@@ -97,17 +94,13 @@ private:
     float progress_ = 0;
     std::string error_;
     std::string body_;
-    std::string statusLine_;
     Ref<Component> owner_;
     bool hasOwner_ = false;
     std::function<void(Request&)> callback_;
 
-    // While in flight (owned by the client).
+    // While in flight: the client, and what its transfer thread writes.
     HttpClient* client_ = nullptr;
-    void* easy_ = nullptr;
-    std::size_t maxBody_ = 0;
-    bool overflow_ = false;
-    char errorBuffer_[kErrorBufferSize] = {};
+    std::shared_ptr<TransferState> live_;
 };
 
 } // namespace qs::net

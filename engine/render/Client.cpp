@@ -128,6 +128,11 @@ bool Client::open(const ClientOptions& options) {
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
     ui_->loadFonts();
+    // Sprites are pictures in <application data>/sprites/<name>.png.
+    ui_->setSprites([impl = impl_.get(), folder = options.appDataDir + "/sprites"](const std::string& name) {
+        if (!impl->scene || !SceneRenderer::validMeshName(name)) return std::uintptr_t{0};
+        return static_cast<std::uintptr_t>(impl->scene->picture(folder + "/" + name + ".png"));
+    });
     ImGui_ImplSDL2_InitForOpenGL(impl_->window, impl_->context);
     ImGui_ImplOpenGL3_Init(epoxy_is_desktop_gl() ? "#version 330 core" : "#version 300 es");
 

@@ -19,6 +19,37 @@ void MeshData::computeBounds() {
     }
 }
 
+void MeshData::computeTangents() {
+    // Per triangle, the directions of growing u and growing v on the surface, summed at each corner.
+    std::vector<Vec3> alongU(vertices.size()), alongV(vertices.size());
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const std::uint32_t i[3] = {indices[t], indices[t + 1], indices[t + 2]};
+        const MeshVertex &a = vertices[i[0]], &b = vertices[i[1]], &c = vertices[i[2]];
+        Vec3 e1 = b.position - a.position, e2 = c.position - a.position;
+        float du1 = b.uv.x - a.uv.x, dv1 = b.uv.y - a.uv.y, du2 = c.uv.x - a.uv.x, dv2 = c.uv.y - a.uv.y;
+        float det = du1 * dv2 - du2 * dv1;
+        if (!(std::fabs(det) > 1e-12f)) continue; // no coordinates, or all on a line
+        Vec3 u = (e1 * dv2 - e2 * dv1) / det, v = (e2 * du1 - e1 * du2) / det;
+        for (std::uint32_t k : i) {
+            alongU[k] = alongU[k] + u;
+            alongV[k] = alongV[k] + v;
+        }
+    }
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        MeshVertex& m = vertices[k];
+        Vec3 n = m.normal;
+        Vec3 t = alongU[k] - n * dot(n, alongU[k]);
+        if (t.sqrLength() < 1e-12f) {
+            // Any direction at right angles to the normal.
+            t = std::fabs(n.x) < 0.9f ? cross(n, Vec3{1, 0, 0}) : cross(n, Vec3{0, 1, 0});
+            t = cross(t, n);
+        }
+        m.tangent = t.sqrLength() > 0 ? t.normalized() : Vec3{1, 0, 0};
+        // The picture's top is towards falling v.
+        m.tangentSign = dot(cross(n, m.tangent), alongV[k]) > 0 ? -1.0f : 1.0f;
+    }
+}
+
 namespace meshes {
 
 namespace {

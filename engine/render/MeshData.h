@@ -20,14 +20,24 @@ struct MeshVertex {
     Vec3 normal;
     /// Texture coordinates (0, 0 at the top left of the picture, as glTF has them).
     Vec2 uv;
+    /// The surface direction of growing u, at right angles to the normal, and the side the picture's "up"
+    /// (falling v) lies on: bitangent = cross(normal, tangent) × tangentSign. What a normal map is read in.
+    Vec3 tangent{1, 0, 0};
+    float tangentSign = 1;
 };
 
 /// How a part of a mesh looks: its base colour (times the picture, if any) and the light it gives off
-/// itself. Picture paths are file paths (the mesh file's folder and the picture's name).
+/// itself. Picture paths are file paths (the mesh file's folder and the picture's name). A normal map
+/// (tangent space, glTF's convention: red along growing u, green towards the picture's top, blue out of the
+/// surface) bends the light on the surface; without one the surface is lit by its vertex normals.
 struct MeshMaterial {
     Color baseColor;
+    /// The picture's file; for a mesh read from memory (lent by loaded content), the name of a picture that
+    /// content lends (kind "texture"), with `baseColorLent` set.
     std::string baseColorTexture;
+    bool baseColorLent = false;
     Vec3 emissive;
+    std::string normalTexture;
 };
 
 /// A run of triangles drawn with one material.
@@ -50,6 +60,9 @@ struct MeshData {
     std::size_t triangleCount() const { return indices.size() / 3; }
     /// Recomputes the bounds from the vertices.
     void computeBounds();
+    /// Works out each vertex's tangent from the texture coordinates of the triangles that use it; vertices
+    /// whose triangles have no usable coordinates get any direction at right angles to the normal.
+    void computeTangents();
 };
 
 namespace meshes {

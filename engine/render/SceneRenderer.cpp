@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
@@ -30,11 +31,12 @@ constexpr int kShadowSize = 2048;
 constexpr float kShadowReach = 130;
 constexpr std::size_t kMaxParticles = 2048;
 
-// Per vertex: position, normal, texture coordinates. Per instance: the model matrix and the colour.
+// Per vertex: position, normal, texture coordinates, tangent. Per instance: the model matrix and the colour.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 8) in vec4 aTangent;
 layout(location = 3) in vec4 iColumn0;
 layout(location = 4) in vec4 iColumn1;
 layout(location = 5) in vec4 iColumn2;
@@ -43,6 +45,7 @@ layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 out vec3 vNormal;
+out vec4 vTangent;
 out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
@@ -55,6 +58,8 @@ void main() {
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
     vNormal = n;
+    // Tangents lie in the surface: they follow the model matrix itself.
+    vTangent = vec4(m * aTangent.xyz, aTangent.w);
     vWorld = world.xyz;
     vUv = aUv;
     vColor = iColor;
@@ -67,12 +72,15 @@ void main() {
 
 const char* kMeshFragment = R"(
 in vec3 vNormal;
+in vec4 vTangent;
 in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vShadow;
 uniform sampler2D uBaseTexture;
 uniform sampler2DShadow uShadowMap;
+uniform sampler2D uNormalTexture;
+uniform bool uNormalMapped;
 uniform vec4 uBaseColor;
 uniform vec3 uEmissive;
 uniform vec3 uLightDirection;
@@ -86,17 +94,31 @@ uniform vec3 uCameraPosition;
 uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(vNormal);
+    vec3 surface = normalize(vNormal);
+    vec3 n = surface;
     vec3 base = texture(uBaseTexture, vUv).rgb;
     float distance = length(vWorld - uCameraPosition);
-    // Detail: close up, the same picture at a finer scale adds grain that the base texels are too big for.
-    float near = 1.0 - smoothstep(6.0, 30.0, distance);
-    if (near > 0.0) {
-        vec3 fine = texture(uBaseTexture, vUv * 4.7).rgb;
-        base *= 1.0 + (dot(fine - base, vec3(0.333)) * 0.7) * near;
+    if (uNormalMapped) {
+        // The normal map, in the frame of the tangent (growing u), the bitangent (the picture's top) and
+        // the surface normal.
+        vec3 t = vTangent.xyz - surface * dot(surface, vTangent.xyz);
+        if (dot(t, t) > 1e-10) {
+            t = normalize(t);
+            vec3 b = cross(surface, t) * vTangent.w;
+            vec3 bent = texture(uNormalTexture, vUv).xyz * 2.0 - 1.0;
+            n = normalize(t * bent.x + b * bent.y + surface * bent.z);
+        }
+    } else {
+        // Detail: close up, the same picture at a finer scale adds grain that the base texels are too big
+        // for.
+        float near = 1.0 - smoothstep(6.0, 30.0, distance);
+        if (near > 0.0) {
+            vec3 fine = texture(uBaseTexture, vUv * 4.7).rgb;
+            base *= 1.0 + (dot(fine - base, vec3(0.333)) * 0.7) * near;
+        }
     }
     // Far ground: the picture at a scale of about 80 m breaks up the repeat of its tiles.
-    if (n.y > 0.7) {
+    if (surface.y > 0.7) {
         float macro = dot(texture(uBaseTexture, vWorld.xz * 0.0123).rgb - textureLod(uBaseTexture, vUv, 12.0).rgb,
                           vec3(0.333));
         base *= 1.0 + macro * 1.2;
@@ -271,6 +293,8 @@ SceneRenderer::~SceneRenderer() {
     }
     for (auto& [path, t] : textures_)
         if (t) glDeleteTextures(1, &t);
+    for (auto& [name, t] : lentTextures_)
+        glDeleteTextures(1, &t.id);
     glDeleteTextures(1, &whiteTexture_);
     glDeleteTextures(1, &shadowMap_);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -342,6 +366,7 @@ bool SceneRenderer::init(std::string& outError) {
     glUseProgram(meshProgram_);
     glUniform1i(glGetUniformLocation(meshProgram_, "uBaseTexture"), 0);
     glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 1);
+    glUniform1i(glGetUniformLocation(meshProgram_, "uNormalTexture"), 2);
     skinned_ = std::make_unique<SkinnedRenderer>();
     return skinned_->init(outError);
 }
@@ -352,6 +377,11 @@ bool SceneRenderer::validMeshName(const std::string& name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == '\\' || c == ':' || c == 0x7f) return false;
     return true;
+}
+
+GLuint SceneRenderer::picture(const std::string& path) {
+    GLuint t = texture(path);
+    return t == whiteTexture_ ? 0 : t;
 }
 
 GLuint SceneRenderer::texture(const std::string& path) {
@@ -380,6 +410,70 @@ GLuint SceneRenderer::texture(const std::string& path) {
     return slot;
 }
 
+namespace {
+
+std::uint64_t bytesHash(const std::string& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h ? h : 1;
+}
+
+} // namespace
+
+GLuint SceneRenderer::lentTexture(const std::string& name) {
+    auto it = lentTextures_.find(name);
+    if (it != lentTextures_.end()) return it->second.id;
+    LentTexture& t = lentTextures_[name];
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    lentGeneration_ = 0; // fill it at the next refresh
+    refreshLentTextures();
+    return t.id;
+}
+
+void SceneRenderer::refreshLentTextures() {
+    if (lentGeneration_ == assetfiles::generation() && lentGeneration_ != 0) return;
+    lentGeneration_ = assetfiles::generation();
+    for (auto& [name, t] : lentTextures_) {
+        const std::string* bytes = assetfiles::find("texture", name);
+        if (!bytes) continue; // unloaded: kept for the copies still drawn
+        const std::uint64_t hash = bytesHash(*bytes);
+        if (hash == t.hash) continue;
+        t.hash = hash;
+        // The bytes are outside input: decoded with limits, and a bad picture is logged and drawn white.
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = bytes->size() > static_cast<std::size_t>(INT_MAX)
+                                    ? nullptr
+                                    : stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
+                                                            static_cast<int>(bytes->size()), &w, &h, &n, 4);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        if (!pixels || w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+            log::error(
+                "renderer: picture '" + name + "' of loaded content not drawn: " +
+                (pixels ? std::string("larger than 4096 pixels") : std::string(stbi_failure_reason())));
+            stbi_image_free(pixels);
+            const unsigned char white[4] = {255, 255, 255, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            continue;
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stbi_image_free(pixels);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+}
+
 SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::string& path) {
     GpuMesh m;
     glGenVertexArrays(1, &m.vao);
@@ -397,6 +491,10 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    static_assert(offsetof(MeshVertex, tangentSign) == offsetof(MeshVertex, tangent) + 3 * sizeof(float));
+    glEnableVertexAttribArray(8);
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, tangent)));
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -421,7 +519,12 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
         part.texture = whiteTexture_;
         if (run.material >= 0 && run.material < static_cast<int>(data.materials.size())) {
             const MeshMaterial& mat = data.materials[static_cast<std::size_t>(run.material)];
-            part.texture = texture(mat.baseColorTexture);
+            part.texture =
+                mat.baseColorLent ? lentTexture(mat.baseColorTexture) : texture(mat.baseColorTexture);
+            if (!mat.normalTexture.empty()) {
+                part.normalTexture = texture(mat.normalTexture);
+                if (part.normalTexture == whiteTexture_) part.normalTexture = 0; // unreadable: not bent
+            }
             part.color[0] = mat.baseColor.r;
             part.color[1] = mat.baseColor.g;
             part.color[2] = mat.baseColor.b;
@@ -578,6 +681,7 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
 
 FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     FrameStats stats;
+    refreshLentTextures();
     width = std::max(width, 1);
     height = std::max(height, 1);
     float aspect = static_cast<float>(width) / static_cast<float>(height);
@@ -785,6 +889,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"), fogDensity);
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
+    GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -797,6 +902,12 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         bindInstances(*m, 0);
         for (const GpuPart& part : m->parts) {
             glBindTexture(GL_TEXTURE_2D, part.texture);
+            glUniform1i(normalMapped, part.normalTexture != 0);
+            if (part.normalTexture) {
+                glActiveTexture(GL_TEXTURE2);
+                glBindTexture(GL_TEXTURE_2D, part.normalTexture);
+                glActiveTexture(GL_TEXTURE0);
+            }
             glUniform4fv(baseColor, 1, part.color);
             glUniform3fv(emissive, 1, part.emissive);
             glDrawElementsInstanced(

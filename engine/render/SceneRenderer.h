@@ -63,11 +63,16 @@ public:
     /// A mesh name a scene may use: a primitive, or a relative asset name without "..", backslashes or
     /// control characters.
     static bool validMeshName(const std::string& name);
+    /// The texture of a picture file (PNG or JPEG), decoded once however often it is asked for; 0 for one
+    /// that cannot be read (logged once). Needs the context `init` ran in.
+    GLuint picture(const std::string& path);
 
 private:
     struct GpuPart {
         GLsizei firstIndex = 0, indexCount = 0;
         GLuint texture = 0;
+        /// 0 when the part has no normal map.
+        GLuint normalTexture = 0;
         float color[4] = {1, 1, 1, 1};
         float emissive[3] = {0, 0, 0};
     };
@@ -111,6 +116,12 @@ private:
     GpuMesh* mesh(const std::string& name);
     GpuMesh upload(const MeshData& data, const std::string& path);
     GLuint texture(const std::string& path);
+    /// The texture of a picture that loaded content lends, by name: one texture per name, filled from the
+    /// content's bytes (white while none lends it), and filled again when other content lends that name.
+    GLuint lentTexture(const std::string& name);
+    /// After content was loaded or unloaded: refills each lent texture whose picture changed. A picture whose
+    /// content was unloaded stays as it was, like its meshes, for the copies still drawn.
+    void refreshLentTextures();
     void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
                  float gain);
     void bindInstances(GpuMesh& m, std::size_t firstInstance);
@@ -124,6 +135,12 @@ private:
     GLuint particleVao_ = 0, particleBuffer_ = 0;
     std::map<std::string, GpuMesh, std::less<>> meshes_;
     std::map<std::string, GLuint, std::less<>> textures_;
+    struct LentTexture {
+        GLuint id = 0;
+        std::uint64_t hash = 0; ///< of the bytes it was filled from; 0: not filled
+    };
+    std::map<std::string, LentTexture, std::less<>> lentTextures_;
+    std::uint64_t lentGeneration_ = 0;
     std::map<std::string, Batch, std::less<>> batches_;
     std::vector<Candidate> candidates_;
     std::vector<Particle> particles_;

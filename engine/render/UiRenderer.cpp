@@ -280,8 +280,17 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
             drawButtonFace(dl, it, *button, image->color);
             break;
         }
-        float right = it.x0 + (it.x1 - it.x0) * image->fillAmount();
-        if (right > it.x0) dl.AddRectFilled({it.x0, it.y0}, {right, it.y1}, toImColor(image->color));
+        const float fill = image->fillAmount();
+        float right = it.x0 + (it.x1 - it.x0) * fill;
+        if (right <= it.x0) break;
+        // A sprite is stretched over the rectangle and tinted by the colour; filled in part, it is cut, not
+        // squeezed.
+        std::uintptr_t sprite = image->sprite.empty() || !sprites_ ? 0 : sprites_(image->sprite);
+        if (sprite)
+            dl.AddImage(reinterpret_cast<ImTextureID>(sprite), {it.x0, it.y0}, {right, it.y1}, {0, 0},
+                        {fill, 1}, toImColor(image->color));
+        else
+            dl.AddRectFilled({it.x0, it.y0}, {right, it.y1}, toImColor(image->color));
         break;
     }
     case ItemKind::ButtonFace:

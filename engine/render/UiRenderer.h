@@ -15,6 +15,8 @@
 #include "ui/LinkText.h"
 #include "ui/Slider.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
     const Button* focusedButton() const { return focused_.get(); }
     const Slider* focusedSlider() const { return focusedSlider_.get(); }
     const UiSettings& settings() const { return settings_; }
+    /// Where an `Image`'s sprite comes from: the OpenGL texture of a sprite name, 0 if there is none (the
+    /// image is then drawn as a plain rectangle of its colour). Without it every image is a plain rectangle.
+    void setSprites(std::function<std::uintptr_t(const std::string& sprite)> sprites) {
+        sprites_ = std::move(sprites);
+    }
 
 private:
     enum class ItemKind { Image, Text, LinkText, Slider, ButtonFace };
@@ -95,6 +102,7 @@ private:
     void drawScope(ImDrawList& dl, int width, int height, float fieldOfView);
 
     UiSettings settings_;
+    std::function<std::uintptr_t(const std::string&)> sprites_;
     ImFont* font_ = nullptr;
     std::vector<Item> items_;
     std::vector<WidgetRect> layout_;

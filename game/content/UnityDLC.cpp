@@ -7,6 +7,7 @@
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "nav/NavWorld.h"
 #include "net/HttpClient.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -18,6 +19,22 @@
 std::string UnityDLC::contentFolder() {
     // The persistent folder, as on the phone: the application data folder is the installed, read-only data.
     return qs::folders::persistentDataPath() + "/DLC";
+}
+
+void UnityDLC::useChapterNavigation(const qs::AssetBundle& bundle, const std::string& asset,
+                                    qs::GameObject& placed) {
+    qs::NavWorld* nav = qs::NavWorld::of(placed.runtime());
+    if (!nav) return;
+    const std::string entry = "nav/" + asset + ".navmesh";
+    const auto& files = bundle.data().files;
+    auto it = files.find(entry);
+    if (it == files.end()) {
+        qs::log::warning("mission: the chapter '" + bundle.name() + "' carries no navigation mesh (" + entry +
+                         "); agents walk on the mission's own");
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(it->second.data());
+    nav->usePlacedMesh({bytes, it->second.size()}, bundle.name() + ":" + entry, placed);
 }
 
 std::string UnityDLC::localFile(std::string_view url) {

@@ -54,6 +54,12 @@ public:
     static std::string contentFolder();
     /// The local file of a bundle address: the content folder, "/", the text after the last "/".
     static std::string localFile(std::string_view url);
+    /// A chapter's environment `asset` of `bundle` was placed into the mission as `placed`: the scene's
+    /// navigation switches to the mesh the bundle carries for it ("nav/<asset>.navmesh"). Without one, or
+    /// with one that is damaged or baked for other geometry, a log line says so and agents keep the
+    /// mission's own mesh.
+    static void useChapterNavigation(const qs::AssetBundle& bundle, const std::string& asset,
+                                     qs::GameObject& placed);
 
     static void describe(qs::TypeBuilder<UnityDLC>& t);
 

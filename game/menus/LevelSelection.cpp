@@ -53,7 +53,12 @@ void LevelSelection::start() {
     gameObject().runtime().setTimeScale(1);
     const int open = std::min<int>(levelsUnlocked(), static_cast<int>(levels.size()));
     for (int i = 0; i < open; ++i)
-        if (qs::Button* b = levels[static_cast<std::size_t>(i)].get()) b->interactable = true;
+        if (qs::Button* b = levels[static_cast<std::size_t>(i)].get()) {
+            b->interactable = true;
+            // An open level shows no padlock.
+            if (qs::Transform* padlock = b->transform().find("Padlock"))
+                padlock->gameObject().setActive(false);
+        }
     if (onetimeplay) contentInit();
 }
 

@@ -91,6 +91,7 @@ void GamePlay::placeEnvironment() {
     }
     qs::GameObject* copy = gameObject().runtime().instantiate(*asset, place->position(), place->rotation());
     copy->setActive(true);
+    UnityDLC::useChapterNavigation(*UnityDLC::assetbundless[k], assetName, *copy);
 }
 
 void GamePlay::start() {

@@ -1,8 +1,11 @@
 #include "setup/MenuWalk.h"
 
+#include "content/AssetBundlescene.h"
+
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "ui/Button.h"
 #include "ui/Text.h"
@@ -126,6 +129,22 @@ bool walkToMission(qs::Runtime& rt, int level, double maxSeconds) {
     if (rt.activeSceneName() == "VehicleSelection" && !w.press("SelectPlayer", "the shop's select button"))
         return false;
     if (!w.reach("LevelSelection")) return false;
+
+    // The downloaded scenes, once a run (the screen downloads its bundles on the first visit only): there and
+    // back again.
+    static bool scenesVisited = false;
+    if (!scenesVisited) {
+        scenesVisited = true;
+        if (!w.press("loadscene", "Downloaded scenes", "BundleScenes") || !w.reach("BundleScenes"))
+            return false;
+        w.until([&] {
+            qs::net::HttpClient* http = qs::net::HttpClient::current();
+            return !http || http->inFlight() == 0;
+        });
+        qs::log::info("autoplay: " + std::to_string(AssetBundlescene::sceneNames.size()) +
+                      " downloaded scenes");
+        if (!w.press("loadscene", "Back", "LevelSelection") || !w.reach("LevelSelection")) return false;
+    }
 
     // Level selection: the asked level if it is open, else the highest open one.
     if (!w.until([&] { return w.find("PlayLevel", 1) != nullptr; })) {

@@ -134,6 +134,14 @@ TEST_F(AppTest, WithoutADisplayTheBotWalksEveryScreenAndComesBackToTheMainMenu) 
                                              << r.output;
         }
         EXPECT_NE(r.output.find("autoplay: back in the main menu"), std::string::npos) << r.output;
+        // Level selection's way to the downloaded scenes and back, before the mission.
+        at = r.output.find("autoplay: screen LevelSelection");
+        for (const char* line :
+             {"autoplay: press Downloaded scenes", "autoplay: screen BundleScenes", "autoplay: press Back",
+              "autoplay: screen LevelSelection", "autoplay: screen MyScene"}) {
+            at = r.output.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "no '" << line << "' in its place\n" << r.output;
+        }
         // The policy is asked on the first start only.
         EXPECT_EQ(r.output.find("autoplay: press Accept and play") != std::string::npos, run == 0)
             << r.output;

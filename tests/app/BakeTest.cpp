@@ -48,6 +48,28 @@ TEST(BakeTest, EveryCommittedMeshMatchesItsScene) {
     }
 }
 
+TEST(BakeTest, EveryChapterMeshMatchesTheMissionWithItsChapter) {
+    const std::string data = std::string(QS_SOURCE_DIR) + "/data";
+    for (const char* chapter : {"harbour", "oldtown", "forestcamp"}) {
+        BakeRun r =
+            bake("--check --data '" + data + "' --placed '" + data + "/content/" + chapter + "' MyScene");
+        EXPECT_EQ(r.code, 0) << chapter << ":\n"
+                             << r.output << "\nbake again: cmake --build BUILD --target content";
+    }
+    // A copy of a chapter whose quay no longer stops anyone: its mesh no longer fits.
+    qs::test::TempFolder copy;
+    std::filesystem::copy(data + "/content/harbour", copy.path(), std::filesystem::copy_options::recursive);
+    std::string prefab = readAll(copy.file("prefabs/Harbour.json"));
+    const std::string collider = "\"type\": \"BoxCollider\"";
+    const std::size_t at = prefab.find(collider, prefab.find("\"name\": \"Quay\""));
+    ASSERT_NE(at, std::string::npos);
+    prefab.replace(at, collider.size(), collider + ", \"enabled\": false");
+    copy.write("prefabs/Harbour.json", prefab);
+    BakeRun r = bake("--check --data '" + data + "' --placed '" + copy.path() + "' MyScene");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("Harbour.navmesh is stale"), std::string::npos) << r.output;
+}
+
 TEST(BakeTest, ABakeWritesAMeshThatTheCheckAcceptsUntilTheSceneChanges) {
     qs::test::TempFolder temp;
     const std::string course = std::string(QS_SOURCE_DIR) + "/tests/fixtures/nav/scenes/NavCourse.json";

@@ -34,4 +34,23 @@ TEST(ContentApp, ADownloadedChapterIsPlayedThroughTheProgram) {
     EXPECT_TRUE(fs::is_regular_file(data.file("DLC/harbour.bundle")));
 }
 
+TEST(ContentApp, TheBotCompletesMissionsInEveryChapter) {
+    const std::string source = QS_SOURCE_DIR;
+    qs::test::TempFolder liveops, data;
+    fs::copy(source + "/data/liveops", liveops.path(), fs::copy_options::recursive);
+    qs::test::LiveOpsServerOptions options;
+    options.contentDir = liveops.path();
+    qs::test::LiveOpsServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+    liveops.write("dlc/list.txt", "Harbour<url>" + server.url("/dlc/harbour.bundle") + "\nOld Town<url>" +
+                                      server.url("/dlc/oldtown.bundle") + "\nForest Camp<url>" +
+                                      server.url("/dlc/forestcamp.bundle") + "\n");
+    GameRun r =
+        runGame("--headless --seed 3 --network online --data-dir '" + data.path() + "' --app-data-dir '" +
+                source + "/data' --content-list-url " + server.url("/dlc/list.txt") + " --script '" + source +
+                "/tests/app/chapters.scenario'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+}
+
 } // namespace

@@ -61,6 +61,16 @@ struct Picture {
             }
         return count;
     }
+    /// How many pixels of a box (pixels) are gold: much more red than blue.
+    int goldPixels(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+                if (p[0] > 150 && p[0] > p[2] + 100) ++count;
+            }
+        return count;
+    }
     /// The brightest pixel of a box (0 to 255).
     double maximum(double x0, double y0, double x1, double y1) const {
         double most = 0;
@@ -178,7 +188,8 @@ TEST_F(ScreenshotTest, EveryScreenOfTheChainAsAPlayerSeesIt) {
     EXPECT_GT(settings.levels(0.35, 0.11, 0.65, 0.19), 8) << "no title on the settings panel";
 
     // Level selection with levels 1 and 2 open in the save file (written by a scenario in the same data
-    // folder): levels 1 and 2 are coloured, the locked ones grey, and the chapter is named.
+    // folder): levels 1 and 2 are coloured, the locked ones grey with a gold padlock in their lower right
+    // corner, and the chapter is named.
     const std::string script = (temp / "open-two.scenario").string();
     std::ofstream(script) << "load termandcondition\nframes 1\n"
                              "set SingltonClass SingltonClass data/levelsUnlocked 2\nsave-progress\n";
@@ -195,12 +206,19 @@ TEST_F(ScreenshotTest, EveryScreenOfTheChainAsAPlayerSeesIt) {
         const int cx = 640 - 495 + col * 110, cy = 290 + row * 100; // the grid of tools/make_menu_scenes.py
         return levels.saturation(cx - 30, cy - 28, cx - 22, cy - 20);
     };
+    auto padlock = [&](int n) { // the padlock's 26 x 26 box, 32 right and 24 down of the button's centre
+        const int cx = 640 - 495 + (n - 1) % 10 * 110 + 32, cy = 290 + (n - 1) / 10 * 100 + 24;
+        return levels.goldPixels(cx - 13, cy - 13, cx + 13, cy + 13);
+    };
     for (int n = 1; n <= 30; ++n) {
         SCOPED_TRACE(n);
-        if (n <= 2)
+        if (n <= 2) {
             EXPECT_GT(buttonColour(n), 60) << "an open level is not coloured";
-        else
+            EXPECT_EQ(padlock(n), 0) << "an open level shows a padlock";
+        } else {
             EXPECT_LT(buttonColour(n), 15) << "a locked level is not grey";
+            EXPECT_GT(padlock(n), 80) << "a locked level shows no padlock";
+        }
     }
     EXPECT_GT(levels.levels(0.3, 0.19, 0.7, 0.25), 8) << "the chapter is not named";
 }

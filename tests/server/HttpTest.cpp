@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <regex>
@@ -78,6 +79,8 @@ public:
         }
         return std::exchange(received_, {});
     }
+    /// What was read and not yet taken by `readAnswer`.
+    const std::string& received() const { return received_; }
     /// Everything read until the server closed, or 10 s of silence.
     std::string readAll() {
         closedByServer(10000);
@@ -94,6 +97,15 @@ LiveOpsServerOptions withArgs(std::vector<std::string> args) {
     o.extraArgs = std::move(args);
     o.extraArgs.push_back("--quiet");
     return o;
+}
+
+/// `liveops_open_connections` of the server's /metrics, or -1.
+long openConnections(int port) {
+    std::string page =
+        qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::smatch open;
+    if (!std::regex_search(page, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) return -1;
+    return std::stol(open[1]);
 }
 
 TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
@@ -119,6 +131,13 @@ TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
         }
     });
 
+    // The server has taken them all (and the one asking), so the requests below queue behind them if they
+    // can.
+    long open = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while ((open = openConnections(server.port())) < 305 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(open, 305);
     // Each on a new connection, while the 304 others are held open.
     for (int i = 0; i < 20; ++i) {
         httplib::Client client("127.0.0.1", server.port());
@@ -137,30 +156,86 @@ TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
     EXPECT_EQ(stillOpen, 304) << "the others were served without closing the idle ones";
 }
 
-TEST(Http, SlowClientsAreClosedAtTheirTimeOuts) {
+TEST(Http, SlowClientsAreToldAndClosedAtTheirTimeOuts) {
     LiveOpsServer server(withArgs({"--header-timeout", "1", "--body-timeout", "1"}));
     ASSERT_TRUE(server.running()) << server.error();
-    Connection idle(server.port());
-    Connection trickling(server.port()); // never stops sending, and never finishes its header
-    Connection slowBody(server.port());
-    ASSERT_TRUE(slowBody.send("POST /game/adddetails HTTP/1.1\r\nHost: x\r\nContent-Type: "
-                              "application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\nname=n"));
-    ASSERT_TRUE(trickling.send("GET /appdata HTTP/1.1\r\n"));
-    bool idleClosed = false, tricklingClosed = false, slowBodyClosed = false;
+    const std::string get = "GET /appdata HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string sent;
+        bool trickles;   // goes on sending a byte at a time, never finishing its header
+        int answers200;  // answers to whole requests first
+        bool answers408; // then 408 and Connection: close, or closed without a word
+    };
+    const std::vector<Case> cases = {
+        {"a new connection that sends nothing", "", false, 0, false},
+        {"a kept-alive connection that sends nothing more", get, false, 1, false},
+        {"half a header", "GET /appdata HTTP/1.1\r\nHo", false, 0, true},
+        {"a header trickling forever", "GET /appdata HTTP/1.1\r\n", true, 0, true},
+        {"half a second request", get + "GET /app", false, 1, true},
+        {"half a body",
+         "POST /game/adddetails HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 100\r\n\r\nname=n",
+         false, 0, true},
+    };
+    std::vector<std::unique_ptr<Connection>> connections;
+    for (const Case& c : cases) {
+        connections.push_back(std::make_unique<Connection>(server.port()));
+        ASSERT_TRUE(connections.back()->open());
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(connections.back()->send(c.sent));
+        }
+    }
+    std::vector<bool> closed(cases.size(), false);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!(idleClosed && tricklingClosed && slowBodyClosed) && Clock::now() < deadline) {
-        if (!tricklingClosed) trickling.send("X");
-        idleClosed = idleClosed || idle.closedByServer();
-        tricklingClosed = tricklingClosed || trickling.closedByServer();
-        slowBodyClosed = slowBodyClosed || slowBody.closedByServer();
+    while (std::count(closed.begin(), closed.end(), false) > 0 && Clock::now() < deadline) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (closed[i]) continue;
+            if (cases[i].trickles) connections[i]->send("X");
+            closed[i] = connections[i]->closedByServer();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_TRUE(idleClosed);
-    EXPECT_TRUE(tricklingClosed) << "a trickle does not stretch the header's time";
-    EXPECT_TRUE(slowBodyClosed);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(closed[i]) << "a trickle does not stretch the header's time";
+        const std::string& got = connections[i]->received();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = got.find("HTTP/1.1 200 OK", at)) != std::string::npos; ++at)
+            ++count;
+        EXPECT_EQ(count, static_cast<std::size_t>(c.answers200)) << got;
+        std::size_t timeout = got.find("HTTP/1.1 408 Request Timeout\r\n");
+        EXPECT_EQ(timeout != std::string::npos, c.answers408) << got;
+        if (timeout != std::string::npos) {
+            EXPECT_NE(got.find("Connection: close\r\n", timeout), std::string::npos) << got;
+            EXPECT_NE(got.find(R"({"status":408,"message":"request timeout"})", timeout), std::string::npos)
+                << got;
+        }
+    }
     EXPECT_EQ(qs::test::rawStatus(qs::test::rawHttp(
                   server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")),
               200);
+}
+
+TEST(Http, TheSettingsFilesWriteTimeOutDropsAClientThatStopsReading) {
+    // A file far larger than what the two sockets' buffers hold, asked for and never read.
+    qs::test::TempFolder dir;
+    dir.write("content/big.bin", std::string(std::size_t{48} << 20, 'b'));
+    // The default is 30 s; the file says 1 s and the command line says nothing.
+    dir.write("content/liveops.json", R"({"projects": [], "server": {"write-timeout": 1}})");
+    LiveOpsServerOptions options = withArgs({});
+    options.contentDir = dir.file("content");
+    LiveOpsServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+    Connection reader(server.port());
+    ASSERT_TRUE(reader.send("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+    // Only the connection asking for /metrics stays open, once the stalled one is dropped.
+    long open = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while ((open = openConnections(server.port())) != 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(open, 1);
 }
 
 TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
@@ -180,13 +255,14 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
         fifth.send(get);
         EXPECT_EQ(fifth.readAll(), "");
     }
-    // The held ones are gone: a new one is admitted (once the server has seen them close).
+    // The held ones are gone: a new one is admitted once the server has seen them close, which it does in its
+    // own time. Until then one more is closed at once; wait for that to end, however long the machine takes.
     int status = 0;
-    for (int i = 0; i < 100 && status != 200; ++i) {
-        status = qs::test::rawStatus(qs::test::rawHttp(
-            server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while ((status = qs::test::rawStatus(qs::test::rawHttp(
+                server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"))) != 200 &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(status, 200);
 
     Connection kept(server.port());

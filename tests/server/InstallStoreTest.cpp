@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -199,6 +200,59 @@ TEST_P(InstallStoreOn, CountsEveryRowAndSharesTheDatabase) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstallStoreOn, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
+
+/// One value of a query, or empty.
+std::string queryValue(const std::string& location, const char* query) {
+    PGconn* conn = PQconnectdb(location.c_str());
+    PGresult* result = PQexec(conn, query);
+    std::string value =
+        PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "";
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
+TEST(InstallStore, UploadsBeyondTheWorkerQueueAreAnsweredBusy) {
+    qs::test::TempPostgres postgres;
+    if (!postgres.running()) GTEST_SKIP() << postgres.error();
+    LiveOpsServerOptions options;
+    options.databasePath = postgres.url();
+    options.extraArgs = {"--quiet", "--worker-queue", "1"};
+    LiveOpsServer server(options);
+    ASSERT_TRUE(server.running()) << server.error();
+    // Another client holds the table, so the worker's first insert waits for it.
+    PGconn* holder = PQconnectdb(postgres.url().c_str());
+    PGresult* locked = PQexec(holder, "BEGIN; LOCK TABLE installs IN ACCESS EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(holder);
+    PQclear(locked);
+    auto upload = [&](const std::string& token) {
+        return std::async(std::launch::async, [port = server.port(), token] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(60);
+            auto res =
+                client.Post("/game/adddetails", form({"n", "p", token}), "application/x-www-form-urlencoded");
+            return res ? res->status : -1;
+        });
+    };
+    auto first = upload("first");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (queryValue(postgres.url(), "SELECT count(*) FROM pg_locks WHERE NOT granted") != "1" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The worker is held by the first; of two more, one fills the queue of one and the other is refused.
+    auto second = upload("second");
+    auto third = upload("third");
+    while (second.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+           third.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    PQclear(PQexec(holder, "COMMIT"));
+    PQfinish(holder);
+    EXPECT_EQ(first.get(), 200);
+    std::multiset<int> others = {second.get(), third.get()};
+    EXPECT_EQ(others, (std::multiset<int>{200, 503}));
+    EXPECT_EQ(readRows(postgres.url()).size(), 2u);
+}
 
 TEST(InstallStore, ReportsADatabaseItCannotOpen) {
     std::string error;

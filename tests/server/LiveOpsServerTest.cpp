@@ -10,9 +10,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -231,6 +233,56 @@ TEST(LiveOpsServer, LogsOneLinePerRequestAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(requests, (std::vector<std::string>{"liveops: 127.0.0.1 GET /appdata 200",
                                                   "liveops: 127.0.0.1 GET /no/such/file 404",
                                                   "liveops: 127.0.0.1 POST /game/adddetails 400"}));
+}
+
+TEST(LiveOpsServer, BadLimitsOnTheCommandLineOrInItsSettingsFileExitTwoNamingThem) {
+    TempFolder dir;
+    struct Case {
+        std::string args; // or the "server" object of the settings file, when it starts with {
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"--write-timeout 0",
+         "quiverstone-server: --write-timeout: expected a whole number from 1 to 3600, found \"0\""},
+        {"--write-timeout 3601", "--write-timeout: expected a whole number from 1 to 3600, found \"3601\""},
+        {"--worker-queue 0", "--worker-queue: expected a whole number from 1 to 1000000, found \"0\""},
+        {"--worker-queue lots", "--worker-queue: expected a whole number from 1 to 1000000, found \"lots\""},
+        {"--header-timeout 18446744073709551616", "--header-timeout: expected a whole number from 1 to 3600"},
+        {"--max-upload-bytes 0", "--max-upload-bytes: expected a whole number from 1 to 1073741824"},
+        {"--port 65536", "--port: expected a port from 0 to 65535, found \"65536\""},
+        {"--write-timeout", "--write-timeout: needs a value"},
+        {"--bogus", "unknown option --bogus"},
+        {R"({"write-timeout": 0})",
+         "liveops.json: /server/write-timeout: expected a whole number from 1 to 3600, found \"0\""},
+        {R"({"worker-queue": "64"})",
+         "liveops.json: /server/worker-queue: expected a whole number from 1 to 1000000, found \"64\""},
+        {R"({"worker-queue": 1.5})",
+         "/server/worker-queue: expected a whole number from 1 to 1000000, found 1.5"},
+        {R"({"body-timeout": -1})", "/server/body-timeout: expected a whole number from 1 to 3600, found -1"},
+        {R"({"write-timout": 5})", "liveops.json: /server/write-timout: unknown setting"},
+        {"[]", "liveops.json: /server: expected an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string args = c.args;
+        if (c.args[0] == '{' || c.args[0] == '[')
+            args = "--liveops-settings " +
+                   dir.write("liveops.json", R"({"projects": [], "server": )" + c.args + "}");
+        // Bounded, should it start after all.
+        std::string command = "timeout 20 " + qs::test::liveOpsServerBinary() + " --content-dir " +
+                              std::string(QS_SOURCE_DIR) + "/data/liveops --db " +
+                              dir.file("installs.sqlite") + " --port 0 --upload-port none --quiet " + args +
+                              " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char chunk[512];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            output.append(chunk, n);
+        int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
 }
 
 TEST(LiveOpsServer, RefusesToStartWithoutItsContentFolder) {

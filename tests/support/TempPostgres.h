@@ -24,7 +24,9 @@ namespace qs::test {
 
 class TempPostgres {
 public:
-    TempPostgres() { start(); }
+    /// Without `durable`, PostgreSQL runs with fsync off (a test's data need not survive a power cut); with it,
+    /// with PostgreSQL's own defaults, as a server's database runs (for benchmarks).
+    explicit TempPostgres(bool durable = false) : durable_(durable) { start(); }
     ~TempPostgres() {
         if (started_) run(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1");
         std::error_code ec;
@@ -81,7 +83,7 @@ private:
             port_ = freePort();
             started_ = run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ +
                            "/server.log -w -t 60 -o \"-k " + dir_ + " -p " + std::to_string(port_) +
-                           " -c listen_addresses='' -c fsync=off\" start >/dev/null 2>&1") == 0;
+                           " -c listen_addresses=''" + (durable_ ? "" : " -c fsync=off") + "\" start >/dev/null 2>&1") == 0;
         }
         if (!started_) error_ = "PostgreSQL did not start: " + read(dir_ + "/server.log");
     }
@@ -132,6 +134,7 @@ private:
     gid_t gid_ = 0;
     int port_ = 0;
     bool started_ = false;
+    bool durable_ = false;
 };
 
 } // namespace qs::test

@@ -12,6 +12,8 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sqlite3.h>
 
 #include <memory>
@@ -171,17 +173,36 @@ TEST_F(HttpClientTest, AFormPostIsStoredAndReadBackOverASecondConnection) {
 
 TEST_F(HttpClientTest, ProgressRisesToOneOnALargeFile) {
     auto r = http_.get(server_->url("/big.bin"));
+    // Frames as fast as they come: the progress is read while the transfer runs beside them.
     std::vector<float> seen;
-    ASSERT_TRUE(stepUntil(rt_, http_, [&] {
-        seen.push_back(r->downloadProgress());
-        return r->isDone();
-    }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!r->isDone() && std::chrono::steady_clock::now() < until) {
+        if (seen.empty() || seen.back() != r->downloadProgress()) seen.push_back(r->downloadProgress());
+        rt_.step(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(r->isDone());
     ASSERT_FALSE(r->failed()) << r->error();
     EXPECT_EQ(r->bytes().size(), kBigFileBytes);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0 && p < 1; }))
         << "no progress was seen between 0 and 1";
     EXPECT_FLOAT_EQ(r->downloadProgress(), 1.0f);
+}
+
+TEST_F(HttpClientTest, ATransferRunsToItsEndBetweenPolls) {
+    // However long a frame takes, the download goes on: with no poll at all it is all in, and the next
+    // poll finishes the request.
+    auto r = http_.get(server_->url("/big.bin"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (r->downloadProgress() < 1 && std::chrono::steady_clock::now() < until)
+        http_.waitForActivity(100);
+    EXPECT_FLOAT_EQ(r->downloadProgress(), 1.0f);
+    EXPECT_FALSE(r->isDone()) << "requests finish in the poll, on the main thread";
+    http_.waitForActivity(60000);
+    http_.poll();
+    ASSERT_TRUE(r->isDone());
+    ASSERT_FALSE(r->failed()) << r->error();
+    EXPECT_EQ(r->bytes().size(), kBigFileBytes);
 }
 
 TEST_F(HttpClientTest, AnAnswerLargerThanTheLimitFailsWithoutKeepingIt) {

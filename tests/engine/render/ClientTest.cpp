@@ -3,6 +3,10 @@
 
 #include "XvfbDisplay.h"
 
+#include "assets/AssetBundle.h"
+#include "core/Log.h"
+#include "render/Screenshot.h"
+
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -264,6 +269,111 @@ TEST_F(ClientFixture, TexturedMeshesShowTheirPicturesAndCastShadows) {
     EXPECT_GT(crateSpread, 6) << "the crate's face is one flat colour: its picture is not drawn";
     EXPECT_LT(boxSpread, 2);
     EXPECT_GT(crateMean, 30) << "the textured face is black";
+}
+
+TEST_F(ClientFixture, ANormalMapShadesTheRelief) {
+    // A brick wall of the game's art (normal-mapped) fills the left of the view, a plain box the right, both
+    // face on. The sun comes from the left, then from the right, as high and as far round both times: a flat
+    // face is lit the same either way, while the sides of the bricks that turn towards the sun change.
+    mesh("wall_brick", {-1.5f, -1.1f, 1.5f}, {1, 1, 1, 1});
+    mesh("box", {0.8f, 0, 1.2f}, {0.7f, 0.6f, 0.5f, 1}, {0.9f, 1.4f, 0.4f});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(withGameArt(options())));
+    client.setCapture(true);
+    light_->transform().setEulerAngles({30, 60, 0});
+    Picture left = shot(client);
+    light_->transform().setEulerAngles({30, -60, 0});
+    Picture right = shot(client);
+    auto change = [&](int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t a = left.pixel(x, y), b = right.pixel(x, y);
+                for (int shift : {24, 16, 8})
+                    sum += std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                    static_cast<int>((b >> shift) & 0xff));
+            }
+        return sum / (3.0 * (x1 - x0) * (y1 - y0));
+    };
+    double wall = change(20, 40, 100, 140), box = change(250, 60, 290, 120);
+    EXPECT_GT(wall, 4) << "the wall's bricks are lit as if flat";
+    EXPECT_LT(box, 1) << "a face without a normal map changed with the side of the sun";
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// A bundle lending the game's crate as "bundled-crate", with `pictures` for its two pictures.
+std::shared_ptr<AssetBundle> crateBundle(const std::string& wood, const std::string& woodDark) {
+    const std::string art = std::string(QS_SOURCE_DIR) + "/data/meshes/";
+    assets::BundleManifest manifest;
+    manifest.name = "crates";
+    std::map<std::string, std::string, std::less<>> files = {
+        {"meshes/bundled-crate.glb", fileBytes(art + "crate.glb")},
+        {"textures/wood.png", wood},
+        {"textures/wood_dark.png", woodDark}};
+    std::string bytes, why;
+    if (!assets::writeBundle(manifest, files, bytes, why)) return nullptr;
+    return AssetBundle::loadFromMemory(bytes, "crates", why);
+}
+
+/// A PNG of one colour.
+std::string plainPng(std::uint8_t grey) {
+    Picture p{4, 4, std::vector<std::uint8_t>(64, grey)};
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4)
+        p.rgba[i] = 255;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("qs-plain-" + std::to_string(::getpid()) + ".png"))
+            .string();
+    std::string error;
+    if (!writePng(path, p, error)) return {};
+    std::string bytes = fileBytes(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+TEST_F(ClientFixture, ABundlesMeshIsDrawnWithTheBundlesPicturesWhileTheBundleLendsThem) {
+    // The game's crate, lent by a bundle with its wood pictures: its face shows the planks (as the crate of
+    // the game's own files does). Unloading leaves the copy drawn as it was; a bundle that lends other
+    // pictures under the same names has them drawn, not the pictures of the one before; a picture that
+    // does not decode is one log line and drawn plain.
+    light_->transform().setEulerAngles({30, 0, 0});
+    const std::string art = std::string(QS_SOURCE_DIR) + "/data/meshes/textures/";
+    auto first = crateBundle(fileBytes(art + "wood.png"), fileBytes(art + "wood_dark.png"));
+    ASSERT_TRUE(first);
+    mesh("bundled-crate", {-0.8f, -0.5f, 3}, {1, 1, 1, 1});
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    auto face = [&](double& mean) {
+        double spread = 0;
+        brightnessSpread(shot(client), 95, 70, 125, 110, mean, spread);
+        return spread;
+    };
+    double mean = 0;
+    EXPECT_GT(face(mean), 6) << "the bundle's pictures are not drawn";
+    EXPECT_GT(mean, 30);
+    first->unload(false);
+    first.reset();
+    EXPECT_GT(face(mean), 6) << "the copy lost its pictures with the bundle";
+
+    auto plain = crateBundle(plainPng(200), plainPng(200));
+    ASSERT_TRUE(plain);
+    EXPECT_LT(face(mean), 3) << "the pictures of the bundle before are still drawn";
+    plain->unload(false);
+    plain.reset();
+
+    LogCapture log;
+    auto broken = crateBundle("not a picture", plainPng(60));
+    ASSERT_TRUE(broken);
+    EXPECT_LT(face(mean), 3);
+    EXPECT_LT(face(mean), 3);
+    const auto logged = std::count_if(log.lines().begin(), log.lines().end(), [](const LogLine& line) {
+        return line.text.starts_with("renderer: picture 'wood' of loaded content not drawn: ");
+    });
+    EXPECT_EQ(logged, 1) << "a picture that does not decode is logged once";
 }
 
 TEST_F(ClientFixture, AWallShadowsTheGroundOnTheSideAwayFromTheSun) {

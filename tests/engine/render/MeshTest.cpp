@@ -49,6 +49,11 @@ TEST(Primitives, SizesAndOutwardWinding) {
     EXPECT_TRUE(meshes::primitive("cube").empty());
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 class GltfFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +128,13 @@ TEST_F(GltfFiles, BrokenAndHostileFilesFailCleanly) {
         {"accessor past its view", gltf("tri.bin", 3, 40), "outside its buffer"},
         {"index past the last vertex", gltf("tri.bin", 4), "past the last vertex"},
         {"node cycle", gltf("tri.bin", 3, 3, R"({"children": [0]})"), "nests too deep"},
+        {"huge view offset", replaced(gltf("tri.bin"), R"("byteOffset": 36)", R"("byteOffset": 4294967290)"),
+         "outside its buffer"},
+        {"view past its buffer",
+         replaced(gltf("tri.bin"), R"("byteLength": 8})", R"("byteLength": 4294967290})"),
+         "outside its buffer"},
+        {"signed indices", replaced(gltf("tri.bin"), R"("componentType": 5123)", R"("componentType": 5122)"),
+         "unsigned integers"},
         {"no meshes", R"({"asset": {"version": "2.0"}})", "no triangles"},
     };
     for (const Case& c : cases) {
@@ -155,7 +167,7 @@ std::string texturedGltf(const std::string& imageUri) {
     return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "TEXCOORD_0": 2}, "indices": 1, "material": 0}]}],
         "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 1], "baseColorTexture": {"index": 0}},
-                       "emissiveFactor": [1, 0.5, 0]}],
+                       "normalTexture": {"index": 0}, "emissiveFactor": [1, 0.5, 0]}],
         "textures": [{"source": 0}], "images": [{"uri": ")" +
            imageUri + R"("}],
         "buffers": [{"uri": "tri.bin", "byteLength": 68}],
@@ -202,10 +214,13 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
         const MeshMaterial& mat = m.materials[0];
         EXPECT_EQ(mat.baseColor, (Color{0.5f, 0.25f, 1, 1}));
         EXPECT_TRUE(approxEqual(mat.emissive, {1, 0.5f, 0}, 1e-6f));
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(fs::path(mat.baseColorTexture), root / "meshes" / "textures" / "pic.png");
-        else
+            EXPECT_EQ(mat.normalTexture, mat.baseColorTexture);
+        } else {
             EXPECT_EQ(mat.baseColorTexture, "");
+            EXPECT_EQ(mat.normalTexture, "");
+        }
         ASSERT_EQ(m.vertices.size(), 3u);
         EXPECT_FLOAT_EQ(m.vertices[2].uv.x, 0.25f);
         EXPECT_FLOAT_EQ(m.vertices[2].uv.y, 0.75f);
@@ -213,13 +228,52 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
     fs::remove_all(root);
 }
 
+TEST(Tangents, FollowGrowingUAndKnowWhereThePicturesTopIs) {
+    // A unit square in the XY plane facing −Z (towards a camera at the origin looking along +Z), its
+    // picture's top up (+Y), then mirrored left to right, then with no usable coordinates.
+    struct Case {
+        const char* what;
+        Vec2 uv[4]; // corners (0,0,0) (1,0,0) (1,1,0) (0,1,0)
+        Vec3 tangent;
+        Vec3 top; // cross(normal, tangent) × sign
+    };
+    const Case cases[] = {
+        {"picture upright", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {1, 0, 0}, {0, 1, 0}},
+        {"picture mirrored", {{1, 1}, {0, 1}, {0, 0}, {1, 0}}, {-1, 0, 0}, {0, 1, 0}},
+        {"picture upside down", {{1, 0}, {0, 0}, {0, 1}, {1, 1}}, {-1, 0, 0}, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshData m;
+        const Vec3 corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        for (int i = 0; i < 4; ++i)
+            m.vertices.push_back({corners[i], {0, 0, -1}, c.uv[i]});
+        m.indices = {0, 3, 2, 0, 2, 1};
+        m.computeTangents();
+        for (const MeshVertex& v : m.vertices) {
+            EXPECT_TRUE(approxEqual(v.tangent, c.tangent, 1e-5f)) << v.tangent;
+            EXPECT_TRUE(approxEqual(cross(v.normal, v.tangent) * v.tangentSign, c.top, 1e-5f));
+        }
+    }
+    MeshData flat;
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{1, 0, 0}})
+        flat.vertices.push_back({p, {0, 1, 0}, {0.5f, 0.5f}});
+    flat.indices = {0, 1, 2};
+    flat.computeTangents();
+    for (const MeshVertex& v : flat.vertices) {
+        EXPECT_NEAR(v.tangent.length(), 1, 1e-5f);
+        EXPECT_NEAR(dot(v.tangent, v.normal), 0, 1e-5f);
+    }
+}
+
 TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
     // The art tools' output: every mesh reads, every part has a material, and every picture it names is
     // there.
-    int meshes = 0;
+    int meshes = 0, normalMapped = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(QS_SOURCE_DIR) / "data" / "meshes")) {
         if (entry.path().extension() != ".glb") continue;
         SCOPED_TRACE(entry.path().filename().string());
+        const std::string name = entry.path().stem().string();
         MeshData m;
         std::string err;
         ASSERT_TRUE(loadGltfMesh(entry.path().string(), m, err)) << err;
@@ -228,15 +282,21 @@ TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
         bool textured = false;
         for (const SubMesh& s : m.subMeshes) {
             ASSERT_LT(static_cast<std::size_t>(s.material), m.materials.size());
-            textured =
-                textured || !m.materials[static_cast<std::size_t>(s.material)].baseColorTexture.empty();
+            const MeshMaterial& mat = m.materials[static_cast<std::size_t>(s.material)];
+            textured = textured || !mat.baseColorTexture.empty();
+            normalMapped += !mat.normalTexture.empty();
         }
-        const std::string name = entry.path().stem().string();
+        if (name.rfind("terrain_", 0) == 0 || name.rfind("house_", 0) == 0) {
+            EXPECT_FALSE(m.materials[0].normalTexture.empty()) << "its ground or walls have no normal map";
+        }
+        for (const MeshVertex& v : m.vertices)
+            ASSERT_NEAR(dot(v.tangent, v.normal), 0, 1e-3f);
         if (name != "target_marker") {
             EXPECT_TRUE(textured) << "no part of it shows a picture";
         }
     }
     EXPECT_GE(meshes, 30);
+    EXPECT_GE(normalMapped, 20) << "parts with a normal map";
 }
 
 } // namespace

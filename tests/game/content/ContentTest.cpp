@@ -10,6 +10,7 @@
 #include "mission/GamePlay.h"
 #include "setup/GameSetup.h"
 
+#include "assets/BundleFile.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
@@ -34,6 +35,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -432,6 +435,54 @@ TEST_F(Content, TheMissionPlacesTheChosenChapterAndGoesOnWithoutIt) {
     }
 }
 
+TEST_F(Content, TheMissionWalksOnItsChaptersNavigationMeshOrSaysWhyNot) {
+    qs::folders::setApplicationDataPath(kSource + "/data"); // the mission's own mesh
+    start();
+    fs::create_directories(data.file("DLC"));
+    auto shipped = [](const std::string& name) {
+        auto bytes = qs::folders::readTextFile(kSource + "/data/liveops/dlc/" + name);
+        return qs::assets::readBundle(bytes ? *bytes : std::string()).data;
+    };
+    const qs::assets::BundleData harbour = shipped("harbour.bundle");
+    const std::string mesh = "nav/Harbour.navmesh";
+    ASSERT_TRUE(harbour.files.count(mesh));
+    struct Case {
+        const char* what;
+        std::function<void(std::map<std::string, std::string, std::less<>>&)> change;
+        const char* walksOn;
+        const char* logged; // the start of the line that says why not
+    };
+    const Case cases[] = {
+        {"its own", [](auto&) {}, "harbour:nav/Harbour.navmesh", nullptr},
+        {"none carried", [&](auto& files) { files.erase(mesh); }, "scenes/MyScene.navmesh",
+         "mission: the chapter 'harbour' carries no navigation mesh (nav/Harbour.navmesh); agents walk on "
+         "the mission's own"},
+        {"cut short", [&](auto& files) { files[mesh].resize(files[mesh].size() / 2); },
+         "scenes/MyScene.navmesh", "navigation: harbour:nav/Harbour.navmesh: "},
+        {"baked for another chapter",
+         [&](auto& files) { files[mesh] = shipped("oldtown.bundle").files.at("nav/OldTown.navmesh"); },
+         "scenes/MyScene.navmesh", "navigation: harbour:nav/Harbour.navmesh is stale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto files = harbour.files;
+        c.change(files);
+        std::string bytes, why;
+        ASSERT_TRUE(qs::assets::writeBundle(harbour.manifest, files, bytes, why)) << why;
+        ASSERT_TRUE(qs::folders::writeFileAtomic(stored("harbour.bundle"), bytes));
+        openScreen();
+        LevelSelection::instance->CurrentLevel = 4;
+        UnityDLC::EnviornmentID = 0;
+        log->clear();
+        run("load MyScene\nframes 2\nexpect-object Harbour(Clone)\nexpect-navmesh " + std::string(c.walksOn) +
+            "\n");
+        if (c.logged) {
+            EXPECT_TRUE(log->containsPrefix(c.logged));
+        }
+        run("load LevelSelection\nwait-content\n");
+    }
+}
+
 TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     start();
     run("load BundleScenes\nset Screen AssetBundlescene url [\"" + url("/dlc/showcase.bundle") +
@@ -456,6 +507,10 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
         "set Screen AssetBundlescene url [\"http://127.0.0.1:1/none.bundle\"]\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n");
     EXPECT_FALSE(log->containsPrefix("bundle scenes:"));
+    // Level selection leads to the screen, and its back button leads there again.
+    run("press Canvas/Back\nframes 1\nexpect-scene LevelSelection\nwait-content\n"
+        "press Canvas/Scenes\nframes 1\nexpect-scene BundleScenes\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\n");
 }
 
 TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {

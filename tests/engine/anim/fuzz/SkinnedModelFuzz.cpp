@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes given to the skinned model reader as a .glb or .gltf file must be refused or
-// read cleanly, never crash or read outside a buffer. Built and run by scripts/fuzz-anim.sh.
+// read cleanly, never crash or read outside a buffer. Built and run by scripts/fuzz.sh skinned-model.
 
 #include "anim/Skeleton.h"
 

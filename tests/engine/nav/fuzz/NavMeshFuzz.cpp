@@ -1,6 +1,6 @@
 // libFuzzer target: the navigation mesh reader, then Detour's queries and crowd on whatever it accepted.
 // Every input the reader lets through must be safe for Detour to load, search and walk. Built and run by
-// scripts/fuzz-nav.sh.
+// scripts/fuzz.sh nav-mesh.
 
 #include "nav/NavMeshFile.h"
 

@@ -1,4 +1,4 @@
-// libFuzzer target for the gun catalogue's reader, built and run by scripts/fuzz-catalogue.sh. Any answer
+// libFuzzer target for the gun catalogue's reader, built and run by scripts/fuzz.sh catalogue. Any answer
 // must give a catalogue or a reason, never a crash, a leak or undefined behaviour; a catalogue that is taken
 // must also write and read back to the same guns, and every table must hold the entries the limits need.
 
