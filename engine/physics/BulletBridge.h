@@ -35,6 +35,9 @@ constexpr int kGroupTag = 3;
 /// colliders that follow them instead). The solid mask lacks one bit no query group uses, so that the pair
 /// filter tells two solid colliders apart from other objects by their broadphase proxies alone.
 constexpr int kSolidFilterMask = static_cast<int>(0xBFFFFFFFu);
+/// A collider group's proxy: the solid mask less one more bit no query group uses, so that queries tell a
+/// group from a collider by its proxy alone.
+constexpr int kGroupFilterMask = static_cast<int>(0x9FFFFFFFu);
 constexpr int kTriggerFilterMask = 0x7FFFFFFF;
 constexpr int kSkipTriggersGroup = static_cast<int>(0x80000000u);
 constexpr int kAllGroups = -1;

@@ -62,12 +62,14 @@ bool isTriggerObject(const btCollisionObject* o) {
 /// (those follow their body, which collides for them).
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        // Two solid colliders never pair; most pairs the broadphase finds are such (the body parts of one
-        // character), and the proxies tell it without reaching for the objects.
-        if (p0->m_collisionFilterMask == bridge::kSolidFilterMask &&
-            p1->m_collisionFilterMask == bridge::kSolidFilterMask && p0->m_collisionFilterGroup != 0 &&
-            p1->m_collisionFilterGroup != 0)
-            return false;
+        // Two solid colliders (or collider groups) never pair; most pairs the broadphase finds are such, and
+        // the proxies tell it without reaching for the objects.
+        auto solid = [](const btBroadphaseProxy* p) {
+            return (p->m_collisionFilterMask == bridge::kSolidFilterMask ||
+                    p->m_collisionFilterMask == bridge::kGroupFilterMask) &&
+                   p->m_collisionFilterGroup != 0;
+        };
+        if (solid(p0) && solid(p1)) return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         Rigidbody* ra = bodyOf(a);
@@ -310,35 +312,21 @@ bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-int childOf(const btCollisionWorld::LocalShapeInfo* info) {
-    return info ? info->m_triangleIndex : -1;
-}
-
-/// Bullet's nearest-hit ray, which also names the collider met.
-struct NearestRay final : btCollisionWorld::ClosestRayResultCallback {
-    Collider* collider = nullptr;
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c =
-            PhysicsWorld::struck(r.m_collisionObject, childOf(r.m_localShapeInfo), m_collisionFilterMask);
-        if (!c) return m_closestHitFraction;
-        collider = c;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+/// A ray that leaves the collider groups it reaches (`groups`) to be tested member by member afterwards.
+template <class Base>
+struct GroupedRay final : Base {
+    mutable std::vector<const ColliderGroup*> groups;
+    using Base::Base;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!Base::needsCollision(proxy)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() != bridge::kGroupTag) return true;
+        groups.push_back(static_cast<const ColliderGroup*>(o->getUserPointer()));
+        return false;
     }
 };
-
-/// Bullet's every-hit ray, which also names the colliders met.
-struct EveryRay final : btCollisionWorld::AllHitsRayResultCallback {
-    std::vector<Collider*> colliders;
-    using AllHitsRayResultCallback::AllHitsRayResultCallback;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c =
-            PhysicsWorld::struck(r.m_collisionObject, childOf(r.m_localShapeInfo), m_collisionFilterMask);
-        if (!c) return m_closestHitFraction;
-        colliders.push_back(c);
-        return AllHitsRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-};
+using NearestRay = GroupedRay<btCollisionWorld::ClosestRayResultCallback>;
+using EveryRay = GroupedRay<btCollisionWorld::AllHitsRayResultCallback>;
 
 /// Normalises the ray; false for rays that cannot hit anything.
 bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
@@ -351,6 +339,26 @@ bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
 }
 } // namespace
 
+template <class Callback>
+void PhysicsWorld::rayThroughGroups(Callback& cb) {
+    // Each member as if it stood alone: its box (padded as Bullet pads the boxes it keeps) culls the ray,
+    // then Bullet's test of one object runs against the member's own shape and pose.
+    const btVector3 from = cb.m_rayFromWorld, to = cb.m_rayToWorld;
+    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    for (const ColliderGroup* g : cb.groups) {
+        for (Collider* m : g->members_) {
+            if (!(bridge::layerGroup(m->syncedLayer_) & cb.m_collisionFilterMask)) continue;
+            const btTransform& pose = m->object_->getWorldTransform();
+            btVector3 lo, hi, normal;
+            m->shape_->getAabb(pose, lo, hi);
+            btScalar reach = cb.m_closestHitFraction;
+            if (!btRayAabb(from, to, lo - pad, hi + pad, reach, normal)) continue;
+            btCollisionWorld::rayTestSingle(fromPose, toPose, m->object_.get(), m->shape_.get(), pose, cb);
+        }
+    }
+}
+
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, float maxDistance, LayerMask mask,
                            QueryTriggers triggers) {
     if (!prepareRay(origin, direction, maxDistance)) return false;
@@ -362,7 +370,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, floa
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
     cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
     impl_->world.rayTest(from, to, cb);
-    Collider* c = cb.hasHit() ? cb.collider : nullptr;
+    rayThroughGroups(cb);
+    Collider* c = cb.hasHit() ? colliderOf(cb.m_collisionObject) : nullptr;
     if (!c) return false;
     outHit.point = toVec3(cb.m_hitPointWorld);
     outHit.normal = toVec3(cb.m_hitNormalWorld.normalized());
@@ -389,8 +398,10 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
     cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
     impl_->world.rayTest(from, to, cb);
+    rayThroughGroups(cb);
     for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
-        Collider* c = cb.colliders[static_cast<std::size_t>(i)];
+        Collider* c = colliderOf(cb.m_collisionObjects[i]);
+        if (!c) continue;
         out.push_back({toVec3(cb.m_hitPointWorld[i]), toVec3(cb.m_hitNormalWorld[i].normalized()),
                        cb.m_hitFractions[i] * maxDistance, c});
     }
@@ -680,7 +691,7 @@ void PhysicsWorld::refreshGroupFilter(ColliderGroup& g) {
         return;
     }
     // The first member: the group enters the broadphase.
-    impl_->world.addCollisionObject(g.object_.get(), bits, bridge::kSolidFilterMask);
+    impl_->world.addCollisionObject(g.object_.get(), bits, bridge::kGroupFilterMask);
     g.object_->forceActivationState(ISLAND_SLEEPING);
 }
 

@@ -81,8 +81,8 @@ public:
     std::size_t colliderCount() const { return colliders_.size(); }
     /// Bullet's world, for measurements and tools; game code uses the calls above.
     btDiscreteDynamicsWorld& bulletWorld();
-    /// The collider a ray or sweep met on Bullet's object `o`: the collider itself, or the member of a group
-    /// (`child`: the child of its compound shape). A member on a layer outside `mask` is not met.
+    /// The collider a query on Bullet's world met on its object `o`: the collider itself, or the member of a
+    /// group (`child`: the child of its compound shape). A member on a layer outside `mask` is not met.
     static Collider* struck(const btCollisionObject* o, int child, int mask = -1);
 
 private:
@@ -100,6 +100,9 @@ private:
     void syncCollider(Collider& c);
     bool rebuildShape(Collider& c);
     void refilter(Collider& c);
+    /// Tests a ray against the members of the collider groups it reached.
+    template <class Callback>
+    void rayThroughGroups(Callback& cb);
     /// Syncs the colliders whose transforms moved since the last sync.
     void syncMoved();
     int layerOf(Collider& c);
