@@ -18,9 +18,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <regex>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,13 +103,25 @@ LiveOpsServerOptions withArgs(std::vector<std::string> args) {
     return o;
 }
 
+/// The values of the metrics page's lines that start with `prefix`, in page order (the rest of a line up to
+/// its last space is the labels, then the value).
+std::vector<long> metricValues(const std::string& page, std::string_view prefix) {
+    std::vector<long> values;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t space = line.rfind(' ');
+        if (!line.starts_with(prefix) || space == std::string::npos) continue;
+        values.push_back(std::strtol(line.c_str() + space + 1, nullptr, 10));
+    }
+    return values;
+}
+
 /// `liveops_open_connections` of the server's /metrics, or -1.
 long openConnections(int port) {
     std::string page =
         qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::smatch open;
-    if (!std::regex_search(page, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) return -1;
-    return std::stol(open[1]);
+    std::vector<long> open = metricValues(page, "liveops_open_connections ");
+    return open.size() == 1 ? open[0] : -1;
 }
 
 TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
@@ -400,19 +416,15 @@ TEST(Http, HealthAndMetricsPages) {
                              "liveops_request_duration_seconds_bucket{le=\"+Inf\"} 5\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << m;
     // This one is open.
-    std::smatch open;
-    ASSERT_TRUE(std::regex_search(m, open, std::regex(R"(\nliveops_open_connections (\d+)\n)"))) << m;
-    EXPECT_GE(std::stol(open[1]), 1);
-    EXPECT_LE(std::stol(open[1]), 6);
+    std::vector<long> open = metricValues(m, "liveops_open_connections ");
+    ASSERT_EQ(open.size(), 1u) << m;
+    EXPECT_GE(open[0], 1);
+    EXPECT_LE(open[0], 6);
     // The histogram's buckets count up to the total.
-    std::regex bucket(R"(liveops_request_duration_seconds_bucket\{le="[^"]+"\} (\d+))");
-    long previous = 0;
-    for (auto it = std::sregex_iterator(m.begin(), m.end(), bucket); it != std::sregex_iterator(); ++it) {
-        long n = std::stol((*it)[1]);
-        EXPECT_GE(n, previous);
-        previous = n;
-    }
-    EXPECT_EQ(previous, 5);
+    std::vector<long> buckets = metricValues(m, "liveops_request_duration_seconds_bucket{le=");
+    ASSERT_FALSE(buckets.empty()) << m;
+    EXPECT_TRUE(std::is_sorted(buckets.begin(), buckets.end())) << m;
+    EXPECT_EQ(buckets.back(), 5);
 }
 
 } // namespace
