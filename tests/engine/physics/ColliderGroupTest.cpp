@@ -243,4 +243,30 @@ TEST_F(ColliderGroupTest, ControllersPassTheirOwnPartsAndBodiesLandOnOthers) {
     EXPECT_NEAR(ball->transform().position().y, 1.68f + 0.13f + 0.1f, 0.05f);
 }
 
+TEST_F(ColliderGroupTest, ACharacterThatFallsLeavesItsGroupAndComesBackWhenItStops) {
+    // The fall switch of a patrol: the root's kinematic body turns dynamic and simulates the parts.
+    auto* rb = grouped->addComponent<Rigidbody>();
+    rb->setIsKinematic(true);
+    frames(1);
+    auto* group = grouped->getComponent<ColliderGroup>();
+    Collider* head = grouped->transform().find("Head")->gameObject().getComponent<Collider>();
+    ASSERT_EQ(head->group(), group);
+    rb->setIsKinematic(false);
+    frames(20);
+    EXPECT_EQ(head->group(), nullptr);
+    EXPECT_EQ(head->attachedRigidbody(), rb);
+    EXPECT_EQ(group->members().size(), 0u);
+    const Vec3 at = head->transform().position();
+    EXPECT_LT(at.y, 1.5f) << "it falls";
+    RaycastHit hit;
+    EXPECT_TRUE(world.raycast({at.x, at.y, -10}, {0, 0, 1}, hit, 100));
+    EXPECT_EQ(nameOf(hit), "Head");
+    rb->setIsKinematic(true);
+    frames(1);
+    EXPECT_EQ(head->group(), group);
+    EXPECT_EQ(group->members().size(), 5u);
+    EXPECT_TRUE(world.raycast({at.x, at.y, -10}, {0, 0, 1}, hit, 100));
+    EXPECT_EQ(nameOf(hit), "Head");
+}
+
 } // namespace
