@@ -80,7 +80,9 @@ def character(name, tag, mesh, movers, hp=100, score=10, children=()):
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
         "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
                        # characters move: the navigation mesh is baked without them
-                       {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}}]
+                       {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}},
+                       # the body parts stand as one in the physics world's pair search
+                       {"type": "ColliderGroup"}]
         + movers,
         "children": body(mesh) + list(children),
     }}

@@ -4,7 +4,9 @@
 
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
+#include "mission/DamageManager.h"
 #include "mission/GamePlay.h"
+#include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
 
 #include "shooting/Bullet.h"
@@ -99,18 +101,22 @@ BENCHMARK(BM_BulletFlightStep);
 
 /// Points that circle the square, for fleeing civilians to chase: their paths are renewed all the time.
 struct Lures {
-    std::vector<qs::GameObject*> points;
+    std::vector<qs::Ref<qs::GameObject>> points;
     explicit Lures(qs::Runtime& rt) {
         for (int i = 0; i < 4; ++i)
-            points.push_back(rt.createObject("Lure"));
+            points.emplace_back(rt.createObject("Lure"));
         move(0);
     }
-    void move(double t) {
+    /// False once the points are gone (the mission scene was left).
+    bool move(double t) {
         for (std::size_t i = 0; i < points.size(); ++i) {
+            qs::GameObject* p = points[i].get();
+            if (!p) return false;
             const double a = t * 0.1 + static_cast<double>(i) * 1.57;
-            points[i]->transform().setPosition(
+            p->transform().setPosition(
                 {static_cast<float>(30 * std::cos(a)), 0, static_cast<float>(20 + 30 * std::sin(a))});
         }
+        return true;
     }
 };
 
@@ -119,6 +125,10 @@ struct Lures {
 /// a third walk patrol loops without pausing (animation controller); 50 bullets fly over them.
 void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
     Mission m(25);
+    // The escapes are closed: a character that reached one would end the mission in the middle of the
+    // measurement (and so would the last kill, below).
+    for (levelfailed* escape : m.rt.findObjectsOfType<levelfailed>(true))
+        m.rt.destroy(escape);
     const int n = static_cast<int>(state.range(0));
     Lures lures(m.rt);
     auto& prefabs = qs::data::Prefabs::shared();
@@ -142,6 +152,10 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
         if (auto* nav = c->getComponent<NavController>())
             nav->target = &lures.points[static_cast<std::size_t>(i) % lures.points.size()]->transform();
     }
+    // The characters take the bullets' hits but do not die: the last kill would end the mission in the middle
+    // of the measurement.
+    for (DamageManager* d : m.rt.findObjectsOfType<DamageManager>(true))
+        d->hp = 1 << 30;
     GamePlay::instance->FirstFire = true;
     for (int i = 0; i < 60; ++i) { // everyone on the way
         lures.move(m.rt.time().time);
@@ -151,8 +165,12 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
         state.PauseTiming();
         while (qs::kit::Bullet::inFlight() < 50)
             m.fire();
-        lures.move(m.rt.time().time);
+        const bool inMission = lures.move(m.rt.time().time);
         state.ResumeTiming();
+        if (!inMission) {
+            state.SkipWithError("the mission ended during the measurement");
+            break;
+        }
         m.rt.step(1.0f / 60);
     }
     state.counters["characters"] = n;

@@ -393,6 +393,27 @@ struct RawCrowd {
     }
 };
 
+/// Counts the candidate pairs a broadphase offers to its pair cache, passing each on to the filter that was
+/// there (Bullet's own group test when there was none).
+struct PairCounter final : btOverlapFilterCallback {
+    btOverlapFilterCallback* inner = nullptr;
+    mutable std::int64_t offered = 0;
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        ++offered;
+        if (inner) return inner->needBroadphaseCollision(a, b);
+        return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+               (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+    }
+    void install(btBroadphaseInterface& broadphase) {
+        auto* cache = static_cast<btHashedOverlappingPairCache*>(broadphase.getOverlappingPairCache());
+        inner = cache->getOverlapFilterCallback();
+        cache->setOverlapFilterCallback(this);
+    }
+    void remove(btBroadphaseInterface& broadphase) {
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(inner);
+    }
+};
+
 /// Tells how many trigger overlaps its object heard of.
 class EnterCounter final : public qs::Component {
 public:
@@ -400,9 +421,12 @@ public:
     void onTriggerEnter(qs::Collider&) override { ++*count; }
 };
 
+/// Arguments: the number of characters, and 1 when each character's root is a collider group (0: its parts
+/// stand on their own in the broadphase, as raw Bullet's do).
 void BM_AnimatedCrowdFrame(benchmark::State& state) {
     qs::log::setQuiet(true);
     const int count = static_cast<int>(state.range(0));
+    const bool grouped = state.range(1) != 0;
     const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     qs::Runtime rt;
     qs::PhysicsWorld world(rt);
@@ -421,6 +445,7 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
     }
     for (int i = 0; i < count; ++i) {
         qs::GameObject* walker = rt.createObject("walker");
+        if (grouped) walker->addComponent<qs::ColliderGroup>();
         roots.push_back(&walker->transform());
         for (const Part& p : kParts) {
             qs::GameObject* part = rt.createObject("part", &walker->transform());
@@ -435,37 +460,56 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
     rt.endBatch();
     RawCrowd raw(count, side);
     int frame = 0;
+    auto oursFrame = [&] {
+        // What animation writes each frame: the walkers' roots and every bone-pinned part.
+        for (int i = 0; i < count; ++i) {
+            roots[static_cast<std::size_t>(i)]->setPositionAndRotation(walkerAt(i, side, frame),
+                                                                       walkerFacing(i, frame));
+            for (int p = 0; p < kPartCount; ++p) {
+                qs::Vec3 at;
+                qs::Quat q;
+                partPose(i, p, frame, at, q);
+                qs::Transform* t = parts[static_cast<std::size_t>(i * kPartCount + p)];
+                t->setLocalPosition(at);
+                t->setLocalRotation(q);
+            }
+        }
+        world.simulate(1.0f / 60);
+        qs::RaycastHit hit;
+        for (int r = 0; r < kRaysPerFrame; ++r) {
+            qs::Vec3 aim = rayTarget(r, count, side, frame) - kNest;
+            hits += world.raycast(kNest, aim, hit, aim.length() * 1.2f, qs::kDefaultRaycastLayers,
+                                  qs::QueryTriggers::Ignore);
+        }
+    };
     compare(
-        state, 1,
-        [&] {
-            // What animation writes each frame: the walkers' roots and every bone-pinned part.
-            for (int i = 0; i < count; ++i) {
-                roots[static_cast<std::size_t>(i)]->setPositionAndRotation(walkerAt(i, side, frame),
-                                                                           walkerFacing(i, frame));
-                for (int p = 0; p < kPartCount; ++p) {
-                    qs::Vec3 at;
-                    qs::Quat q;
-                    partPose(i, p, frame, at, q);
-                    qs::Transform* t = parts[static_cast<std::size_t>(i * kPartCount + p)];
-                    t->setLocalPosition(at);
-                    t->setLocalRotation(q);
-                }
-            }
-            world.simulate(1.0f / 60);
-            qs::RaycastHit hit;
-            for (int r = 0; r < kRaysPerFrame; ++r) {
-                qs::Vec3 aim = rayTarget(r, count, side, frame) - kNest;
-                hits += world.raycast(kNest, aim, hit, aim.length() * 1.2f, qs::kDefaultRaycastLayers,
-                                      qs::QueryTriggers::Ignore);
-            }
-        },
-        [&] { raw.frame(count, side, frame); }, "frame", [&] { ++frame; });
+        state, 1, oursFrame, [&] { raw.frame(count, side, frame); }, "frame", [&] { ++frame; });
     state.counters["colliders"] = static_cast<double>(world.colliderCount());
     state.counters["ours_hits"] = hits;
     state.counters["raw_hits"] = raw.hits;
     state.counters["ours_enters"] = entered;
     state.counters["raw_enters"] = raw.entered;
+    // What the broadphase sees, over 30 more frames outside the measured time: the objects in it and the
+    // candidate pairs it offers each frame.
+    PairCounter oursPairs, rawPairs;
+    oursPairs.install(*world.bulletWorld().getBroadphase());
+    rawPairs.install(raw.raw.broadphase);
+    constexpr int kCountedFrames = 30;
+    for (int k = 0; k < kCountedFrames; ++k, ++frame) {
+        oursFrame();
+        raw.frame(count, side, frame);
+    }
+    oursPairs.remove(*world.bulletWorld().getBroadphase());
+    rawPairs.remove(raw.raw.broadphase);
+    state.counters["ours_proxies"] = world.bulletWorld().getNumCollisionObjects();
+    state.counters["raw_proxies"] = raw.raw.world.getNumCollisionObjects();
+    state.counters["ours_pairs_per_frame"] = static_cast<double>(oursPairs.offered) / kCountedFrames;
+    state.counters["raw_pairs_per_frame"] = static_cast<double>(rawPairs.offered) / kCountedFrames;
 }
-BENCHMARK(BM_AnimatedCrowdFrame)->Arg(10)->Arg(100)->Arg(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatedCrowdFrame)
+    ->ArgNames({"characters", "grouped"})
+    ->ArgsProduct({{10, 100, 400}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

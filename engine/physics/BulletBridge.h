@@ -22,10 +22,12 @@ inline Quat toQuat(const btQuaternion& q) {
     return {q.x(), q.y(), q.z(), q.w()};
 }
 
-/// `btCollisionObject::getUserIndex` of a collider's object (user pointer: the Collider) and of a rigid
-/// body's simulated body (user pointer: the Rigidbody).
+/// `btCollisionObject::getUserIndex` of a collider's object (user pointer: the Collider), of a rigid body's
+/// simulated body (user pointer: the Rigidbody) and of a collider group's object (user pointer: the
+/// ColliderGroup; a hit on it names the child of its compound shape, the member, in `m_triangleIndex`).
 constexpr int kColliderTag = 1;
 constexpr int kBodyTag = 2;
+constexpr int kGroupTag = 3;
 
 /// Rays and sweeps see a trigger only if their filter group has a bit of the trigger's filter mask: solid
 /// colliders accept every group, triggers every group but the top bit. A query that skips triggers uses the
@@ -33,6 +35,9 @@ constexpr int kBodyTag = 2;
 /// colliders that follow them instead). The solid mask lacks one bit no query group uses, so that the pair
 /// filter tells two solid colliders apart from other objects by their broadphase proxies alone.
 constexpr int kSolidFilterMask = static_cast<int>(0xBFFFFFFFu);
+/// A collider group's proxy: the solid mask less one more bit no query group uses, so that queries tell a
+/// group from a collider by its proxy alone.
+constexpr int kGroupFilterMask = static_cast<int>(0x9FFFFFFFu);
 constexpr int kTriggerFilterMask = 0x7FFFFFFF;
 constexpr int kSkipTriggersGroup = static_cast<int>(0x80000000u);
 constexpr int kAllGroups = -1;

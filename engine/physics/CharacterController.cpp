@@ -36,6 +36,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     const btCollisionObject* self;
     const Transform* owner;
     btVector3 motion;
+    mutable std::vector<const btCollisionObject*> groups; // collider groups reached, swept member by member
+    int member = -1; // the member being swept: the child of a group's compound shape
     btVector3 normal{0, 0, 0};
     btVector3 point{0, 0, 0};
 
@@ -50,6 +52,14 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         if (!(proxy->m_collisionFilterGroup & m_collisionFilterMask) ||
             !(m_collisionFilterGroup & proxy->m_collisionFilterMask))
             return false;
+        if (proxy->m_collisionFilterMask == bridge::kGroupFilterMask) {
+            // A collider group: a group on the controller's object or below it holds its own body parts;
+            // another is swept member by member afterwards (see Mover::sweepMembers).
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const Transform& root = static_cast<const ColliderGroup*>(o->getUserPointer())->transform();
+            if (&root != owner && !root.isChildOf(*owner)) groups.push_back(o);
+            return false;
+        }
         // Colliders below the controller's own object (a character's body parts) do not block it. Only
         // controllers with children pay for the look (it touches the candidate's memory).
         if (owner->childCount() == 0) return true;
@@ -60,6 +70,11 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (member >= 0 && owner->childCount() > 0) {
+            // A group further up may hold colliders below the controller too.
+            const Collider* c = PhysicsWorld::struck(r.m_hitCollisionObject, member);
+            if (c && c->transform().isChildOf(*owner)) return m_closestHitFraction;
+        }
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -87,7 +102,9 @@ struct Mover {
         const btVector3 f = bt(from), t = bt(to);
         SweepCallback cb(self, owner, t - f);
         const btQuaternion upright = btQuaternion::getIdentity();
-        world.convexSweepTest(shape, btTransform(upright, f), btTransform(upright, t), cb, 0);
+        const btTransform start(upright, f), end(upright, t);
+        world.convexSweepTest(shape, start, end, cb, 0);
+        if (!cb.groups.empty()) sweepMembers(cb, start, end);
         SweepHit out;
         if (!cb.hasHit()) return out;
         out.hit = true;
@@ -95,6 +112,32 @@ struct Mover {
         out.normal = toVec3(cb.normal.normalized());
         out.point = toVec3(cb.point);
         return out;
+    }
+
+    /// Sweeps each member of the collider groups reached as if it stood alone: its box (padded as Bullet pads
+    /// the boxes it keeps) against the box the capsule sweeps through, then Bullet's sweep against one shape.
+    /// A group's object stays at the origin, so its compound's child poses are world poses.
+    void sweepMembers(SweepCallback& cb, const btTransform& from, const btTransform& to) const {
+        btVector3 lo, hi, lo2, hi2;
+        shape->getAabb(from, lo, hi);
+        shape->getAabb(to, lo2, hi2);
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+        const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        for (const btCollisionObject* g : cb.groups) {
+            const auto* compound = static_cast<const btCompoundShape*>(g->getCollisionShape());
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                const btCollisionShape* part = compound->getChildShape(i);
+                const btTransform& pose = compound->getChildTransform(i);
+                btVector3 plo, phi;
+                part->getAabb(pose, plo, phi);
+                if (!TestAabbAgainstAabb2(lo, hi, plo - pad, phi + pad)) continue;
+                cb.member = i;
+                btCollisionWorld::objectQuerySingle(shape, from, to, const_cast<btCollisionObject*>(g), part,
+                                                    pose, cb, 0);
+            }
+        }
+        cb.member = -1;
     }
 
     /// Where the contact lies on the capsule: the lower cap, the upper cap, or the sides.
@@ -222,6 +265,7 @@ CollisionFlags CharacterController::move(Vec3 displacement) {
         t.setPosition(t.position() + displacement);
         return flags_ = CollisionFlags::None;
     }
+    if (!world_->dirtyGroups_.empty()) world_->flushGroups();
     auto* capsule = static_cast<btCapsuleShape*>(shape_.get());
     const bool wasGrounded = isGrounded();
     Mover m{world_->bulletWorld(),

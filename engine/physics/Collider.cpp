@@ -77,6 +77,28 @@ void Collider::describe(TypeBuilder<Collider>& t) {
     t.field("isTrigger", &Collider::isTrigger_).field("center", &Collider::center_);
 }
 
+// [SECTION] collider group --------------------------------------------------------------------------------
+
+ColliderGroup::ColliderGroup() = default;
+
+ColliderGroup::~ColliderGroup() {
+    if (world_) world_->removeGroup(*this);
+}
+
+void ColliderGroup::onEnable() {
+    if (PhysicsWorld* w = PhysicsWorld::of(gameObject().runtime())) w->addGroup(*this);
+}
+
+void ColliderGroup::onDisable() {
+    if (world_) world_->removeGroup(*this);
+}
+
+void ColliderGroup::onDestroy() {
+    if (world_) world_->removeGroup(*this);
+}
+
+void ColliderGroup::describe(TypeBuilder<ColliderGroup>&) {}
+
 // [SECTION] shapes -----------------------------------------------------------------------------------------
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(Vec3 s) {

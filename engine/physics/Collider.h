@@ -14,12 +14,14 @@
 
 class btCollisionObject;
 class btCollisionShape;
+class btCompoundShape;
 class btTriangleIndexVertexArray;
 
 namespace qs {
 
 class PhysicsWorld;
 class Rigidbody;
+class ColliderGroup;
 
 /// An axis-aligned box in world space.
 struct Bounds {
@@ -60,6 +62,8 @@ public:
     PhysicsWorld* world() const { return world_; }
     /// The rigid body simulating this collider (on its object or a parent), while it is simulated.
     Rigidbody* attachedRigidbody() const { return simulatedBy_; }
+    /// The collider group this collider stands in, while it does.
+    ColliderGroup* group() const { return group_; }
     /// Brings the physics copy (pose, shape, layer, trigger flag) of this collider in line with its transform
     /// now (the world does this for every collider before each step).
     void syncTransform();
@@ -100,12 +104,47 @@ private:
     std::array<float, 4> syncedParams_{};
     int syncedLayer_ = -1;
     bool syncedTrigger_ = false;
+    const Transform* syncedParent_ = nullptr; // a new parent may mean another group
+    ColliderGroup* group_ = nullptr;
+    int groupIndex_ = -1; // the child of the group's compound shape
     bool layerWarned_ = false;
     std::uint64_t serial_ = 0;
     std::uint64_t moveStamp_ = 0; // world step of the last change of the physics pose (any cause)
     bool movedEver_ = false;      // kept across joins: a collider that moved once counts as one that moves
     bool settled_ = false;        // synced by a step since it joined
     Rigidbody* simulatedBy_ = nullptr;
+};
+
+/// Marks an object whose colliders (on it and on the objects below it, down to another group) stand as one
+/// in the world's pair search: a character whose body parts move with its bones. Rays, sweeps, simulated
+/// bodies and trigger volumes that reach the group's box test its colliders one by one and report the one
+/// they meet, as if each stood alone. Triggers, character controllers, mesh colliders and the colliders a
+/// rigid body simulates stay on their own.
+class ColliderGroup final : public Component {
+public:
+    ColliderGroup();
+    ~ColliderGroup() override;
+    /// The colliders standing in the group now.
+    const std::vector<Collider*>& members() const { return members_; }
+    bool inWorld() const { return world_ != nullptr; }
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    static void describe(TypeBuilder<ColliderGroup>& t);
+
+private:
+    friend class PhysicsWorld;
+
+    // Physics state, made when the group joins a world: one object in Bullet's broadphase, its compound
+    // shape holding the members' shapes at their world poses (the object itself stays at the origin).
+    PhysicsWorld* world_ = nullptr;
+    std::unique_ptr<btCollisionObject> object_;
+    std::unique_ptr<btCompoundShape> compound_;
+    std::vector<Collider*> members_; // in the order of the compound's children
+    std::size_t worldIndex_ = 0;
+    bool dirty_ = false; // a member moved: the box is redone at the next sync
 };
 
 /// A box of `size` around `center`, turned with the object.

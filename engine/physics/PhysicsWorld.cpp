@@ -34,6 +34,16 @@ Collider* colliderOf(const btCollisionObject* o) {
                                                           : nullptr;
 }
 
+ColliderGroup* groupOf(const btCollisionObject* o) {
+    return o && o->getUserIndex() == bridge::kGroupTag ? static_cast<ColliderGroup*>(o->getUserPointer())
+                                                       : nullptr;
+}
+
+/// A collider's object or a collider group's: the objects whose pairs the world looks after.
+bool ours(const btCollisionObject* o) {
+    return o && (o->getUserIndex() == bridge::kColliderTag || o->getUserIndex() == bridge::kGroupTag);
+}
+
 Rigidbody* bodyOf(const btCollisionObject* o) {
     return o && o->getUserIndex() == bridge::kBodyTag ? static_cast<Rigidbody*>(o->getUserPointer())
                                                       : nullptr;
@@ -52,12 +62,14 @@ bool isTriggerObject(const btCollisionObject* o) {
 /// (those follow their body, which collides for them).
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        // Two solid colliders never pair; most pairs the broadphase finds are such (the body parts of one
-        // character), and the proxies tell it without reaching for the objects.
-        if (p0->m_collisionFilterMask == bridge::kSolidFilterMask &&
-            p1->m_collisionFilterMask == bridge::kSolidFilterMask && p0->m_collisionFilterGroup != 0 &&
-            p1->m_collisionFilterGroup != 0)
-            return false;
+        // Two solid colliders (or collider groups) never pair; most pairs the broadphase finds are such, and
+        // the proxies tell it without reaching for the objects.
+        auto solid = [](const btBroadphaseProxy* p) {
+            return (p->m_collisionFilterMask == bridge::kSolidFilterMask ||
+                    p->m_collisionFilterMask == bridge::kGroupFilterMask) &&
+                   p->m_collisionFilterGroup != 0;
+        };
+        if (solid(p0) && solid(p1)) return false;
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
         Rigidbody* ra = bodyOf(a);
@@ -65,10 +77,11 @@ struct PairFilter final : btOverlapFilterCallback {
         if (ra && rb) return true;
         if (ra || rb) {
             const btCollisionObject* other = ra ? b : a;
+            if (groupOf(other)) return true; // its members are solid and simulated by no body
             Collider* c = colliderOf(other);
             return c && !isTriggerObject(other) && c->attachedRigidbody() == nullptr;
         }
-        if (colliderOf(a) && colliderOf(b)) return isTriggerObject(a) || isTriggerObject(b);
+        if (ours(a) && ours(b)) return isTriggerObject(a) || isTriggerObject(b);
         // Objects that are not ours (tools adding their own): Bullet's usual group test.
         return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
                (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
@@ -85,11 +98,25 @@ struct Dispatcher final : btCollisionDispatcher {
     }
 };
 
-struct TriggerPair {
-    btCollisionObject* a;
-    btCollisionObject* b;
+/// The state of a trigger and a collider that the trigger may touch.
+struct Touch {
     bool touching = false;
     std::uint64_t checkedAt = 0; // the world's change count at the last exact test; 0: never tested
+};
+
+/// A trigger and a member of a collider group.
+struct MemberTouch : Touch {
+    const Collider* member;
+};
+
+/// A broadphase pair of a trigger and a collider, or of a trigger and a collider group (whose members are
+/// then followed one by one, as if each had its own pair).
+struct TriggerPair : Touch {
+    btCollisionObject* a;
+    btCollisionObject* b;
+    std::vector<MemberTouch> members;
+
+    TriggerPair(btCollisionObject* x, btCollisionObject* y) : a(x), b(y) {}
 };
 
 struct PairKey {
@@ -114,11 +141,11 @@ struct TriggerPairs final : btOverlappingPairCallback {
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
         auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
-        if (!colliderOf(a) || !colliderOf(b) || (!isTriggerObject(a) && !isTriggerObject(b))) return nullptr;
+        if (!ours(a) || !ours(b) || (!isTriggerObject(a) && !isTriggerObject(b))) return nullptr;
         PairKey k = key(a, b);
         if (index.count(k)) return nullptr;
         index[k] = pairs.size();
-        pairs.push_back({a, b});
+        pairs.emplace_back(a, b);
         return nullptr;
     }
     void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override {
@@ -142,6 +169,11 @@ struct TriggerPairs final : btOverlappingPairCallback {
     void removeObject(const btCollisionObject* o) {
         for (std::size_t i = pairs.size(); i-- > 0;)
             if (i < pairs.size() && (pairs[i].a == o || pairs[i].b == o)) erase(key(pairs[i].a, pairs[i].b));
+    }
+    /// A member leaves its group: its overlaps end.
+    void removeMember(const Collider* c) {
+        for (TriggerPair& p : pairs)
+            std::erase_if(p.members, [c](const MemberTouch& m) { return m.member == c; });
     }
 };
 
@@ -185,6 +217,8 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::mak
                 addCollider(*c);
             else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
                 addRigidbody(*rb);
+            else if (auto* g = dynamic_cast<ColliderGroup*>(comp.get()))
+                addGroup(*g);
         }
     }
 }
@@ -196,6 +230,8 @@ PhysicsWorld::~PhysicsWorld() {
         removeRigidbody(*rigidbodies_.back());
     while (!colliders_.empty())
         removeCollider(*colliders_.back());
+    while (!groups_.empty())
+        removeGroup(*groups_.back());
     auto& list = worlds();
     list.erase(std::remove_if(list.begin(), list.end(), [this](auto& e) { return e.second == this; }),
                list.end());
@@ -255,6 +291,7 @@ void PhysicsWorld::syncTransforms() {
     }
     for (Rigidbody* rb : rigidbodies_)
         syncRigidbody(*rb);
+    flushGroups();
 }
 
 void PhysicsWorld::syncMoved() {
@@ -265,6 +302,7 @@ void PhysicsWorld::syncMoved() {
             if (c && c->world_ == this) syncCollider(*c);
         }
     }
+    flushGroups();
 }
 
 // [SECTION] queries ---------------------------------------------------------------------------------------
@@ -273,6 +311,22 @@ namespace {
 bool finite(Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+/// A ray that leaves the collider groups it reaches (`groups`) to be tested member by member afterwards.
+template <class Base>
+struct GroupedRay final : Base {
+    mutable std::vector<const ColliderGroup*> groups;
+    using Base::Base;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!Base::needsCollision(proxy)) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() != bridge::kGroupTag) return true;
+        groups.push_back(static_cast<const ColliderGroup*>(o->getUserPointer()));
+        return false;
+    }
+};
+using NearestRay = GroupedRay<btCollisionWorld::ClosestRayResultCallback>;
+using EveryRay = GroupedRay<btCollisionWorld::AllHitsRayResultCallback>;
 
 /// Normalises the ray; false for rays that cannot hit anything.
 bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
@@ -285,17 +339,38 @@ bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
 }
 } // namespace
 
+template <class Callback>
+void PhysicsWorld::rayThroughGroups(Callback& cb) {
+    // Each member as if it stood alone: its box (padded as Bullet pads the boxes it keeps) culls the ray,
+    // then Bullet's test of one object runs against the member's own shape and pose.
+    const btVector3 from = cb.m_rayFromWorld, to = cb.m_rayToWorld;
+    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    for (const ColliderGroup* g : cb.groups) {
+        for (Collider* m : g->members_) {
+            if (!(bridge::layerGroup(m->syncedLayer_) & cb.m_collisionFilterMask)) continue;
+            const btTransform& pose = m->object_->getWorldTransform();
+            btVector3 lo, hi, normal;
+            m->shape_->getAabb(pose, lo, hi);
+            btScalar reach = cb.m_closestHitFraction;
+            if (!btRayAabb(from, to, lo - pad, hi + pad, reach, normal)) continue;
+            btCollisionWorld::rayTestSingle(fromPose, toPose, m->object_.get(), m->shape_.get(), pose, cb);
+        }
+    }
+}
+
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, float maxDistance, LayerMask mask,
                            QueryTriggers triggers) {
     if (!prepareRay(origin, direction, maxDistance)) return false;
     syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    NearestRay cb(from, to);
     cb.m_collisionFilterMask = static_cast<int>(mask.bits);
     bool withTriggers =
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
     cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
     impl_->world.rayTest(from, to, cb);
+    rayThroughGroups(cb);
     Collider* c = cb.hasHit() ? colliderOf(cb.m_collisionObject) : nullptr;
     if (!c) return false;
     outHit.point = toVec3(cb.m_hitPointWorld);
@@ -317,12 +392,13 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
     if (!prepareRay(origin, direction, maxDistance)) return out;
     syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
-    btCollisionWorld::AllHitsRayResultCallback cb(from, to);
+    EveryRay cb(from, to);
     cb.m_collisionFilterMask = static_cast<int>(mask.bits);
     bool withTriggers =
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
     cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
     impl_->world.rayTest(from, to, cb);
+    rayThroughGroups(cb);
     for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
         Collider* c = colliderOf(cb.m_collisionObjects[i]);
         if (!c) continue;
@@ -333,6 +409,14 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
         return a.distance != b.distance ? a.distance < b.distance : a.collider->serial_ < b.collider->serial_;
     });
     return out;
+}
+
+Collider* PhysicsWorld::struck(const btCollisionObject* o, int child, int mask) {
+    if (Collider* c = colliderOf(o)) return c;
+    ColliderGroup* g = groupOf(o);
+    if (!g || child < 0 || child >= static_cast<int>(g->members_.size())) return nullptr;
+    Collider* c = g->members_[static_cast<std::size_t>(child)];
+    return (bridge::layerGroup(c->syncedLayer_) & mask) ? c : nullptr;
 }
 
 // [SECTION] colliders -------------------------------------------------------------------------------------
@@ -397,6 +481,11 @@ void PhysicsWorld::insertObject(Collider& c) {
     c.syncedCenter_ = c.center_;
     c.syncedTrigger_ = c.isTrigger_;
     c.syncedLayer_ = layerOf(c);
+    c.syncedParent_ = t.parent();
+    if (ColliderGroup* g = groupFor(c)) {
+        joinGroup(c, *g);
+        return;
+    }
     impl_->world.addCollisionObject(&o, bridge::layerGroup(c.syncedLayer_),
                                     trigger ? bridge::kTriggerFilterMask : bridge::kSolidFilterMask);
     // Colliders never sleep-walk through Bullet's own updates: the world updates them when they move.
@@ -406,14 +495,22 @@ void PhysicsWorld::insertObject(Collider& c) {
     impl_->world.updateSingleAabb(&o);
 }
 
+bool PhysicsWorld::inserted(const Collider& c) {
+    return c.object_ && (c.group_ || c.object_->getBroadphaseHandle());
+}
+
 void PhysicsWorld::extractObject(Collider& c) {
+    if (c.group_) {
+        leaveGroup(c);
+        return;
+    }
     if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
     impl_->world.removeCollisionObject(c.object_.get());
     impl_->triggers.removeObject(c.object_.get());
 }
 
 void PhysicsWorld::refilter(Collider& c) {
-    if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
+    if (!inserted(c)) return;
     extractObject(c);
     insertObject(c);
 }
@@ -448,15 +545,21 @@ void PhysicsWorld::syncCollider(Collider& c) {
         c.moveStamp_ = ++changes_;
         return;
     }
-    if (!c.object_->getBroadphaseHandle()) return; // no shape
+    if (!inserted(c)) return; // no shape
     if (c.isTrigger_ != c.syncedTrigger_) {
         refilter(c);
         bodyMembershipChanged(c);
+    } else if (t.parent() != c.syncedParent_) {
+        c.syncedParent_ = t.parent();
+        if (groupFor(c) != c.group_) refilter(c);
     }
     int layer = layerOf(c);
     if (layer != c.syncedLayer_) {
         c.syncedLayer_ = layer;
-        c.object_->getBroadphaseHandle()->m_collisionFilterGroup = bridge::layerGroup(layer);
+        if (c.group_)
+            refreshGroupFilter(*c.group_);
+        else
+            c.object_->getBroadphaseHandle()->m_collisionFilterGroup = bridge::layerGroup(layer);
     }
     Vec3 origin = c.worldCenter();
     Quat rotation = c.followsRotation() ? t.rotation() : Quat::identity();
@@ -465,10 +568,141 @@ void PhysicsWorld::syncCollider(Collider& c) {
     c.syncedOrigin_ = origin;
     c.syncedRotation_ = rotation;
     c.object_->setWorldTransform(btTransform(bt(rotation), bt(origin)));
-    impl_->world.updateSingleAabb(c.object_.get());
+    if (ColliderGroup* g = c.group_) {
+        // The member's own object keeps its pose for exact tests; the group's box is redone once.
+        g->compound_->updateChildTransform(c.groupIndex_, c.object_->getWorldTransform(), false);
+        if (!g->dirty_) {
+            g->dirty_ = true;
+            dirtyGroups_.push_back(g);
+        }
+    } else {
+        impl_->world.updateSingleAabb(c.object_.get());
+    }
     c.moveStamp_ = ++changes_;
     // Placing a collider before the world has stepped with it is setting it up, not moving it.
     if (c.settled_) c.movedEver_ = true;
+}
+
+// [SECTION] collider groups -------------------------------------------------------------------------------
+
+namespace {
+/// Calls `f` for every collider on `obj` and below it.
+template <class F>
+void forCollidersBelow(GameObject& obj, F&& f) {
+    for (const auto& comp : obj.components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) f(*c);
+    for (Transform* child : obj.transform().children())
+        forCollidersBelow(child->gameObject(), f);
+}
+} // namespace
+
+void PhysicsWorld::addGroup(ColliderGroup& g) {
+    if (g.world_) return;
+    g.world_ = this;
+    g.worldIndex_ = groups_.size();
+    groups_.push_back(&g);
+    g.object_ = std::make_unique<btCollisionObject>();
+    g.object_->setUserPointer(&g);
+    g.object_->setUserIndex(bridge::kGroupTag);
+    g.object_->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    // Members are placed at their world poses, so the compound stays at the origin. A handful of members
+    // is tested faster one by one than through a tree that every bone move would update.
+    g.compound_ = std::make_unique<btCompoundShape>(false);
+    g.object_->setCollisionShape(g.compound_.get());
+    // Colliders already running below it join it.
+    forCollidersBelow(g.gameObject(), [&](Collider& c) {
+        if (c.world_ == this && inserted(c) && groupFor(c) == &g) refilter(c);
+    });
+}
+
+void PhysicsWorld::removeGroup(ColliderGroup& g) {
+    if (g.world_ != this) return;
+    std::vector<Collider*> members = g.members_;
+    for (Collider* c : members)
+        extractObject(*c);
+    g.world_ = nullptr;
+    std::size_t i = g.worldIndex_;
+    groups_[i] = groups_.back();
+    groups_[i]->worldIndex_ = i;
+    groups_.pop_back();
+    std::erase(dirtyGroups_, &g);
+    g.dirty_ = false;
+    // The members stand on their own again (or in a group further up).
+    for (Collider* c : members)
+        insertObject(*c);
+    g.object_.reset();
+    g.compound_.reset();
+}
+
+ColliderGroup* PhysicsWorld::groupFor(Collider& c) {
+    if (groups_.empty() || c.isTrigger_ || c.simulatedBy_ || dynamic_cast<CharacterController*>(&c) ||
+        dynamic_cast<MeshCollider*>(&c))
+        return nullptr;
+    for (Transform* t = &c.transform(); t; t = t->parent())
+        if (auto* g = t->gameObject().getComponent<ColliderGroup>(); g && g->world_ == this) return g;
+    return nullptr;
+}
+
+void PhysicsWorld::joinGroup(Collider& c, ColliderGroup& g) {
+    c.group_ = &g;
+    c.groupIndex_ = static_cast<int>(g.members_.size());
+    g.members_.push_back(&c);
+    g.compound_->addChildShape(c.object_->getWorldTransform(), c.shape_.get());
+    refreshGroupFilter(g);
+    if (!g.dirty_) {
+        g.dirty_ = true;
+        dirtyGroups_.push_back(&g);
+    }
+}
+
+void PhysicsWorld::leaveGroup(Collider& c) {
+    ColliderGroup& g = *c.group_;
+    const auto i = static_cast<std::size_t>(c.groupIndex_);
+    // The compound moves its last child into the gap; the member list follows.
+    g.compound_->removeChildShapeByIndex(c.groupIndex_);
+    g.members_[i] = g.members_.back();
+    g.members_[i]->groupIndex_ = static_cast<int>(i);
+    g.members_.pop_back();
+    c.group_ = nullptr;
+    c.groupIndex_ = -1;
+    impl_->triggers.removeMember(&c);
+    if (g.members_.empty()) {
+        // An empty compound has no box: the group leaves the broadphase until a member comes.
+        if (g.object_->getBroadphaseHandle()) {
+            impl_->world.removeCollisionObject(g.object_.get());
+            impl_->triggers.removeObject(g.object_.get());
+        }
+        return;
+    }
+    refreshGroupFilter(g);
+    if (!g.dirty_) {
+        g.dirty_ = true;
+        dirtyGroups_.push_back(&g);
+    }
+}
+
+void PhysicsWorld::refreshGroupFilter(ColliderGroup& g) {
+    // Queries see the group on the layers of its members; each member is then checked on its own layer.
+    int bits = 0;
+    for (Collider* m : g.members_)
+        bits |= bridge::layerGroup(m->syncedLayer_);
+    if (btBroadphaseProxy* p = g.object_->getBroadphaseHandle()) {
+        p->m_collisionFilterGroup = bits;
+        return;
+    }
+    // The first member: the group enters the broadphase.
+    impl_->world.addCollisionObject(g.object_.get(), bits, bridge::kGroupFilterMask);
+    g.object_->forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::flushGroups() {
+    for (ColliderGroup* g : dirtyGroups_) {
+        g->dirty_ = false;
+        if (!g->object_ || !g->object_->getBroadphaseHandle()) continue;
+        g->compound_->recalculateLocalAabb();
+        impl_->world.updateSingleAabb(g->object_.get());
+    }
+    dirtyGroups_.clear();
 }
 
 // [SECTION] rigid bodies ----------------------------------------------------------------------------------
@@ -528,7 +762,7 @@ void PhysicsWorld::buildBody(Rigidbody& rb) {
     const btTransform toLocal = pose.inverse();
     rb.compound_ = std::make_unique<btCompoundShape>(members.size() > 8);
     for (Collider* c : members) {
-        if (!c->shape_ || !c->object_->getBroadphaseHandle()) continue;
+        if (!c->shape_ || !inserted(*c)) continue;
         rb.compound_->addChildShape(toLocal * c->object_->getWorldTransform(), c->shape_.get());
         rb.members_.push_back(c);
     }
@@ -642,6 +876,17 @@ bool boxesOverlap(const btCollisionObject* a, const btCollisionObject* b) {
     return pa && pb && TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax);
 }
 
+/// Whether a member of a group would overlap `other` in the broadphase if it stood on its own: its box padded
+/// as Bullet pads the boxes it keeps.
+bool memberBoxOverlaps(const btCollisionObject& member, const btCollisionObject* other) {
+    const btBroadphaseProxy* po = other->getBroadphaseHandle();
+    if (!po) return false;
+    btVector3 lo, hi;
+    member.getCollisionShape()->getAabb(member.getWorldTransform(), lo, hi);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    return TestAabbAgainstAabb2(lo - pad, hi + pad, po->m_aabbMin, po->m_aabbMax);
+}
+
 bool related(const Collider& a, const Collider& b) {
     const Transform& ta = a.transform();
     const Transform& tb = b.transform();
@@ -650,7 +895,9 @@ bool related(const Collider& a, const Collider& b) {
 } // namespace
 
 void PhysicsWorld::forgetPairsOf(const Collider& c) {
-    if (c.object_) impl_->triggers.removeObject(c.object_.get());
+    if (!c.object_) return;
+    impl_->triggers.removeObject(c.object_.get());
+    if (c.group_) impl_->triggers.removeMember(&c);
 }
 
 void PhysicsWorld::detectTriggers() {
@@ -660,34 +907,54 @@ void PhysicsWorld::detectTriggers() {
         std::uint64_t s1, s2;
     };
     std::vector<Enter> enters;
-    for (TriggerPair& p : impl_->triggers.pairs) {
-        const bool overlap = boxesOverlap(p.a, p.b);
-        if (p.touching) {
+    // One trigger and one collider (`oa`, `ob` their objects in Bullet), their boxes overlapping or not.
+    auto consider = [&](Collider& a, Collider& b, btCollisionObject* oa, btCollisionObject* ob, bool overlap,
+                        Touch& t) {
+        if (t.touching) {
             // Leaving is judged by the boxes, so that a pair at the edge of touching does not flicker.
-            if (!overlap) p.touching = false;
-            continue;
+            if (!overlap) t.touching = false;
+            return;
         }
-        if (!overlap) continue;
-        Collider* a = colliderOf(p.a);
-        Collider* b = colliderOf(p.b);
+        if (!overlap) return;
         // Two colliders that stand still never report each other (a trigger resting on the ground): one of
         // them must have moved, or be a character controller or part of a simulated body.
         auto mover = [](const Collider& c) {
             return c.movedEver_ || c.simulatedBy_ || dynamic_cast<const CharacterController*>(&c);
         };
-        if (!mover(*a) && !mover(*b)) continue;
-        if (p.checkedAt && a->moveStamp_ <= p.checkedAt && b->moveStamp_ <= p.checkedAt) continue;
-        p.checkedAt = changes_;
-        if (related(*a, *b)) continue;
+        if (!mover(a) && !mover(b)) return;
+        if (t.checkedAt && a.moveStamp_ <= t.checkedAt && b.moveStamp_ <= t.checkedAt) return;
+        t.checkedAt = changes_;
+        if (related(a, b)) return;
         TouchTest test;
-        impl_->world.contactPairTest(p.a, p.b, test);
-        if (!test.touching) continue;
-        p.touching = true;
+        impl_->world.contactPairTest(oa, ob, test);
+        if (!test.touching) return;
+        t.touching = true;
         // The trigger's object hears first; between two triggers, the older collider.
-        bool aFirst = a->isTrigger_ != b->isTrigger_ ? a->isTrigger_ : a->serial_ < b->serial_;
-        Collider* first = aFirst ? a : b;
-        Collider* second = aFirst ? b : a;
+        bool aFirst = a.isTrigger_ != b.isTrigger_ ? a.isTrigger_ : a.serial_ < b.serial_;
+        Collider* first = aFirst ? &a : &b;
+        Collider* second = aFirst ? &b : &a;
         enters.push_back({first, second, first->serial_, second->serial_});
+    };
+    for (TriggerPair& p : impl_->triggers.pairs) {
+        const bool overlap = boxesOverlap(p.a, p.b);
+        ColliderGroup* g = groupOf(p.a) ? groupOf(p.a) : groupOf(p.b);
+        if (!g) {
+            consider(*colliderOf(p.a), *colliderOf(p.b), p.a, p.b, overlap, p);
+            continue;
+        }
+        // A trigger and a group: each member as if it had a pair of its own with the trigger.
+        btCollisionObject* volume = groupOf(p.a) ? p.b : p.a;
+        if (!overlap) {
+            p.members.clear(); // no member's box overlaps either
+            continue;
+        }
+        for (Collider* m : g->members_) {
+            auto it = std::find_if(p.members.begin(), p.members.end(),
+                                   [m](const MemberTouch& t) { return t.member == m; });
+            if (it == p.members.end()) it = p.members.insert(p.members.end(), MemberTouch{{}, m});
+            consider(*colliderOf(volume), *m, volume, m->object_.get(),
+                     memberBoxOverlaps(*m->object_, volume), *it);
+        }
     }
     if (enters.empty()) return;
     std::sort(enters.begin(), enters.end(),
@@ -725,6 +992,7 @@ void registerPhysicsTypes() {
     r.add<CapsuleCollider>();
     r.add<MeshCollider>();
     r.add<CharacterController>();
+    r.add<ColliderGroup>();
     r.add<Rigidbody>();
 }
 

@@ -19,6 +19,7 @@ class btCollisionObject;
 namespace qs {
 
 class Collider;
+class ColliderGroup;
 class Rigidbody;
 class CharacterController;
 
@@ -80,9 +81,13 @@ public:
     std::size_t colliderCount() const { return colliders_.size(); }
     /// Bullet's world, for measurements and tools; game code uses the calls above.
     btDiscreteDynamicsWorld& bulletWorld();
+    /// The collider a query on Bullet's world met on its object `o`: the collider itself, or the member of a
+    /// group (`child`: the child of its compound shape). A member on a layer outside `mask` is not met.
+    static Collider* struck(const btCollisionObject* o, int child, int mask = -1);
 
 private:
     friend class Collider;
+    friend class ColliderGroup;
     friend class Rigidbody;
     friend class CharacterController;
     struct Impl;
@@ -95,9 +100,25 @@ private:
     void syncCollider(Collider& c);
     bool rebuildShape(Collider& c);
     void refilter(Collider& c);
+    /// Tests a ray against the members of the collider groups it reached.
+    template <class Callback>
+    void rayThroughGroups(Callback& cb);
     /// Syncs the colliders whose transforms moved since the last sync.
     void syncMoved();
     int layerOf(Collider& c);
+    /// Whether the collider stands in Bullet's world, on its own or in a group.
+    static bool inserted(const Collider& c);
+    // collider groups
+    void addGroup(ColliderGroup& g);
+    void removeGroup(ColliderGroup& g);
+    /// The running group a collider stands in: the nearest on its object or above it; nullptr for the
+    /// colliders that stay on their own.
+    ColliderGroup* groupFor(Collider& c);
+    void joinGroup(Collider& c, ColliderGroup& g);
+    void leaveGroup(Collider& c);
+    void refreshGroupFilter(ColliderGroup& g);
+    /// Brings the boxes of the groups whose members moved in line.
+    void flushGroups();
     // rigid bodies
     void addRigidbody(Rigidbody& rb);
     void removeRigidbody(Rigidbody& rb);
@@ -115,6 +136,8 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<Transform*> moved_; // reused between syncs
     std::vector<Rigidbody*> rigidbodies_;
+    std::vector<ColliderGroup*> groups_;
+    std::vector<ColliderGroup*> dirtyGroups_;
     std::uint64_t changes_ = 0; // counts changes of collider poses, to stamp them
     bool queriesHitTriggers_ = true;
     Vec3 gravity_{0, -9.81f, 0};
