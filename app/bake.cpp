@@ -5,7 +5,9 @@
 // For each scene, reads its static colliders and the areas it marks not walkable as its data builds them,
 // bakes a tiled Detour mesh and writes it beside the scene as DIR/scenes/SCENE.navmesh. --all takes every
 // scene that has navigation agents or a mesh already. --check writes nothing: it exits 1 if a mesh is missing
-// (for a scene with agents), damaged, or stale (baked from other geometry than the scene has now).
+// (for a scene with agents), damaged, or stale (baked from other geometry than the scene has now). A scene's
+// parts with meshes of their own (NavMeshModifier "ownMesh", one level's scenery) are baked too, each with
+// the scene's geometry, into DIR/scenes/SCENE.<ownMesh>.navmesh.
 //
 //   quiverstone-bake [--data DIR] [--check] --placed CONTENT SCENE
 //
@@ -22,18 +24,22 @@
 #include "nav/NavGeometry.h"
 #include "nav/NavMeshBake.h"
 #include "nav/NavMeshFile.h"
+#include "nav/NavMeshModifier.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,8 +97,43 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         return false;
     }
     const std::string path = o.data + "/scenes/" + scene + ".navmesh";
-    if (!mustHaveMesh && !info.hasAgents && !qs::folders::fileExists(path)) return true;
-    return bakeOrCheck(o, info.geometry, path, "quiverstone-bake " + scene);
+    if (!mustHaveMesh && !info.hasAgents && info.ownMeshParts.empty() && !qs::folders::fileExists(path))
+        return true;
+    const std::string again = "quiverstone-bake " + scene;
+    bool ok = bakeOrCheck(o, info.geometry, path, again);
+    // Parts with meshes of their own: the scene's geometry followed by the part's, as the game checks it.
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, qs::NavGeometry>> jobs; // mesh path, geometry
+    for (qs::GameObject* part : info.ownMeshParts) {
+        const std::string& name = part->getComponent<qs::NavMeshModifier>()->ownMesh;
+        if (!qs::NavMeshModifier::validMeshName(name) ||
+            std::find(names.begin(), names.end(), name) != names.end()) {
+            std::fprintf(stderr, "quiverstone-bake: %s: '%s' asks for a mesh named '%s' (%s)\n", scene.c_str(),
+                         part->name().c_str(), name.c_str(),
+                         qs::NavMeshModifier::validMeshName(name) ? "named twice" : "not a valid name");
+            ok = false;
+            continue;
+        }
+        names.push_back(name);
+        qs::NavGeometry geometry = info.geometry;
+        qs::appendNavGeometry(geometry, qs::gatherNavGeometry(qs::hierarchyOf(*part), true));
+        jobs.emplace_back(o.data + "/scenes/" + scene + "." + name + ".navmesh", std::move(geometry));
+    }
+    // Each mesh is baked on its own (Recast keeps no shared state): a few at a time.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> allOk{true};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++)
+            if (!bakeOrCheck(o, jobs[i].second, jobs[i].first, again)) allOk = false;
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers && i < jobs.size(); ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return ok && allOk;
 }
 
 /// Bakes the geometry into `path`, or with --check compares the mesh there with it.
@@ -120,6 +161,13 @@ bool bakeOrCheck(const Options& o, const qs::NavGeometry& geometry, const std::s
     std::string error;
     if (!qs::bakeNavMesh(geometry, settings, data, error)) {
         std::fprintf(stderr, "quiverstone-bake: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    // The game reads a mesh with checks Detour lacks: a mesh it would refuse is not written.
+    qs::NavMeshData reread;
+    if (!qs::decodeNavMesh(qs::encodeNavMesh(data), reread, error)) {
+        std::fprintf(stderr, "quiverstone-bake: %s: the baked mesh fails the game's checks (%s); not written\n",
+                     path.c_str(), error.c_str());
         return false;
     }
     if (!qs::writeNavMeshFile(path, data, error)) {
@@ -180,7 +228,7 @@ bool processPlaced(const Options& o, const std::string& scene) {
         }
         qs::GameObject* copy = runtime.instantiate(*made, qs::Vec3{}, qs::Quat::identity());
         copy->setActive(true);
-        qs::appendNavGeometry(info.geometry, qs::gatherNavGeometry(qs::hierarchyOf(*copy)));
+        qs::appendNavGeometry(info.geometry, qs::gatherNavGeometry(qs::hierarchyOf(*copy), true));
         std::error_code ec;
         std::filesystem::create_directories(o.placed + "/nav", ec);
         ok = bakeOrCheck(o, info.geometry, o.placed + "/nav/" + asset + ".navmesh",

@@ -587,7 +587,8 @@ def scene():
         count, obj = level(n)
         level_objects.append(obj)
         where, facing = nest_of(n)
-        obj["children"].append(scenery.level_scenery(n, obj["children"], where))
+        obj["children"].extend(scenery.level_scenery(n, obj["children"], where,
+                                                     list(REFUGES.values()) + list(ESCAPES.values())))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
         helps.append(text(f"Help{n}", f"help{n}", objective(n), [0, 300], [900, 40], 20, active=False))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})

@@ -1,5 +1,6 @@
 """The looks of the mission scene: the five settings the thirty levels are played in, each level's scenery
-(terrain, roads, buildings, walls, vehicles, plants and the player's perch), the marker over targets and the light of the day and night skies.
+(terrain, roads, buildings, walls, vehicles, plants and the player's perch) with the colliders of its standing
+parts, the marker over targets and the light of the day and night skies.
 
 tools/make_mission_scene.py calls the `dress_*` and `level_scenery` functions below, one call per thing it
 dresses; the meshes they name are made by tools/make_art.py. Pure Python (no numpy), seeded per level, so the
@@ -38,11 +39,70 @@ def setting_of(level):
     return ORDER[min((level - 1) // 6, len(ORDER) - 1)]
 
 
+def _box(center, size):
+    return {"type": "BoxCollider", "fields": {"center": center, "size": size}}
+
+
+def _trunk(radius, height):
+    return {"type": "CapsuleCollider", "fields": {"center": [0, height / 2, 0], "radius": radius, "height": height}}
+
+
+def _house(width, depth, floors, flat=False, floor_h=3.0):
+    """A house's walls (tools/make_art.py `house`), with the parapet of a flat roof; the pitched roof is looks
+    only."""
+    height = floors * floor_h + (0.9 if flat else 0)
+    return [_box([0, height / 2, 0], [width, height, depth])]
+
+
+# The standing parts of the props, in the mesh's own frame (before the prop's scale), sized from the shapes
+# tools/make_art.py makes: they stop bullets and the level's navigation mesh leaves them out. Roofs, crowns,
+# bushes, the terrain, the water and the pier are looks only.
+SOLIDS = {
+    "house_plaster": _house(8, 7, 2), "house_white": _house(7, 6, 1, flat=True), "house_blue": _house(9, 8, 2),
+    "house_ochre": _house(10, 8, 3, flat=True), "house_brick": _house(9, 8, 3), "cabin": _house(7, 6, 1),
+    "warehouse": [_box([0, 4, 0], [24, 8, 14])],
+    "tower_block": [_box([0, 12, 0], [16, 24, 14])],
+    "wall_stone": [_box([0, 1.18, 0], [6.1, 2.36, 0.6])],
+    "fence": [_box([0, 0.6, 0.04], [6.1, 1.2, 0.2])],
+    "crate": [_box([0, 0.5, 0], [1.04, 1, 1.04])],
+    "car_red": [_box([0, 0.725, 0], [1.8, 1.45, 4.2])], "car_white": [_box([0, 0.725, 0], [1.8, 1.45, 4.2])],
+    "truck": [_box([0, 1.55, -0.25], [2.4, 3.1, 7.1])],
+    "boat": [_box([0, 1.4, 0], [3.05, 2.8, 9.05])],
+    "tree_broad": [_trunk(0.25, 3.2)], "tree_pine": [_trunk(0.22, 2.0)], "tree_pine_snow": [_trunk(0.22, 2.0)],
+    "lamp_post": [_trunk(0.1, 5.0)],
+    # The perches: what the player stands on and what stands around the player, never where the player is.
+    "perch_rooftop": [_box([0, 1.0, -1.5], [6, 2, 6]), _box([0, 2.35, 1.4], [6, 0.7, 0.3]),
+                      _box([-3, 2.35, -1.5], [0.3, 0.7, 6]), _box([3, 2.35, -1.5], [0.3, 0.7, 6])],
+    "perch_tower": [_box([0, 1.0, -1.0], [3.45, 2.0, 3.45]), _box([0, 2.45, 0.9], [3.8, 0.9, 0.1]),
+                    _box([-1.9, 2.45, -1.0], [0.1, 0.9, 3.8]), _box([1.9, 2.45, -1.0], [0.1, 0.9, 3.8])],
+    "perch_hill": [_box([0, 1.0, -2], [6, 2, 6]), _box([0, 2.15, 0.5], [3, 0.3, 0.4])],
+}
+
+
+def _height(mesh):
+    """The top of a prop's standing parts (0 for looks only)."""
+    return max((c["fields"]["center"][1] + (c["fields"]["size"][1] if c["type"] == "BoxCollider"
+                                             else c["fields"]["height"]) / 2 for c in SOLIDS.get(mesh, [])),
+               default=0.0)
+
+
+def _reach(mesh):
+    """How far a prop's standing parts reach from its centre, across the ground."""
+    return max((math.hypot(abs(c["fields"]["center"][0]) + c["fields"]["size"][0] / 2,
+                           abs(c["fields"]["center"][2]) + c["fields"]["size"][2] / 2)
+                for c in SOLIDS.get(mesh, []) if c["type"] == "BoxCollider"), default=0.0)
+
+
 def _prop(name, mesh, x, z, yaw=0.0, y=0.0, scale=None):
     t = {"position": [round(x, 2), round(y, 2), round(z, 2)], "rotation": [0, round(yaw, 1), 0]}
     if scale:
         t["scale"] = scale
-    return {"name": name, "transform": t, "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh}}]}
+    return {"name": name, "transform": t, "components": [{"type": "MeshRenderer", "fields": {"mesh": mesh}}]
+            + [json_copy(c) for c in SOLIDS.get(mesh, [])]}
+
+
+def json_copy(c):
+    return {"type": c["type"], "fields": dict(c["fields"])}
 
 
 def _people(children):
@@ -55,29 +115,46 @@ def _people(children):
     return spots
 
 
-def level_scenery(level, children, start):
-    """The scenery object of a level: placed so that no prop stands between the player and the people of the
-    level, and tall props only beyond them or off to the sides."""
+def _segment_distance(x, z, a, b):
+    ax, az = a
+    bx, bz = b
+    dx, dz = bx - ax, bz - az
+    t = 0.0 if dx == dz == 0 else max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz)))
+    return math.hypot(x - ax - t * dx, z - az - t * dz)
+
+
+def level_scenery(level, children, start, goals=()):
+    """The scenery object of a level and the player's perch: placed so that no prop stands between the player and the people of the
+    level, nor on their ways (between spots of the level near each other: routes, and from every spot to each
+    of `goals`, the places people run to), and tall props only beyond them or off to the sides. Its standing
+    parts are solid; the level's navigation mesh (`MyScene.Level<n>.navmesh`) is baked with them."""
     setting = SETTINGS[setting_of(level)]
     rng = random.Random(1000 + level)
     people = _people(children)
-    far = max((math.hypot(x, z) for x, z in people), default=80.0)
     sx, sz = start[0], start[2]
-    kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0),
-            _prop("Perch", setting["perch"], sx, sz)]
+    # Distances from the player: the people stand up to `far` away.
+    far = max((math.hypot(x - sx, z - sz) for x, z in people), default=80.0)
+    ways = [(a, b) for i, a in enumerate(people) for b in people[i + 1:] if math.dist(a, b) < 20]
+    ways += [(a, (g[0], g[2])) for a in people for g in goals]
+    kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0)]
     if setting.get("water"):
-        kids.append(_prop("Water", "water", 0, far + 140))
-        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), far + 50, 0))
+        beyond = max((math.hypot(x, z) for x, z in people), default=80.0)  # from the middle of the square
+        kids.append(_prop("Water", "water", 0, beyond + 140))
+        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), beyond + 50, 0))
 
     def clear(x, z, radius):
         if math.hypot(x - sx, z - sz) < 14 + radius:
             return False
-        return all(math.hypot(x - px, z - pz) > radius + 4 for px, pz in people)
+        if not all(math.hypot(x - px, z - pz) > radius + 4 for px, pz in people):
+            return False
+        return all(_segment_distance(x, z, a, b) > radius + 2 for a, b in ways)
 
     def in_sight(x, z):
         """Inside the wedge the player looks through to reach the people (with a margin)."""
         ang = math.degrees(math.atan2(x - sx, z - sz))
         return abs(ang) < 34 and math.hypot(x - sx, z - sz) < far + 12
+
+    counts = {}
 
     def place(meshes, count, radius, tall, near, spread, vary=False):
         n = 0
@@ -87,19 +164,27 @@ def level_scenery(level, children, start):
             ang = math.radians(rng.uniform(-spread, spread))
             dist = rng.uniform(near, far + 140)
             x, z = sx + dist * math.sin(ang), sz + dist * math.cos(ang)
-            if not clear(x, z, radius) or (tall and in_sight(x, z)):
-                continue
             mesh = rng.choice(meshes)
+            size = round(rng.uniform(0.8, 1.5), 2) if vary else None
+            reach = max(radius, _reach(mesh) * (size or 1))
+            # Only what a shot clears (crates, fences) may stand in the player's view.
+            if not clear(x, z, reach) or ((tall or _height(mesh) > 1.3) and in_sight(x, z)):
+                continue
             # Buildings face the player's side, give or take.
             yaw = 180 + rng.uniform(-25, 25) if tall else rng.uniform(0, 360)
-            size = round(rng.uniform(0.8, 1.5), 2) if vary else None
-            kids.append(_prop(mesh.capitalize(), mesh, x, z, yaw, scale=[size] * 3 if size else None))
+            counts[mesh] = counts.get(mesh, 0) + 1
+            kids.append(_prop(f"{mesh.capitalize()}{counts[mesh]}", mesh, x, z, yaw, scale=[size] * 3 if size else None))
             n += 1
 
     place(setting["buildings"], 16, 9, True, 30, 75)
     place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)
-    return {"name": "Scenery", "children": kids}
+    scenery = {"name": "Scenery", "components": [{"type": "NavMeshModifier", "fields": {"ownMesh": f"Level{level}"}}],
+               "children": kids}
+    # The perch stays when a chapter takes the scenery's place; no one walks where it stands.
+    perch = _prop("Perch", setting["perch"], sx, sz)
+    perch["components"].append({"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}})
+    return [scenery, perch]
 
 
 def dress_world(world):

@@ -32,7 +32,7 @@ struct Role {
     bool blocked = false;
 };
 
-Role roleOf(const GameObject& obj) {
+Role roleOf(const GameObject& obj, bool withOwnMeshParts) {
     Role role;
     bool walkableDecided = false;
     for (const Transform* t = &obj.transform(); t; t = t->parent()) {
@@ -41,7 +41,7 @@ Role roleOf(const GameObject& obj) {
             o.getComponent<NavMeshAgent>())
             role.ignored = true;
         if (const auto* m = o.getComponent<NavMeshModifier>()) {
-            if (m->ignoreFromBuild) role.ignored = true;
+            if (m->ignoreFromBuild || (!withOwnMeshParts && !m->ownMesh.empty())) role.ignored = true;
             if (!walkableDecided) {
                 role.blocked = !m->walkable;
                 walkableDecided = true;
@@ -238,7 +238,7 @@ bool NavGeometry::bounds(Vec3& outMin, Vec3& outMax) const {
     return true;
 }
 
-NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects) {
+NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects, bool withOwnMeshParts) {
     NavGeometry g;
     for (const GameObject* obj : objects) {
         if (!obj || obj->isBeingDestroyed()) continue;
@@ -246,7 +246,7 @@ NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects) {
         for (const auto& comp : obj->components())
             if (dynamic_cast<const Collider*>(comp.get())) hasCollider = true;
         if (!hasCollider) continue;
-        const Role role = roleOf(*obj);
+        const Role role = roleOf(*obj, withOwnMeshParts);
         if (role.ignored) continue;
         for (const auto& comp : obj->components()) {
             const auto* c = dynamic_cast<const Collider*>(comp.get());
@@ -281,6 +281,15 @@ void appendNavGeometry(NavGeometry& into, const NavGeometry& more) {
     into.solids.insert(into.solids.end(), more.solids.begin(), more.solids.end());
 }
 
+std::vector<GameObject*> ownMeshParts(const std::vector<GameObject*>& objects) {
+    std::vector<GameObject*> out;
+    for (GameObject* obj : objects)
+        if (obj && !obj->isBeingDestroyed())
+            if (const auto* m = obj->getComponent<NavMeshModifier>(); m && !m->ownMesh.empty())
+                out.push_back(obj);
+    return out;
+}
+
 bool hasNavAgents(const std::vector<GameObject*>& objects) {
     for (const GameObject* obj : objects)
         if (obj && obj->getComponent<NavMeshAgent>()) return true;
@@ -294,6 +303,7 @@ bool gatherSceneGeometry(Runtime& runtime, const std::string& scene, SceneNavInf
         void sceneBuilt(const std::string&, const std::vector<GameObject*>& objects) override {
             info->geometry = gatherNavGeometry(objects);
             info->hasAgents = hasNavAgents(objects);
+            info->ownMeshParts = ownMeshParts(objects);
             built = true;
         }
     } capture;

@@ -4,7 +4,8 @@
 // Taken: every collider of the objects (inactive ones included: a level's container is switched on when the
 // level is played) that is switched on and solid. Left out: triggers, character controllers, and colliders
 // on or below an object with a rigid body, a character controller, a navigation agent or a NavMeshModifier
-// with `ignoreFromBuild` (things that move). Below a NavMeshModifier with `walkable` false, the footprint of
+// with `ignoreFromBuild` (things that move), or with `ownMesh` (parts baked into meshes of their own, unless
+// asked for). Below a NavMeshModifier with `walkable` false, the footprint of
 // each collider (triggers too) is marked not walkable.
 //
 // Boxes are their eight corners; spheres and capsules their boxes; mesh colliders their triangles, each
@@ -60,8 +61,12 @@ struct NavGeometry {
     bool bounds(Vec3& outMin, Vec3& outMax) const;
 };
 
-/// Gathers the static geometry of `objects` (a scene's objects, as built from its file).
-NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects);
+/// Gathers the static geometry of `objects` (a scene's objects, as built from its file). Parts under a
+/// NavMeshModifier with `ownMesh` are left out unless `withOwnMeshParts` (gathering such a part, or content
+/// placed into the scene).
+NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects, bool withOwnMeshParts = false);
+/// The objects of `objects` that carry a NavMeshModifier with `ownMesh` set, in their order.
+std::vector<GameObject*> ownMeshParts(const std::vector<GameObject*>& objects);
 /// An object and everything below it, depth first, the object first (inactive ones included): the objects of
 /// content placed into a scene, in the order the bake and the loader both gather them.
 std::vector<GameObject*> hierarchyOf(GameObject& root);
@@ -72,6 +77,8 @@ struct SceneNavInfo {
     NavGeometry geometry;
     /// The scene has navigation agents (it needs a mesh).
     bool hasAgents = false;
+    /// The parts baked into meshes of their own (`NavMeshModifier::ownMesh`), objects of the runtime.
+    std::vector<GameObject*> ownMeshParts;
 };
 /// Loads `scene` in `runtime` now and takes its geometry as built, before any created call could move
 /// anything. False if the scene is unknown or fails to build.

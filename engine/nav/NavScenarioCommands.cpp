@@ -86,8 +86,20 @@ bool expectAgent(ScenarioContext& ctx, const Words& w, std::string_view rest) {
         return ctx.fail("an agent has no '" + w[1] +
                         "' (destination, remainingDistance, hasPath, pathPending, "
                         "position, stopped, onNavMesh)");
-    // JSON, optionally followed by "within TOLERANCE".
+    // "> N" or "< N" for a number (a path longer than the straight way), else JSON, optionally followed by
+    // "within TOLERANCE".
     std::string text(rest);
+    if (text.size() > 2 && (text[0] == '>' || text[0] == '<') && text[1] == ' ') {
+        const std::string number = text.substr(2);
+        char* end = nullptr;
+        const double bound = std::strtod(number.c_str(), &end);
+        if (end == number.c_str() || *end != '\0') return ctx.fail("expected a number after " + text.substr(0, 1));
+        const Json& found = state[w[1]];
+        if (!found.is_number()) return ctx.fail(w[1] + " is not a number");
+        const double value = found.get<double>();
+        if (text[0] == '>' ? value > bound : value < bound) return true;
+        return ctx.fail(w[1] + " of " + w[0] + ": expected " + text + ", found " + found.dump());
+    }
     double tolerance = -1;
     if (std::size_t at = text.rfind(" within "); at != std::string::npos) {
         const std::string number = text.substr(at + 8);
@@ -170,7 +182,7 @@ void registerNavScenarioCommands() {
     addScenarioCommand("set-destination", {1, "set-destination OBJECT-PATH [X, Y, Z]", setDestination, true});
     addScenarioCommand("print-agent", {1, "print-agent OBJECT-PATH", printAgent, false});
     addScenarioCommand("expect-agent",
-                       {2, "expect-agent OBJECT-PATH STATE JSON [within TOLERANCE]", expectAgent, true});
+                       {2, "expect-agent OBJECT-PATH STATE JSON [within TOLERANCE] | > N | < N", expectAgent, true});
     addScenarioCommand("wait-arrived", {1, "wait-arrived OBJECT-PATH [SECONDS]", waitArrived, true});
 }
 

@@ -5,6 +5,7 @@
 #include "core/Transform.h"
 #include "nav/NavGeometry.h"
 #include "nav/NavMeshAgent.h"
+#include "nav/NavMeshModifier.h"
 #include "platform/Folders.h"
 
 #include <recastnavigation/DetourCommon.h>
@@ -106,6 +107,7 @@ void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject
     const std::string folder =
         sceneFolder_.empty() ? folders::applicationDataPath() + "/scenes" : sceneFolder_;
     const std::string path = folder + "/" + scene + ".navmesh";
+    scenePathStem_ = folder + "/" + scene;
     const bool wantsMesh = !agents_.empty() || hasNavAgents(objects);
     if (!wantsMesh && !folders::fileExists(path)) {
         // A scene without agents and without a mesh (a menu) needs none.
@@ -119,6 +121,11 @@ void NavWorld::sceneBuilt(const std::string& scene, const std::vector<GameObject
 
 bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label,
                              GameObject& placed) {
+    return switchToMesh(bytes, label, placed, "quiverstone-bake --placed");
+}
+
+bool NavWorld::switchToMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed,
+                            const std::string& bakeCommand) {
     const std::string keeps = mesh_ ? "agents keep walking on " + meshPath_ : "agents stay where they are";
     NavMeshData data;
     std::string error;
@@ -127,11 +134,11 @@ bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::st
         return false;
     }
     NavGeometry geometry = sceneGeometry_;
-    appendNavGeometry(geometry, gatherNavGeometry(hierarchyOf(placed)));
+    appendNavGeometry(geometry, gatherNavGeometry(hierarchyOf(placed), true));
     if (data.geometryHash != hashNavGeometry(geometry, NavBakeSettings{})) {
         log::error("navigation: " + label +
                    " is stale (baked for other geometry than the scene and its placed content have now; bake "
-                   "it again with quiverstone-bake --placed); " +
+                   "it again with " + bakeCommand + "); " +
                    keeps);
         return false;
     }
@@ -142,6 +149,24 @@ bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::st
         return false;
     }
     return true;
+}
+
+bool NavWorld::useOwnMesh(GameObject& part) {
+    const auto* modifier = part.getComponent<NavMeshModifier>();
+    const std::string name = modifier ? modifier->ownMesh : std::string();
+    if (!NavMeshModifier::validMeshName(name)) {
+        log::error("navigation: '" + part.name() + "' names no mesh of its own it may have ('" + name +
+                   "'); agents keep walking on " + (mesh_ ? meshPath_ : std::string("no mesh")));
+        return false;
+    }
+    const std::string path = scenePathStem_ + "." + name + ".navmesh";
+    const std::optional<std::vector<std::uint8_t>> bytes = folders::readFile(path);
+    if (!bytes) {
+        log::error("navigation: " + path + " cannot be read (bake it with quiverstone-bake); agents keep "
+                   "walking on " + (mesh_ ? meshPath_ : std::string("no mesh")));
+        return false;
+    }
+    return switchToMesh(*bytes, path, part, "quiverstone-bake");
 }
 
 bool NavWorld::loadMesh(const std::string& path, std::uint64_t geometryHash) {

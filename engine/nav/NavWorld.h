@@ -58,6 +58,10 @@ public:
     /// below it) hold now. Otherwise logs one line and keeps the current mesh (the scene's). Agents move over
     /// to the new mesh where they stand.
     bool usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed);
+    /// A part of the scene with a mesh of its own (`NavMeshModifier::ownMesh`, baked by quiverstone-bake with
+    /// the scene's): switches to `<scene folder>/<Scene>.<ownMesh>.navmesh` as `usePlacedMesh` does, checked
+    /// against the scene's geometry followed by the part's. On any failure one line and the current mesh stays.
+    bool useOwnMesh(GameObject& part);
     /// Drops the mesh; agents stay where they are.
     void clearMesh();
     bool hasMesh() const { return mesh_ != nullptr; }
@@ -119,6 +123,10 @@ private:
     bool agentPathPartial(const NavMeshAgent& agent) const;
     Vec3 agentVelocity(const NavMeshAgent& agent) const;
     bool buildMesh(NavMeshData data);
+    /// Content placed or a part of the scene with its own mesh: `usePlacedMesh`, naming `bakeCommand` when
+    /// the mesh is stale.
+    bool switchToMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed,
+                      const std::string& bakeCommand);
 
     Runtime& runtime_;
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
@@ -128,6 +136,7 @@ private:
     std::vector<NavMeshAgent*> crowdSlots_; // crowd index → agent
     std::string sceneFolder_;
     std::string meshPath_;
+    std::string scenePathStem_; // `<scene folder>/<Scene>` of the scene built last
     /// The static geometry of the scene as built, kept for content placed into it later.
     NavGeometry sceneGeometry_;
     Vec3 searchExtents_{2, 4, 2};

@@ -14,6 +14,8 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "nav/NavGeometry.h"
+#include "nav/NavWorld.h"
 #include "render/InputState.h"
 
 #include <filesystem>
@@ -45,7 +47,7 @@ void GamePlay::awake() {
     level_ = LevelSelection::chosenLevel();
     qs::Runtime& rt = gameObject().runtime();
 
-    if (level_ > 2) placeEnvironment();
+    const bool chapterPlaced = level_ > 2 && placeEnvironment();
 
     if (std::optional<int> chosen = VehicleSelection::chosenGun()) {
         const int p = *chosen;
@@ -64,7 +66,10 @@ void GamePlay::awake() {
         qs::log::error("mission: the scene has no data for level " + std::to_string(level_));
         return;
     }
-    if (qs::GameObject* objects = lvl->LevelsObject.get()) objects->setActive(true);
+    if (qs::GameObject* objects = lvl->LevelsObject.get()) {
+        useLevelScenery(*objects, chapterPlaced);
+        objects->setActive(true);
+    }
     if (qs::GameObject* help = lvl->LevelShortHelp.get()) help->setActive(true);
     qs::GameObject* rig = player.get();
     qs::Transform* start = lvl->Playerpos.get();
@@ -74,12 +79,25 @@ void GamePlay::awake() {
     }
 }
 
-void GamePlay::placeEnvironment() {
+void GamePlay::useLevelScenery(qs::GameObject& levelObjects, bool chapterPlaced) {
+    // The level's scenery is the part of its container with a navigation mesh of its own (the scene's mesh
+    // leaves out every level's scenery: the thirty levels share the space).
+    for (qs::GameObject* part : qs::ownMeshParts(qs::hierarchyOf(levelObjects))) {
+        if (chapterPlaced) {
+            // The chapter is the level's environment: the level's own scenery makes way for it.
+            part->setActive(false);
+        } else if (qs::NavWorld* nav = qs::NavWorld::of(gameObject().runtime())) {
+            nav->useOwnMesh(*part);
+        }
+    }
+}
+
+bool GamePlay::placeEnvironment() {
     const int k = UnityDLC::EnviornmentID;
     if (k < 0 || static_cast<std::size_t>(k) >= UnityDLC::assetbundless.size() ||
         static_cast<std::size_t>(k) >= UnityDLC::sceneNames.size() || !UnityDLC::assetbundless[k]) {
         qs::log::warning("mission: no downloaded environment for level " + std::to_string(level_));
-        return;
+        return false;
     }
     const std::string assetName = std::filesystem::path(UnityDLC::sceneNames[k]).stem().string();
     qs::GameObject* asset = UnityDLC::assetbundless[k]->loadAsset(assetName);
@@ -87,11 +105,12 @@ void GamePlay::placeEnvironment() {
     qs::Transform* place = slot < environment.size() ? environment[slot].get() : nullptr;
     if (!asset || !place) {
         qs::log::warning("mission: the environment '" + assetName + "' cannot be placed");
-        return;
+        return false;
     }
     qs::GameObject* copy = gameObject().runtime().instantiate(*asset, place->position(), place->rotation());
     copy->setActive(true);
     UnityDLC::useChapterNavigation(*UnityDLC::assetbundless[k], assetName, *copy);
+    return true;
 }
 
 void GamePlay::start() {

@@ -92,7 +92,10 @@ public:
 
 private:
     const Levels* currentLevel() const;
-    void placeEnvironment();
+    /// True when a downloaded chapter took the level's place.
+    bool placeEnvironment();
+    /// The level's own scenery and its navigation mesh, or the chapter's scenery in its place.
+    void useLevelScenery(qs::GameObject& levelObjects, bool chapterPlaced);
     int level_ = 1;
     qs::Ref<qs::GameObject> gunCopy_;
 };

@@ -60,10 +60,23 @@ bool waitLanded(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::
     return true;
 }
 
+/// The last bullet to land struck OBJECT-PATH or something below it (a building's walls, a character's part).
+bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view) {
+    qs::GameObject* obj = ctx.object(words[0]);
+    if (!obj) return false;
+    const qs::kit::Bullet::Strike& strike = qs::kit::Bullet::lastStrike();
+    qs::GameObject* struck = strike.object.get();
+    if (!struck) return ctx.fail("no bullet has struck anything that is still there");
+    if (struck != obj && !struck->transform().isChildOf(obj->transform()))
+        return ctx.fail("the last bullet struck " + qs::scenarioObjectPath(*struck) + ", not " + words[0]);
+    return true;
+}
+
 } // namespace
 
 void registerMissionCommands() {
     qs::addScenarioCommand("aim", {1, "aim OBJECT-PATH [PART-PATH]", aim, true});
     qs::addScenarioCommand("fire", {0, "fire", fire, false});
     qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
+    qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
 }

@@ -321,6 +321,8 @@ private:
         }
         const bool down = hp && hp->hp <= 0; // a target gone without its hit points (a mine) is no kill
         std::string landed = "missed";
+        if (qs::GameObject* struck = qs::kit::Bullet::lastStrike().object.get())
+            landed = "missed, struck " + struck->name();
         for (const auto& f : qs::kit::HitFeedbackQueue::get().take())
             if (f.kind == qs::kit::HitFeedback::Kind::Effect)
                 landed = "struck at (" + std::to_string(f.point.x) + ", " + std::to_string(f.point.y) + ", " +

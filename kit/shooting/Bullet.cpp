@@ -59,6 +59,7 @@ bool Bullet::advance(float dt) {
 void Bullet::strike(const RaycastHit& hit) {
     landed_ = true;
     GameObject& struck = hit.collider->gameObject();
+    lastStrike_ = {Ref<GameObject>(&struck), hit.point};
     // Receivers may remove objects; they go at the end of the frame, so the list stays valid.
     bool received = false;
     for (HitReceiver* receiver : struck.getComponents<HitReceiver>())

@@ -3,6 +3,8 @@
 // a thin collider. It calls the hit receivers of the collider it strikes, then goes.
 
 #include "core/Behaviour.h"
+#include "core/GameObject.h"
+#include "core/Handle.h"
 #include "core/Math.h"
 #include "physics/Layers.h"
 
@@ -11,6 +13,12 @@ struct RaycastHit;
 }
 
 namespace qs::kit {
+
+/// Where a bullet landed and what it struck.
+struct BulletStrike {
+    Ref<GameObject> object;
+    Vec3 point{};
+};
 
 class Bullet : public Behaviour {
 public:
@@ -37,6 +45,9 @@ public:
 
     /// Bullets fired and not yet gone, for the bullet camera and for waits.
     static int inFlight() { return inFlight_; }
+    using Strike = BulletStrike;
+    /// What the last bullet to land struck (empty once that object is gone) and where.
+    static const Strike& lastStrike() { return lastStrike_; }
 
     static void describe(TypeBuilder<Bullet>& t);
     void onDestroy() override;
@@ -51,6 +62,7 @@ private:
     bool launched_ = false;
     bool landed_ = false;
     static inline int inFlight_ = 0;
+    static inline Strike lastStrike_{};
 };
 
 } // namespace qs::kit

@@ -185,7 +185,7 @@ TEST_F(AppTest, BadCommandLinesExitTwoNamingTheOption) {
 // One scenario per kind of level: what moves in it, and how it ends (tests/app/missions/).
 TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
     for (const char* kind : {"patrol", "spawner", "escape", "generator", "movers", "mines", "hurdles",
-                             "rings", "prisoners", "guards", "pickup"}) {
+                             "rings", "prisoners", "guards", "pickup", "scenery"}) {
         SCOPED_TRACE(kind);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/missions/" +
                             kind + ".scenario'");

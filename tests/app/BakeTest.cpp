@@ -85,15 +85,35 @@ TEST(BakeTest, ABakeWritesAMeshThatTheCheckAcceptsUntilTheSceneChanges) {
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(std::filesystem::exists(temp.file("scenes/NavCourse.navmesh")));
     // Baking is repeatable: the same scene gives the committed bytes.
-    EXPECT_EQ(readAll(temp.file("scenes/NavCourse.navmesh")),
-              readAll(std::string(QS_SOURCE_DIR) + "/tests/fixtures/nav/scenes/NavCourse.navmesh"));
+    // The gate has a mesh of its own, baked with the scene's.
+    for (const char* mesh : {"NavCourse.navmesh", "NavCourse.Gate.navmesh"})
+        EXPECT_EQ(readAll(temp.file(std::string("scenes/") + mesh)),
+                  readAll(std::string(QS_SOURCE_DIR) + "/tests/fixtures/nav/scenes/" + mesh))
+            << mesh;
     EXPECT_EQ(bake("--check --all" + data).code, 0);
+
+    // A wider gate: only the gate's own mesh is stale.
+    std::string wider = scene;
+    wider.replace(wider.find("[8, 2, 0.5]"), 11, "[9, 2, 0.5]");
+    temp.write("scenes/NavCourse.json", wider);
+    r = bake("--check --all" + data);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("NavCourse.Gate.navmesh is stale"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("NavCourse.navmesh matches"), std::string::npos) << r.output;
 
     scene.replace(scene.find("[20, 2, 0.5]"), 12, "[24, 2, 0.5]"); // a longer wall
     temp.write("scenes/NavCourse.json", scene);
     r = bake("--check --all" + data);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.output.find("NavCourse.navmesh is stale"), std::string::npos) << r.output;
+
+    // A mesh name that is a path is refused.
+    std::string escaping = scene;
+    escaping.replace(escaping.find("\"ownMesh\": \"Gate\""), 17, "\"ownMesh\": \"../G\"");
+    temp.write("scenes/NavCourse.json", escaping);
+    r = bake("NavCourse" + data);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("asks for a mesh named '../G' (not a valid name)"), std::string::npos) << r.output;
 
     EXPECT_EQ(bake("NoSuchScene" + data).code, 1);
     EXPECT_EQ(bake("").code, 2);

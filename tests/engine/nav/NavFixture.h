@@ -1,7 +1,8 @@
 #pragma once
 // A runtime with a navigation world on the baked course of tests/fixtures/nav: a 40 × 40 m ground with a
 // wall (x from -10 to 10 at z = 2), a closed hut around (8, -8), a minefield marked not walkable around
-// (-8, -8), a cart left out of the bake at (-5, 9), the agent "Walker" at (0, 0, -5) and the switched-off
+// (-8, -8), a cart left out of the bake at (-5, 9), a gate (x from 11 to 19 at z = -15) baked only into the
+// course's mesh of its own NavCourse.Gate.navmesh, the agent "Walker" at (0, 0, -5) and the switched-off
 // agent "Sleeper".
 
 #include "core/GameObject.h"

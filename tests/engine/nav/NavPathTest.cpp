@@ -2,6 +2,7 @@
 // left out, and never into the ground enclosed by a closed shape.
 
 #include "NavFixture.h"
+#include "nav/NavMeshModifier.h"
 
 namespace qs::test {
 namespace {
@@ -91,6 +92,52 @@ TEST_F(NavPathTest, DestinationsOffTheMeshSnapInsideTheSearchBoxOrAreRefused) {
                       std::string::npos)
                 << log.lines()[0].text;
         }
+    }
+}
+
+TEST_F(NavPathTest, APartWithAMeshOfItsOwnStandsInThatMeshOnly) {
+    ASSERT_TRUE(loadCourse());
+    const Rect gate{11, -15.25f, 19, -14.75f};
+    auto way = [this](std::vector<Vec3>& corners) { return nav.findPath({15, 0, -18}, {15, 0, -12}, corners); };
+    // The scene's mesh leaves the gate out: the way through it is straight.
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(way(corners));
+    EXPECT_LT(pathLength(corners), 6.1f);
+    // Its own mesh is the scene's with the gate: the way goes round its west end (x 11 less the radius).
+    GameObject* part = rt.findByPath("Gate");
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(nav.useOwnMesh(*part)) << (log.lines().empty() ? "" : log.lines().back().text);
+    EXPECT_TRUE(nav.meshPath().ends_with("/NavCourse.Gate.navmesh")) << nav.meshPath();
+    ASSERT_TRUE(way(corners));
+    EXPECT_FALSE(crosses(corners, gate));
+    EXPECT_GT(pathLength(corners), 10);
+    EXPECT_EQ(errorLines(), 0u);
+
+    // A moved gate, a mesh name that is a path, a mesh that is missing: one line each, the mesh stays.
+    struct Refusal {
+        const char* name;
+        std::function<void(GameObject&)> edit;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"the gate moved", [](GameObject& g) { g.transform().setPosition({14, 1, -15}); }, "is stale"},
+        {"a path for a name", [](GameObject& g) { g.getComponent<NavMeshModifier>()->ownMesh = "../Gate"; },
+         "names no mesh of its own"},
+        {"no such mesh", [](GameObject& g) { g.getComponent<NavMeshModifier>()->ownMesh = "Door"; },
+         "NavCourse.Door.navmesh cannot be read"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(loadCourse());
+        GameObject* g = rt.findByPath("Gate");
+        ASSERT_NE(g, nullptr);
+        r.edit(*g);
+        log.clear();
+        EXPECT_FALSE(nav.useOwnMesh(*g));
+        ASSERT_EQ(errorLines(), 1u);
+        EXPECT_NE(log.lines().back().text.find(r.says), std::string::npos) << log.lines().back().text;
+        EXPECT_TRUE(nav.meshPath().ends_with("/NavCourse.navmesh")) << nav.meshPath();
+        EXPECT_TRUE(nav.hasMesh());
     }
 }
 

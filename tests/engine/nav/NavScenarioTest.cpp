@@ -27,6 +27,8 @@ set-destination Walker [0, 0, 8]
 expect-agent Walker pathPending true
 frames 30
 expect-agent Walker hasPath true
+expect-agent Walker remainingDistance > 20
+expect-agent Walker remainingDistance < 34
 expect-agent Walker destination [0, 0, 8] within 0.1
 print-agent Walker
 wait-arrived Walker 30
@@ -51,6 +53,9 @@ TEST_F(NavScenarioTest, FailingLinesSayWhatTheAgentDid) {
         {"expect-agent Walker position [5, 0, 5] within 0.5",
          "position of Walker: expected [5,0,5] within 0.5"},
         {"expect-agent Walker hasPath true", "hasPath of Walker: expected true, found false"},
+        {"expect-agent Walker remainingDistance > 1", "remainingDistance of Walker: expected > 1, found 0"},
+        {"expect-agent Walker remainingDistance < far", "expected a number after <"},
+        {"expect-agent Walker stopped > 1", "stopped is not a number"},
         {"wait-arrived Sleeper 1", "Sleeper did not arrive within 1"},
     };
     for (const Case& c : cases) {
