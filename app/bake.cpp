@@ -108,8 +108,8 @@ bool processScene(const Options& o, const std::string& scene, bool mustHaveMesh)
         const std::string& name = part->getComponent<qs::NavMeshModifier>()->ownMesh;
         if (!qs::NavMeshModifier::validMeshName(name) ||
             std::find(names.begin(), names.end(), name) != names.end()) {
-            std::fprintf(stderr, "quiverstone-bake: %s: '%s' asks for a mesh named '%s' (%s)\n", scene.c_str(),
-                         part->name().c_str(), name.c_str(),
+            std::fprintf(stderr, "quiverstone-bake: %s: '%s' asks for a mesh named '%s' (%s)\n",
+                         scene.c_str(), part->name().c_str(), name.c_str(),
                          qs::NavMeshModifier::validMeshName(name) ? "named twice" : "not a valid name");
             ok = false;
             continue;
@@ -166,7 +166,8 @@ bool bakeOrCheck(const Options& o, const qs::NavGeometry& geometry, const std::s
     // The game reads a mesh with checks Detour lacks: a mesh it would refuse is not written.
     qs::NavMeshData reread;
     if (!qs::decodeNavMesh(qs::encodeNavMesh(data), reread, error)) {
-        std::fprintf(stderr, "quiverstone-bake: %s: the baked mesh fails the game's checks (%s); not written\n",
+        std::fprintf(stderr,
+                     "quiverstone-bake: %s: the baked mesh fails the game's checks (%s); not written\n",
                      path.c_str(), error.c_str());
         return false;
     }

@@ -231,7 +231,8 @@ private:
         }
         // The client went away: nothing to answer.
         if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
-            ec == net::error::connection_reset || ec == http::error::partial_message || !parser_->got_some()) {
+            ec == net::error::connection_reset || ec == http::error::partial_message ||
+            !parser_->got_some()) {
             return drop();
         }
         begin();

@@ -93,7 +93,8 @@ bool expectAgent(ScenarioContext& ctx, const Words& w, std::string_view rest) {
         const std::string number = text.substr(2);
         char* end = nullptr;
         const double bound = std::strtod(number.c_str(), &end);
-        if (end == number.c_str() || *end != '\0') return ctx.fail("expected a number after " + text.substr(0, 1));
+        if (end == number.c_str() || *end != '\0')
+            return ctx.fail("expected a number after " + text.substr(0, 1));
         const Json& found = state[w[1]];
         if (!found.is_number()) return ctx.fail(w[1] + " is not a number");
         const double value = found.get<double>();
@@ -181,8 +182,9 @@ void registerNavScenarioCommands() {
     addScenarioCommand("expect-navmesh", {1, "expect-navmesh MESH [AGENTS]", expectNavMesh, true});
     addScenarioCommand("set-destination", {1, "set-destination OBJECT-PATH [X, Y, Z]", setDestination, true});
     addScenarioCommand("print-agent", {1, "print-agent OBJECT-PATH", printAgent, false});
-    addScenarioCommand("expect-agent",
-                       {2, "expect-agent OBJECT-PATH STATE JSON [within TOLERANCE] | > N | < N", expectAgent, true});
+    addScenarioCommand(
+        "expect-agent",
+        {2, "expect-agent OBJECT-PATH STATE JSON [within TOLERANCE] | > N | < N", expectAgent, true});
     addScenarioCommand("wait-arrived", {1, "wait-arrived OBJECT-PATH [SECONDS]", waitArrived, true});
 }
 

@@ -124,8 +124,8 @@ bool NavWorld::usePlacedMesh(std::span<const unsigned char> bytes, const std::st
     return switchToMesh(bytes, label, placed, "quiverstone-bake --placed");
 }
 
-bool NavWorld::switchToMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed,
-                            const std::string& bakeCommand) {
+bool NavWorld::switchToMesh(std::span<const unsigned char> bytes, const std::string& label,
+                            GameObject& placed, const std::string& bakeCommand) {
     const std::string keeps = mesh_ ? "agents keep walking on " + meshPath_ : "agents stay where they are";
     NavMeshData data;
     std::string error;
@@ -138,8 +138,8 @@ bool NavWorld::switchToMesh(std::span<const unsigned char> bytes, const std::str
     if (data.geometryHash != hashNavGeometry(geometry, NavBakeSettings{})) {
         log::error("navigation: " + label +
                    " is stale (baked for other geometry than the scene and its placed content have now; bake "
-                   "it again with " + bakeCommand + "); " +
-                   keeps);
+                   "it again with " +
+                   bakeCommand + "); " + keeps);
         return false;
     }
     const std::string previous = meshPath_;
@@ -162,8 +162,10 @@ bool NavWorld::useOwnMesh(GameObject& part) {
     const std::string path = scenePathStem_ + "." + name + ".navmesh";
     const std::optional<std::vector<std::uint8_t>> bytes = folders::readFile(path);
     if (!bytes) {
-        log::error("navigation: " + path + " cannot be read (bake it with quiverstone-bake); agents keep "
-                   "walking on " + (mesh_ ? meshPath_ : std::string("no mesh")));
+        log::error("navigation: " + path +
+                   " cannot be read (bake it with quiverstone-bake); agents keep "
+                   "walking on " +
+                   (mesh_ ? meshPath_ : std::string("no mesh")));
         return false;
     }
     return switchToMesh(*bytes, path, part, "quiverstone-bake");

@@ -60,7 +60,8 @@ public:
     bool usePlacedMesh(std::span<const unsigned char> bytes, const std::string& label, GameObject& placed);
     /// A part of the scene with a mesh of its own (`NavMeshModifier::ownMesh`, baked by quiverstone-bake with
     /// the scene's): switches to `<scene folder>/<Scene>.<ownMesh>.navmesh` as `usePlacedMesh` does, checked
-    /// against the scene's geometry followed by the part's. On any failure one line and the current mesh stays.
+    /// against the scene's geometry followed by the part's. On any failure one line and the current mesh
+    /// stays.
     bool useOwnMesh(GameObject& part);
     /// Drops the mesh; agents stay where they are.
     void clearMesh();

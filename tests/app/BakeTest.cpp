@@ -113,7 +113,8 @@ TEST(BakeTest, ABakeWritesAMeshThatTheCheckAcceptsUntilTheSceneChanges) {
     temp.write("scenes/NavCourse.json", escaping);
     r = bake("NavCourse" + data);
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("asks for a mesh named '../G' (not a valid name)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("asks for a mesh named '../G' (not a valid name)"), std::string::npos)
+        << r.output;
 
     EXPECT_EQ(bake("NoSuchScene" + data).code, 1);
     EXPECT_EQ(bake("").code, 2);

@@ -24,8 +24,8 @@ namespace qs::test {
 
 class TempPostgres {
 public:
-    /// Without `durable`, PostgreSQL runs with fsync off (a test's data need not survive a power cut); with it,
-    /// with PostgreSQL's own defaults, as a server's database runs (for benchmarks).
+    /// Without `durable`, PostgreSQL runs with fsync off (a test's data need not survive a power cut); with
+    /// it, with PostgreSQL's own defaults, as a server's database runs (for benchmarks).
     explicit TempPostgres(bool durable = false) : durable_(durable) { start(); }
     ~TempPostgres() {
         if (started_) run(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1");
@@ -81,9 +81,10 @@ private:
         // A port that was free a moment ago; a clash makes pg_ctl fail, and the next try takes another.
         for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
             port_ = freePort();
-            started_ = run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ +
-                           "/server.log -w -t 60 -o \"-k " + dir_ + " -p " + std::to_string(port_) +
-                           " -c listen_addresses=''" + (durable_ ? "" : " -c fsync=off") + "\" start >/dev/null 2>&1") == 0;
+            started_ =
+                run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -t 60 -o \"-k " +
+                    dir_ + " -p " + std::to_string(port_) + " -c listen_addresses=''" +
+                    (durable_ ? "" : " -c fsync=off") + "\" start >/dev/null 2>&1") == 0;
         }
         if (!started_) error_ = "PostgreSQL did not start: " + read(dir_ + "/server.log");
     }

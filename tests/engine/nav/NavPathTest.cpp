@@ -98,7 +98,9 @@ TEST_F(NavPathTest, DestinationsOffTheMeshSnapInsideTheSearchBoxOrAreRefused) {
 TEST_F(NavPathTest, APartWithAMeshOfItsOwnStandsInThatMeshOnly) {
     ASSERT_TRUE(loadCourse());
     const Rect gate{11, -15.25f, 19, -14.75f};
-    auto way = [this](std::vector<Vec3>& corners) { return nav.findPath({15, 0, -18}, {15, 0, -12}, corners); };
+    auto way = [this](std::vector<Vec3>& corners) {
+        return nav.findPath({15, 0, -18}, {15, 0, -12}, corners);
+    };
     // The scene's mesh leaves the gate out: the way through it is straight.
     std::vector<Vec3> corners;
     ASSERT_TRUE(way(corners));
@@ -120,7 +122,11 @@ TEST_F(NavPathTest, APartWithAMeshOfItsOwnStandsInThatMeshOnly) {
         const char* says;
     };
     const Refusal refusals[] = {
-        {"the gate moved", [](GameObject& g) { g.transform().setPosition({14, 1, -15}); }, "is stale"},
+        {"the gate moved",
+         [](GameObject& g) {
+             g.transform().setPosition({14, 1, -15});
+         },
+         "is stale"},
         {"a path for a name", [](GameObject& g) { g.getComponent<NavMeshModifier>()->ownMesh = "../Gate"; },
          "names no mesh of its own"},
         {"no such mesh", [](GameObject& g) { g.getComponent<NavMeshModifier>()->ownMesh = "Door"; },

@@ -1,6 +1,6 @@
-// libFuzzer target for the save file's reader, built and run by scripts/fuzz.sh save-file. Any input must give a
-// record or a reason, never a crash, a leak or undefined behaviour; what is read must also write and read
-// back to the same thing.
+// libFuzzer target for the save file's reader, built and run by scripts/fuzz.sh save-file. Any input must
+// give a record or a reason, never a crash, a leak or undefined behaviour; what is read must also write and
+// read back to the same thing.
 
 #include "state/GameDataFormat.h"
 
