@@ -111,6 +111,8 @@ def gun_model(i, g):
     details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
         label("Name", g["name"], [0, 250], [600, 50], 40),
+        # A dark plate keeps the line readable against the bright sky behind the stand.
+        box("LinePlate", [0, 205], [760, 34], "#000000AA"),
         label("Line", f"Damage {g['damage']}  -  magazine {g['clip']}  -  spare {g['spare']}  -  zoom {g['zoom']}x"
                       f"  -  stability {g['stability']}", [0, 205], [900, 30], 20, "#DDDDDD"),
     ]}
