@@ -13,6 +13,8 @@
 #include "nav/NavWorld.h"
 #include "physics/Collider.h"
 
+#include "support/OursAgainstRaw.h"
+
 #include <benchmark/benchmark.h>
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourCrowd.h>
@@ -29,30 +31,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr float kHalfMap = 200; // a 400 × 400 m map
 constexpr float kDt = 1.0f / 60.0f;
 
-template <class Ours, class Raw>
-void compare(benchmark::State& state, int callsPerBatch, Ours&& ours, Raw&& raw, const char* unit) {
-    double oursSeconds = 0, rawSeconds = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        raw();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
-        ++batches;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-    }
-    const double calls = static_cast<double>(batches) * callsPerBatch;
-    state.counters[std::string("ours_us_per_") + unit] = oursSeconds / calls * 1e6;
-    state.counters[std::string("raw_us_per_") + unit] = rawSeconds / calls * 1e6;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
-}
+using qs::bench::oursAgainstRaw;
 
 /// The map: flat ground with 50 boxes (crates and huts) on it, baked once per run.
 struct Map {
@@ -134,7 +116,7 @@ void BM_MeshLoad(benchmark::State& state) {
     qs::Runtime rt;
     qs::NavWorld nav(rt);
     if (!nav.loadMesh(map.path, map.data.geometryHash)) return state.SkipWithError("the map does not load");
-    compare(
+    oursAgainstRaw(
         state, 1,
         [&] {
             // Loaded and dropped, as the raw side does, so that neither reuses the other's memory.
@@ -203,7 +185,7 @@ void BM_PathQuery(benchmark::State& state) {
     std::vector<qs::Vec3> corners;
     std::size_t i = 0, j = 0;
     constexpr int kBatch = 64;
-    compare(
+    oursAgainstRaw(
         state, kBatch,
         [&] {
             for (int k = 0; k < kBatch; ++k, ++i)
@@ -291,7 +273,7 @@ void BM_Crowd(benchmark::State& state) {
     }
 
     constexpr int kFrames = 10;
-    compare(
+    oursAgainstRaw(
         state, kFrames,
         [&] {
             for (int f = 0; f < kFrames; ++f) {

@@ -11,6 +11,8 @@
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
 
+#include "support/OursAgainstRaw.h"
+
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -23,7 +25,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr float kHalfArea = 100; // scenes fill a 200 × 200 square
 
 btVector3 bt(qs::Vec3 v) {
@@ -78,31 +79,7 @@ qs::MeshCollider* addGround(qs::Runtime& rt) {
     return m;
 }
 
-/// Runs `ours` and `raw` in alternating batches for as long as the benchmark wants, and reports the cost of
-/// one call of each (`unit` calls per batch) and our cost as a ratio to raw Bullet.
-/// `between` runs after each pair of batches, outside the measured time.
-template <class Ours, class Raw, class Between>
-void compare(benchmark::State& state, int callsPerBatch, Ours&& ours, Raw&& raw, const char* unit,
-             Between&& between) {
-    double oursSeconds = 0, rawSeconds = 0;
-    std::int64_t batches = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        ours();
-        auto t1 = Clock::now();
-        raw();
-        auto t2 = Clock::now();
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(t2 - t1).count();
-        ++batches;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-        between();
-    }
-    const double calls = static_cast<double>(batches) * callsPerBatch;
-    state.counters[std::string("ours_us_per_") + unit] = oursSeconds / calls * 1e6;
-    state.counters[std::string("raw_us_per_") + unit] = rawSeconds / calls * 1e6;
-    state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
-}
+using qs::bench::oursAgainstRaw;
 
 // [SECTION] raycasts ---------------------------------------------------------------------------------------
 
@@ -137,7 +114,7 @@ void BM_Raycast(benchmark::State& state) {
         r = {{across(rng), 1, across(rng)}, qs::Vec3{unit(rng), unit(rng) * 0.3f, unit(rng)}.normalized()};
     const float length = 100;
     int hitsOurs = 0, hitsRaw = 0;
-    compare(
+    oursAgainstRaw(
         state, static_cast<int>(rays.size()),
         [&] {
             qs::RaycastHit hit;
@@ -223,7 +200,7 @@ void BM_CharacterMoves(benchmark::State& state) {
         float a = (frame + i * 7) * 0.05f;
         return qs::Vec3{std::cos(a) * 0.05f, -0.05f, std::sin(a) * 0.05f};
     };
-    compare(
+    oursAgainstRaw(
         state, count,
         [&] {
             for (int i = 0; i < count; ++i)
@@ -482,7 +459,7 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
                                   qs::QueryTriggers::Ignore);
         }
     };
-    compare(
+    oursAgainstRaw(
         state, 1, oursFrame, [&] { raw.frame(count, side, frame); }, "frame", [&] { ++frame; });
     state.counters["colliders"] = static_cast<double>(world.colliderCount());
     state.counters["ours_hits"] = hits;

@@ -160,69 +160,71 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
     return m;
 }
 
-void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats& stats) {
+template <class Begin, class DrawBody>
+void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin,
+                               DrawBody&& drawBody) {
     bool first = true;
     for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
         if (!r->enabled()) continue;
-        std::shared_ptr<const anim::SkinnedModel> model = r->sharedModel();
-        if (!model || model->indices.empty() || model->joints.size() > anim::kMaxJoints) continue;
+        std::shared_ptr<const anim::SkinnedModel> shared = r->sharedModel();
+        if (!shared || shared->indices.empty() || shared->joints.size() > anim::kMaxJoints) continue;
         if (first) {
             first = false;
-            glUseProgram(program_);
-            glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProjection"), 1, GL_FALSE,
-                               l.viewProjection.m);
-            setVec3(program_, "uLightDirection", l.lightDirection);
-            setVec3(program_, "uLightColor", l.lightColor);
-            setVec3(program_, "uSkyTop", l.skyTop);
-            setVec3(program_, "uSkyHorizon", l.skyHorizon);
-            glUniform1f(glGetUniformLocation(program_, "uAmbient"), l.ambient);
-            setVec3(program_, "uCameraPosition", l.cameraPosition);
-            glUniform1f(glGetUniformLocation(program_, "uFogDensity"), l.fogDensity);
-            glUniformMatrix4fv(glGetUniformLocation(program_, "uLightViewProjection"), 1, GL_FALSE,
-                               l.lightViewProjection.m);
-            glUniform1f(glGetUniformLocation(program_, "uGain"), l.gain);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, l.shadowMap);
-            glActiveTexture(GL_TEXTURE0);
+            begin();
         }
-        GpuModel& gpu = upload(model);
+        GpuModel& gpu = upload(shared);
         const Transform& t = r->transform();
         Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
         const std::vector<Mat4>& skin = r->skinMatrices();
-        glUniformMatrix4fv(modelLocation_, 1, GL_FALSE, world.m);
-        glUniformMatrix4fv(jointsLocation_, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
-        glUniform4f(tintLocation_, r->color.r, r->color.g, r->color.b, r->color.a);
-        glBindVertexArray(gpu.vao);
-        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.instances;
-        stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+        glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
+        glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
+        drawBody(*r, gpu);
     }
 }
 
+void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats& stats) {
+    auto begin = [&] {
+        glUseProgram(program_);
+        glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProjection"), 1, GL_FALSE,
+                           l.viewProjection.m);
+        setVec3(program_, "uLightDirection", l.lightDirection);
+        setVec3(program_, "uLightColor", l.lightColor);
+        setVec3(program_, "uSkyTop", l.skyTop);
+        setVec3(program_, "uSkyHorizon", l.skyHorizon);
+        glUniform1f(glGetUniformLocation(program_, "uAmbient"), l.ambient);
+        setVec3(program_, "uCameraPosition", l.cameraPosition);
+        glUniform1f(glGetUniformLocation(program_, "uFogDensity"), l.fogDensity);
+        glUniformMatrix4fv(glGetUniformLocation(program_, "uLightViewProjection"), 1, GL_FALSE,
+                           l.lightViewProjection.m);
+        glUniform1f(glGetUniformLocation(program_, "uGain"), l.gain);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, l.shadowMap);
+        glActiveTexture(GL_TEXTURE0);
+    };
+    eachBody(runtime, jointsLocation_, modelLocation_, begin,
+             [&](SkinnedMeshRenderer& r, const GpuModel& gpu) {
+                 glUniform4f(tintLocation_, r.color.r, r.color.g, r.color.b, r.color.a);
+                 glBindVertexArray(gpu.vao);
+                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+                 ++stats.drawCalls;
+                 ++stats.instances;
+                 stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+             });
+}
+
 void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats) {
-    bool first = true;
-    for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
-        if (!r->enabled()) continue;
-        std::shared_ptr<const anim::SkinnedModel> model = r->sharedModel();
-        if (!model || model->indices.empty() || model->joints.size() > anim::kMaxJoints) continue;
-        if (first) {
-            first = false;
-            glUseProgram(depthProgram_);
-            glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
-                               lightViewProjection.m);
-        }
-        GpuModel& gpu = upload(model);
-        const Transform& t = r->transform();
-        Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
-        const std::vector<Mat4>& skin = r->skinMatrices();
-        glUniformMatrix4fv(depthModelLocation_, 1, GL_FALSE, world.m);
-        glUniformMatrix4fv(depthJointsLocation_, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
-        glBindVertexArray(gpu.vao);
-        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.shadowDrawCalls;
-    }
+    auto begin = [&] {
+        glUseProgram(depthProgram_);
+        glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
+                           lightViewProjection.m);
+    };
+    eachBody(runtime, depthJointsLocation_, depthModelLocation_, begin,
+             [&](SkinnedMeshRenderer&, const GpuModel& gpu) {
+                 glBindVertexArray(gpu.vao);
+                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+                 ++stats.drawCalls;
+                 ++stats.shadowDrawCalls;
+             });
 }
 
 } // namespace qs

@@ -57,6 +57,12 @@ private:
         GLsizei indexCount = 0;
     };
     GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
+    /// For every drawable body (enabled, with a model of at most the joints the shader holds): uploads its
+    /// model, sets its skinning matrices and world matrix on the uniforms `joints` and `model`, and calls
+    /// `drawBody(renderer, gpu model)`. `begin()` runs once, before the first body, and not at all without
+    /// one.
+    template <class Begin, class DrawBody>
+    void eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin, DrawBody&& drawBody);
 
     GLuint program_ = 0, depthProgram_ = 0;
     GLint jointsLocation_ = -1, modelLocation_ = -1, tintLocation_ = -1;

@@ -7,10 +7,9 @@
 //     if (!db.running()) GTEST_SKIP() << db.error();
 //     store = liveops::openInstallStore(db.url(), error);
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/RawHttp.h"
+
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,7 +79,7 @@ private:
         }
         // A port that was free a moment ago; a clash makes pg_ctl fail, and the next try takes another.
         for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
-            port_ = freePort();
+            port_ = closedPort(); // free now; the server takes it
             started_ =
                 run(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -t 60 -o \"-k " +
                     dir_ + " -p " + std::to_string(port_) + " -c listen_addresses=''" +
@@ -108,20 +107,6 @@ private:
             }
         }
         return best;
-    }
-
-    static int freePort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        int port = 0;
-        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
-        if (fd >= 0) ::close(fd);
-        return port;
     }
 
     static std::string read(const std::string& file) {
