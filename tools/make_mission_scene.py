@@ -201,7 +201,7 @@ PLANS = [
     dict(mover=2, mover_speed=1.2, spin=2, civ=2),                                                # 7
     dict(wander=4, wander_speed=2.0, wander_area=14, mines=2, civ=2, need=2),                     # 8
     dict(runner=1, hurdles=True, patrol=1, civ=3),                                                # 9
-    dict(rings=True, flee=2, civ=2),                                                              # 10
+    dict(rings=(3, 4.0), flee=1, civ=2, need=0),                                                  # 10
     dict(prisoner=2, patrol=2, patrol_speed=1.4, civ=3),                                          # 11
     dict(guard=3, backward=1, civ=3),                                                             # 12
     dict(wander=2, wander_speed=2.4, flee=1, drop=True, civ=4, near=True),                        # 13
@@ -211,7 +211,7 @@ PLANS = [
     dict(patrol=3, patrol_speed=1.8, guard=2, backward=2, civ=5, near=True),                      # 17
     dict(flee=3, drop=True, civ=5),                                                               # 18
     dict(prisoner=3, flee=2, civ=4),                                                              # 19
-    dict(rings=True, runner=2, spin=3, civ=5),                                                    # 20
+    dict(rings=(4, 3.0), spin=3, civ=5, need=0),                                                  # 20
     dict(wander=5, wander_speed=3.0, wander_area=16, mines=2, civ=5, near=True, need=3),           # 21
     dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
@@ -488,9 +488,12 @@ def feature_spinners(lv):
 
 
 def feature_rings(lv):
-    """A courier drone flies a course of twelve rings; the twelfth completes the mission."""
+    """A courier drone flies a course of twelve rings; the twelfth completes the mission. Gunmen stand under the
+    course and fire on the drone while it is within their range; it holds still under fire, so only the
+    player's shots let it through, and enough hits bring it down."""
     if not lv.plan.get("rings"):
         return
+    gunmen, interval = lv.plan["rings"]
     center, radius, height = [0, 0, 40], 38, 14
     points = []
     for i in range(12):
@@ -507,13 +510,31 @@ def feature_rings(lv):
                 "components": [{"type": "BoxCollider", "fields": {"size": [5, 5, 1.5], "isTrigger": True}}],
                 "children": [{"name": f"Bar{j}", "transform": {"position": p, "scale": s}, "components": [
                     {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#E04040"}}]} for j, (p, s) in enumerate(bars)]})
-    lv.add({"name": "Drone", "transform": {"position": rounded(points[-1])}, "components": [
+    drone = lv.id("drone")
+    arms = [{"name": f"Arm{j}", "transform": {"position": [0, 0, 0], "rotation": [0, 45 + 90 * j, 0], "scale": [0.2, 0.15, 2.4]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303840"}}]} for j in range(2)]
+    rotors = [{"name": f"Rotor{j}", "transform": {"position": [0.85 * sx, 0.15, 0.85 * sz], "scale": [0.9, 0.05, 0.9]},
+               "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#C8D0D8"}}]}
+              for j, (sx, sz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)])]
+    body = {"name": "Body", "transform": {"scale": [0.9, 0.4, 0.9]},
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#F0A020"}}]}
+    lv.add({"name": "Drone", "id": drone, "transform": {"position": rounded(points[-1])}, "components": [
         {"type": "SphereCollider", "fields": {"radius": 0.8, "isTrigger": True}},
         {"type": "WalkHandle", "fields": {"patrolPoints": route, "patrolWalkSpeed": 13, "isFarword": True,
                                           "delayAtPatrolPointMin": 0, "delayAtPatrolPointMax": 0}},
         {"type": "trigger"},
-        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#202830"}}],
-        "children": []})
+        {"type": "CourierDrone"}],
+        "children": [body] + arms + rotors})
+    # Gunmen outside the circle, spread round it so that no two have the drone in range at once; each stands
+    # watch on a short beat.
+    for k in range(gunmen):
+        a = math.radians(35 + 360 * k / gunmen)
+        spot = [center[0] + (radius + 6) * math.sin(a), 0, center[2] - (radius + 6) * math.cos(a)]
+        beat = lv.route(f"Watch{k + 1}", [spot, [spot[0] + 2 * math.cos(a), 0, spot[2] + 2 * math.sin(a)]])
+        lv.instance("Gunman", "PatrolTarget", spot, 0, patrol_override(beat, 0.8, (3, 6)), tag=None) \
+            .setdefault("components", []).append(
+                {"type": "DroneGunner", "fields": {"drone": ref(drone, "CourierDrone"), "range": 20,
+                                                   "interval": interval, "damage": 4}})
 
 
 FEATURES = [feature_patrol, feature_wander, feature_spawner, feature_generators, feature_flee, feature_runners,
@@ -538,13 +559,13 @@ def objective(n):
     """The level's short help: what to do."""
     p = PLANS[n - 1]
     need, _ = level(n)
-    parts = [f"Take out {need} target{'s' if need > 1 else ''}."]
+    parts = [f"Take out {need} target{'s' if need > 1 else ''}."] if need > 0 else []
     if p.get("runner") or p.get("mover") or p.get("flee") or p.get("generator"):
         parts.append("Stop them before they reach the escape.")
     if p.get("prisoner"):
         parts.append("No prisoner may get away.")
     if p.get("rings"):
-        parts.append("Cover the drone through its twelve rings.")
+        parts.append("Cover the courier drone through its twelve rings: shoot the gunmen who fire on it.")
     parts.append("Do not hit civilians.")
     return " ".join(parts)
 

@@ -20,6 +20,9 @@ struct HudInfo {
     int targetsNeeded = -1;
     /// Metres to the point the last scoring shot struck; negative hides it.
     float lastHitDistance = -1;
+    /// A line about the mission's own state ("Drone 80%   Rings 5/12"), shown under the targets; empty hides
+    /// it.
+    std::string status;
     /// A short notice ("Headshot +150"), shown until `noticeSeconds` (unscaled) run out.
     std::string notice;
     float noticeSeconds = 0;

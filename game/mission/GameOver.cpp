@@ -72,7 +72,9 @@ void GameOver::failure() {
     LevelReward = 0;
     show(LevelfailedDialouge, true);
     show(summary, true);
-    setText(levelfailedtxt, innocent ? "You killed Innocent Person" : "Target Escaped");
+    setText(levelfailedtxt, innocent    ? "You killed Innocent Person"
+                            : droneLost ? "The drone was shot down"
+                                        : "Target Escaped");
     SingltonClass* holder = SingltonClass::Instance.get();
     if (holder) {
         GameData& r = holder->data;
@@ -85,6 +87,7 @@ void GameOver::failure() {
     }
     setText(LevelRewardText, std::to_string(LevelReward));
     innocent = false;
+    droneLost = false;
     mission::displayAds();
 }
 

@@ -14,6 +14,8 @@ public:
     static inline bool levelfail = false;
     /// The failure was a civilian kill.
     static inline bool innocent = false;
+    /// The failure was the courier drone of a ring course shot down.
+    static inline bool droneLost = false;
     /// The mission's score at completion by kills; paid out as cash.
     static inline int Score = 0;
     /// Longest scoring shot of that mission.

@@ -32,6 +32,7 @@ void registerMissionTypes() {
     statics.add("GameOver.leveldone", &GameOver::leveldone);
     statics.add("GameOver.levelfail", &GameOver::levelfail);
     statics.add("GameOver.innocent", &GameOver::innocent);
+    statics.add("GameOver.droneLost", &GameOver::droneLost);
     statics.add("GameOver.Score", &GameOver::Score);
     statics.add("GameOver.BestDistance", &GameOver::BestDistance);
     statics.add("GameOver.Levelscore", &GameOver::Levelscore);
