@@ -21,8 +21,121 @@ import scenery  # noqa: E402  the looks: settings, per-level scenery, target mar
 
 LEVELS = 30
 
-PLACES = ["the harbour", "the old mill", "the rail yard", "the embassy", "the mountain pass", "the market"]
-NAMES = ["Viktor Rask", "Dmitri Kovac", "Lena Ortiz", "Samir Haddad", "Ivo Brandt", "Marko Petrov"]
+# The briefing of each level: the target's name, "he" or "she", where, and the story. {need} (or {Need} at the
+# start of a sentence) is the number of target kills the level needs, {gunmen} the gunmen of a ring course,
+# written as words. Places follow the level's setting (tools/scenery.py: six levels each in a desert town, a
+# harbour, a snowy village, city rooftops and a forest). The sky follows the player's clock, so no story names
+# a time of day.
+BRIEFINGS = [
+    ("Yusuf Darrow", "he", "Qasr Tamir, the caravan road",
+     "Yusuf Darrow buys rifles in Qasr Tamir and walks the caravan road with one bodyguard, stopping at every "
+     "corner to look around. {Need} shots, {need} targets: Darrow and the man who guards him. A water carrier "
+     "comes and goes by the well; keep your aim off that path."),
+    ("Amira Sayed", "she", "Qasr Tamir, the spice market",
+     "Amira Sayed pays the bandits who raid the desert road, and she is in the spice market with her lieutenant. "
+     "Neither keeps still: they drift between the stalls without a pattern. {Need} targets. One shopper is "
+     "still about."),
+    ("Tomas Vell", "he", "Qasr Tamir, the windmill terrace",
+     "Tomas Vell's couriers carry his letters along the windmill terrace, pausing only a few seconds at each "
+     "turn. Take out all {need} of them before the letters leave town. Two townsfolk walk the terrace as well."),
+    ("Rhea Castell", "she", "Qasr Tamir, the old barracks",
+     "Rhea Castell holds the old barracks and sends out a fresh gunman whenever one falls. {Need} must go down "
+     "before she runs out of them. They only show themselves once you are in position."),
+    ("Idris Kane", "he", "Qasr Tamir, the north gate",
+     "Idris Kane keeps a lookout wandering the square and a runner waiting by the north gate. The runner stands "
+     "still for a while, then makes for the escape, and sprints the moment you fire. {Need} targets: the runner "
+     "and the lookout."),
+    ("Selma Ruiz", "she", "Qasr Tamir, the date groves",
+     "Selma Ruiz is smuggling {need} fighters out through the date groves, one at a time. Each walks a route "
+     "through the trees and bolts for the far road once shooting starts. None may reach it."),
+    ("Anton Greaves", "he", "Port Halvard, the fish quay",
+     "Anton Greaves has sent {need} couriers down the fish quay, walking straight for the boats beyond the "
+     "windmills. They do not stop and they do not turn back. Both must fall before they reach the water."),
+    ("Nadia Brook", "she", "Port Halvard, the container yard",
+     "Nadia Brook's crew has mined the container yard and roams between the charges: four of them on the ground. "
+     "{Need} confirmed kills end it. A crew member who steps on a mine is gone, but that counts as no kill."),
+    ("Corin Mast", "he", "Port Halvard, the rope walk",
+     "Corin Mast has a runner ready to vault the hurdles of the rope walk to the slipway, and a guard patrolling "
+     "behind. {Need} targets: the runner and the guard. Three dockers are at work nearby."),
+    ("Ruben Kask", "he", "Port Halvard, above the harbour",
+     "Our courier drone must fly twelve rings above the harbour, and Ruben Kask has posted {gunmen} gunmen under "
+     "its course. The drone holds still when they open fire; take each one out and it flies on. His lookout by "
+     "the sheds runs for the escape once you shoot, so stop that one too."),
+    ("Lotte Harmsen", "she", "Port Halvard, the customs shed",
+     "Lotte Harmsen's {need} guards walk the customs shed with two prisoners in tow. Drop both guards. The "
+     "prisoners will try to slip away once shooting starts, and none of them may reach the boats."),
+    ("Piet Olsen", "he", "Port Halvard, the sea wall",
+     "Piet Olsen's {need} guards walk the sea wall without a break, one of them backwards to watch the road. "
+     "Take out all of them. Three fishermen mend their nets below the wall."),
+    ("Greta Lind", "she", "Kaltbrunn, the frozen square",
+     "Greta Lind meets two of her fighters in the frozen square of Kaltbrunn, among four villagers. At the first "
+     "shot she runs for the pick-up truck at the edge of the village. {Need} targets: Lind and both fighters."),
+    ("Oskar Brandt", "he", "Kaltbrunn, the sawmill lane",
+     "Oskar Brandt sends his men down the sawmill lane in pairs, {need} in all, mixed in with villagers on their "
+     "way to the mill. Each one runs for the far gate once shooting starts. Mind the passers-by."),
+    ("Vera Koss", "she", "Kaltbrunn, the ice fields",
+     "Vera Koss keeps a camp on the ice fields and sends out new sentries as fast as you drop them. {Need} kills "
+     "end it. She has laid two mines, and a sentry lost to a mine is no kill."),
+    ("Henrik Aas", "he", "Kaltbrunn, the ski jump",
+     "Henrik Aas has two runners ready to vault the fences below the ski jump, and a third man walking straight "
+     "for the escape. {Need} targets, all heading the same way."),
+    ("Ilse Maren", "she", "Kaltbrunn, the church walls",
+     "Ilse Maren's patrol of three circles the church while two of her guards walk the church walls. {Need} "
+     "targets in all, and five villagers walk among them."),
+    ("Jonas Frey", "he", "Kaltbrunn, the lower bridge",
+     "Jonas Frey and two of his men wait calmly by the lower bridge for a truck. At the first shot all {need} "
+     "run for the pick-up point. None may get there."),
+    ("Clara Voss", "she", "Marbury, the rail terminus",
+     "Clara Voss and her deputy are moving three prisoners through the rail terminus. {Need} targets: Voss and the "
+     "deputy. When the shooting starts everyone runs, and no prisoner may get away."),
+    ("Dario Pell", "he", "Marbury, below the tower blocks",
+     "Dario Pell has {gunmen} gunmen in the streets below the tower blocks, waiting for our courier drone to fly "
+     "its twelve rings. Any of them with the drone in range stops it cold and shoots. Clear all of them and the "
+     "drone gets through."),
+    ("Mira Sokol", "she", "Marbury, the car park",
+     "Mira Sokol's five gunmen roam the car park among shoppers, and two mines lie between the cars. {Need} kills "
+     "are enough to break up her crew."),
+    ("Felix Arden", "he", "Marbury, the market arcade",
+     "Felix Arden feeds five men through the market arcade, two at a time, and keeps a runner by the exit. {Need} "
+     "targets, and each one runs once the shooting starts."),
+    ("Sanne Ruud", "she", "Marbury, the depot yard",
+     "Sanne Ruud holds the depot yard and calls up more guns as soon as you are in place. {Need} kills end it. "
+     "Two prisoners are kept in the yard; do not let them be driven off."),
+    ("Viktor Hale", "he", "Marbury, the overpass",
+     "Viktor Hale's three couriers walk the overpass straight for the escape, while two of his guards pace beside "
+     "them. {Need} targets, and the couriers never stop."),
+    ("Katya Renn", "she", "Elder Hollow, the logging camp",
+     "Katya Renn's four sentries patrol the logging camp, and two of her messengers wait for a pick-up truck. The "
+     "messengers break for the truck at the first shot, but they start far from it. {Need} targets among six "
+     "woodcutters."),
+    ("Bram Tolle", "he", "Elder Hollow, the forest track",
+     "Bram Tolle has {need} runners ready to vault the fallen logs on the forest track. Hikers pass along the "
+     "track all the while; only the runners are yours."),
+    ("Hanna Strid", "she", "Elder Hollow, the hunting lodge",
+     "Hanna Strid moves {need} fighters past the hunting lodge, three at a time, each one bolting for the far "
+     "gate when the shooting starts. Seven people from the village are out on the same paths."),
+    ("Lukas Benn", "he", "Elder Hollow, the river ford",
+     "Lukas Benn and three of his men guard two prisoners at the river ford. At the first shot they all run for "
+     "the pick-up truck. {Need} targets, and neither prisoner may reach the truck."),
+    ("Ada Quist", "she", "Elder Hollow, the quarry",
+     "Ada Quist's people hold the quarry: five roam its floor between two mines and two guards walk the rim. "
+     "{Need} kills end it, and eight quarry workers are still about."),
+    ("Emil Sarr", "he", "Elder Hollow, the dam",
+     "Emil Sarr is at the dam with all he has left: two patrols, two runners, a courier walking for the escape and "
+     "two fighters who will flee. {Need} targets, eight workers, one last job."),
+]
+
+NUMBER_WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                "twelve"]
+
+
+def briefing(n, need):
+    """Level n's target name, location and story, its counts written in."""
+    name, _, place, story = BRIEFINGS[n - 1]
+    rings = PLANS[n - 1].get("rings")
+    words = {"need": NUMBER_WORDS[need], "Need": NUMBER_WORDS[need].capitalize(),
+             "gunmen": NUMBER_WORDS[rings[0]] if rings else ""}
+    return name, place, story.format(**words)
 
 
 def ref(id_, component=None, path=None):
@@ -560,12 +673,12 @@ def objective(n):
     p = PLANS[n - 1]
     need, _ = level(n)
     parts = [f"Take out {need} target{'s' if need > 1 else ''}."] if need > 0 else []
-    if p.get("runner") or p.get("mover") or p.get("flee") or p.get("generator"):
-        parts.append("Stop them before they reach the escape.")
-    if p.get("prisoner"):
-        parts.append("No prisoner may get away.")
     if p.get("rings"):
         parts.append("Cover the courier drone through its twelve rings: shoot the gunmen who fire on it.")
+    if p.get("runner") or p.get("mover") or p.get("flee") or p.get("generator"):
+        parts.append("Stop anyone who runs before they reach the escape.")
+    if p.get("prisoner"):
+        parts.append("No prisoner may get away.")
     parts.append("Do not hit civilians.")
     return " ".join(parts)
 
@@ -615,12 +728,10 @@ def scene():
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
-        name = NAMES[n % len(NAMES)]
-        place = PLACES[(n * 7) % len(PLACES)]
-        stories.append(f"Mission {n}. {name} meets his contacts at {place} today. Intelligence puts "
-                       f"{count} armed men there. Find them through the scope and end the meeting.")
+        name, place, story = briefing(n, count)
+        stories.append(story)
         names.append(name)
-        places.append(place.capitalize())
+        places.append(place)
 
     mission = {
         "name": "Mission", "id": "mission",
