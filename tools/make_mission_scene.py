@@ -329,7 +329,7 @@ PLANS = [
     dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
     dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
-    dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, civ=6, near=True),                        # 25
+    dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, flee_to="FarNorth", flee_speed=2.8, civ=6, near=True),  # 25
     dict(runner=3, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
     dict(generator=(6, 3), civ=7, near=True),                                                     # 27
     dict(flee=4, prisoner=2, drop=True, civ=7, near=True),                                        # 28
@@ -504,9 +504,9 @@ def feature_flee(lv):
     count, prisoners = p.get("flee", 0), p.get("prisoner", 0)
     if not count and not prisoners:
         return
-    escape = escape_volume(lv, "NorthEast", tag="Untagged", drop=p.get("drop", False))
+    escape = escape_volume(lv, p.get("flee_to", "NorthEast"), tag="Untagged", drop=p.get("drop", False))
     run_to = {"component": "NavController", "fields": {"target": ref(escape, "Transform")}}
-    speed = {"component": "NavMeshAgent", "fields": {"speed": 3.0 + 1.5 * lv.difficulty}}
+    speed = {"component": "NavMeshAgent", "fields": {"speed": p.get("flee_speed", 3.0 + 1.5 * lv.difficulty)}}
     for k in range(count + prisoners):
         center = [-8 + 7 * k, 0, 14 - 3 * (k % 2)]
         route = lv.route(f"Flee{k + 1}", loop(center, 3, 3, k))
