@@ -826,21 +826,20 @@ def result_scene():
 
     # Reward, level score and balance are written by both outcomes: they sit beside the two panels, in a group
     # that the result screen shows with either panel (with neither, no stale "0" or "$0" is on screen).
+    def row(key, id_, caption, y):
+        return [label(key + "Label", None, caption, [-150, y]), label(key, id_, "", [150, y])]
+
     complete = panel("LevelComplete", "complete", "#10301ACC", [
-        label("Title", None, "Mission complete", [0, 250], 44),
-        label("DistanceLabel", None, "Best distance", [-150, 150]), label("Distance", "distance", "0", [150, 150]),
-        label("DiamondsLabel", None, "Diamonds", [-150, 100]), label("Diamonds", "diamonds", "0", [150, 100]),
-    ])
+        label("Title", None, "Mission complete", [0, 260], 44)]
+        + row("Distance", "distance", "Best distance", 190) + row("Diamonds", "diamonds", "Diamonds", 150))
     failed = panel("LevelFailed", "failed", "#301010CC", [
-        label("Title", None, "Mission failed", [0, 250], 44),
-        label("Why", "why", "", [0, 180], 30),
-        label("TotalLabel", None, "Total score", [-150, 100]), label("Total", "total", "0", [150, 100]),
-    ])
-    summary = {"name": "Summary", "id": "summary", "active": False, "children": [
-        label("RewardLabel", None, "Reward", [-150, 0]), label("Reward", "reward", "", [150, 0]),
-        label("LevelScoreLabel", None, "Level score", [-150, -50]), label("LevelScore", "levelscore", "", [150, -50]),
-        label("BalanceLabel", None, "Balance", [-150, -100]), label("Balance", "balance", "", [150, -100]),
-    ]}
+        label("Title", None, "Mission failed", [0, 260], 44), label("Why", "why", "", [0, 200], 30)]
+        + row("Total", "total", "Total score", 150))
+    # The mission's record and the money: shown with either panel.
+    summary = {"name": "Summary", "id": "summary", "active": False, "children":
+               row("Reward", "reward", "Reward", 100) + row("Shots", "shots", "Shots", 60)
+               + row("HitRate", "hitrate", "Hit rate", 20) + row("Time", "time", "Time", -20)
+               + row("LevelScore", "levelscore", "Level score", -60) + row("Balance", "balance", "Balance", -100)}
     buttons = [
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),
@@ -853,6 +852,7 @@ def result_scene():
         "LevelRewardText": ref("reward", "Text"), "DistanceText": ref("distance", "Text"),
         "TotalscoreText": ref("total", "Text"), "TotalBalance": ref("balance", "Text"),
         "diamondrewardText": ref("diamonds", "Text"), "nextbutton": ref("next"), "Loading": ref("loading"),
+        "ShotsText": ref("shots", "Text"), "HitRateText": ref("hitrate", "Text"), "TimeText": ref("time", "Text"),
         "summary": ref("summary"),
         "diamondreward": 5}}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],

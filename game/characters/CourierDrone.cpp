@@ -5,6 +5,7 @@
 #include "mission/DamageManager.h"
 #include "mission/GameOver.h"
 #include "mission/MissionTriggers.h"
+#include "mission/ScoreManager.h"
 
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -89,6 +90,7 @@ void CourierDrone::takeHit(int damage) {
     hp = std::max(0, hp - std::max(damage, 0));
     if (hp > 0) return;
     qs::log::info("courier: shot down");
+    ScoreManager::settleMission();
     holdCourse(true);
     // A falling drone passes no more rings.
     if (auto* counter = gameObject().getComponent<trigger>()) counter->setEnabled(false);

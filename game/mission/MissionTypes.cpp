@@ -37,4 +37,7 @@ void registerMissionTypes() {
     statics.add("GameOver.BestDistance", &GameOver::BestDistance);
     statics.add("GameOver.Levelscore", &GameOver::Levelscore);
     statics.add("GameOver.LevelReward", &GameOver::LevelReward);
+    statics.add("GameOver.Shots", &GameOver::Shots);
+    statics.add("GameOver.Hits", &GameOver::Hits);
+    statics.add("GameOver.MissionSeconds", &GameOver::MissionSeconds);
 }

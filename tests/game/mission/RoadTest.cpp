@@ -120,7 +120,7 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->balance, live.balance);
     EXPECT_EQ(saved->levelsUnlocked, 2);
-    run("expect-text Canvas/Summary/Balance $" + std::to_string(live.balance) + "\n");
+    run("expect-text Canvas/Summary/Balance " + GameOver::money(live.balance) + "\n");
 
     // Play again: the same level with the same gun.
     run("press Canvas/Restart\n"
@@ -168,7 +168,9 @@ TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
         "expect-scene GameOver\n"
         "expect-visible Canvas/LevelFailed true\n"
         "expect-text Canvas/LevelFailed/Why You killed Innocent Person\n"
-        "expect-text Canvas/Summary/Reward 0\n");
+        "expect-text Canvas/Summary/Reward $0\n"
+        "expect-text Canvas/Summary/Shots 1\n"
+        "expect-text Canvas/Summary/HitRate 0%\n");
     EXPECT_EQ(SingltonClass::Instance->data.balance, 100);
     EXPECT_EQ(SingltonClass::Instance->data.levelsUnlocked, 1);
 
