@@ -584,10 +584,10 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                            3);
         }
     }
-    // The mission's own state, under the targets.
+    // The mission's own state: centred at the top, under the level's short help and the targets.
     if (!hud.status.empty()) {
         ImVec2 sz = measure(hud.status, size * 0.8f);
-        float x0 = size * 0.6f, y0 = belowTargets;
+        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
         dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
         text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
