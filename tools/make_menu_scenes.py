@@ -213,6 +213,11 @@ def level_selection():
         # Every level starts locked: level selection takes the padlock off the levels it opens.
         level["children"].append({"name": "Padlock", "components": [
             rect((32, -24), (26, 26)), {"type": "Image", "fields": {"sprite": "padlock"}}]})
+        # Progress: level selection shows "DONE" on the completed levels and "NEXT" on the one to play next.
+        for mark, color, ink in (("Done", "#2E8B57", WHITE), ("Next", "#F2F2F2", "#14202E")):
+            level["children"].append({"name": mark, "active": False, "components": [
+                rect((0, -31), (92, 18)), {"type": "Image", "fields": {"color": color}}],
+                "children": [text("Label", mark.upper(), (0, 0), (92, 18), 15, ink)]})
         buttons.append(level)
     pages = []
     for i, (name, note) in enumerate(CHAPTERS):

@@ -35,6 +35,9 @@ struct HudInfo {
     bool impactMark = false;
     float impactRightMils = 0;
     float impactDownMils = 0;
+    /// A line about the mission's own state ("Drone 80%   Rings 5/12"), shown under the targets; empty hides
+    /// it.
+    std::string status;
     /// A short notice ("Headshot +150"), shown until `noticeSeconds` (unscaled) run out.
     std::string notice;
     float noticeSeconds = 0;

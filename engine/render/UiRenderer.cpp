@@ -607,6 +607,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     }
     // Targets left, top left: a plate with a label, the count, and one mark per target (struck through
     // when down), so the state reads by shape as well as by number.
+    float belowTargets = size * 0.5f; // where the next plate on the left starts
     if (hud.targetsNeeded >= 0) {
         int left = std::max(hud.targetsNeeded - hud.targetsKilled, 0);
         std::string count = std::to_string(left) + (left == 1 ? " target left" : " targets left");
@@ -616,6 +617,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
         float x0 = size * 0.6f, y0 = size * 0.5f;
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        belowTargets = y0 + sz.y + mark + 3 * pad + pad;
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
             float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
@@ -628,6 +630,13 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                 dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white,
                            3);
         }
+    }
+    // The mission's own state: centred at the top, under the level's short help and the targets.
+    if (!hud.status.empty()) {
+        ImVec2 sz = measure(hud.status, size * 0.8f);
+        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
+        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
     // Distance of the last hit, top right.
     if (hud.lastHitDistance >= 0) {

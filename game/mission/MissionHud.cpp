@@ -25,7 +25,9 @@ void MissionHud::lateUpdate() {
     hud.spare = gun ? gun->spareAmmo : -1;
     const int n = mission->levelNumber();
     const bool known = n >= 1 && n <= static_cast<int>(mission->level.size());
-    hud.targetsNeeded = known ? mission->level[static_cast<std::size_t>(n - 1)].TotalEnemyForKilled : -1;
+    // A level that no number of kills completes (a ring course) shows no count.
+    const int needed = known ? mission->level[static_cast<std::size_t>(n - 1)].TotalEnemyForKilled : -1;
+    hud.targetsNeeded = needed > 0 ? needed : -1;
     hud.targetsKilled = mission->EnemyCount;
     ScoreManager* keeper = ScoreManager::instance.get();
     hud.lastHitDistance = keeper && keeper->lastestDistance > 0 ? keeper->lastestDistance : -1;
@@ -75,4 +77,5 @@ void MissionHud::describe(qs::TypeBuilder<MissionHud>& t) {
 
 void MissionHud::onDisable() {
     qs::hud().visible = false;
+    qs::hud().status.clear();
 }
