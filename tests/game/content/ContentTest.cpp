@@ -260,6 +260,34 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
     EXPECT_TRUE(log->contains("working 222"));
 }
 
+TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
+    // The server sends the old town (33 KB) at 50 KB/s, so the download runs over many frames.
+    start({"--fault", "/dlc/oldtown.bundle=trickle:50000"});
+    openScreen();
+    run("press Canvas/Right\npress Canvas/Right\nframes 1\npress Canvas/Chapter3/Download/Button\n");
+    float last = 0;
+    int partial = 0, changes = 0;
+    for (int frame = 0; frame < 5000 && item(1)->downloading(); ++frame) {
+        const float value = item(1)->Progressbar->value();
+        EXPECT_GE(value, last) << "frame " << frame;
+        last = value;
+        if (value > 0 && value < 1) {
+            ++partial;
+            // What a chapter arrow does: every item is set up again.
+            UnityDLC::main->showDlc();
+            ++changes;
+            EXPECT_EQ(item(1)->Progressbar->value(), value) << "frame " << frame;
+            EXPECT_FALSE(item(1)->Downloadbutton->gameObject().activeSelf());
+        }
+        rt->step(1.0f / 60);
+        qs::net::HttpClient::current()->waitForActivity(16);
+    }
+    EXPECT_GT(partial, 2) << "the bar shows the download's progress on its way";
+    run("wait-content\n");
+    EXPECT_EQ(item(1)->Progressbar->value(), 1);
+    EXPECT_TRUE(qs::folders::fileExists(stored("oldtown.bundle")));
+}
+
 TEST_F(Content, StoredEntriesAreHiddenAtOnceAndLoadOnceInListOrder) {
     start();
     fs::create_directories(data.file("DLC"));
