@@ -37,7 +37,7 @@ ROOT = os.path.join(REPOSITORY, "data", "content")
 
 def gltf(triangles, uv=None, picture=None):
     """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded. With `uv` (a
-    function of a corner and its face's normal) and `picture` (a picture of the bundle, "textures/<name>.png"),
+    function of a corner and its face's normal) and `picture` (a picture of the bundle, "../textures/<name>.png" from the mesh's folder),
     its one material shows that picture."""
     positions, normals, uvs = [], [], []
     for a, b, c in triangles:
@@ -280,7 +280,8 @@ def forestcamp(rng):
 
 CHAPTERS = [
     ("harbour", "Harbour", harbour, {"harbour-crane": crane(),
-                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv, "textures/harbour-steel.png")}),
+                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv,
+                                                           "../textures/harbour-steel.png")}),
     ("oldtown", "OldTown", oldtown, {"oldtown-spire": cone(4.5, 12, 4)}),
     ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-tent": prism(4, 2.4, 4)}),
 ]

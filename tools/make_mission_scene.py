@@ -173,10 +173,11 @@ def body(mesh):
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
     return [
         body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
-        body_part("Body", [0, 1.23, 0], 0, 1, box([0.34, 0.5, 0.26]), "Chest"),
+        # A rifle bullet through the chest is lethal: the weakest rifle's 40 times 2.5 is a character's 100.
+        body_part("Body", [0, 1.23, 0], 0, 2.5, box([0.34, 0.5, 0.26]), "Chest"),
         body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
         body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
-        body_part("Hips", [0, 0.91, 0], 4, 1, box([0.36, 0.16, 0.24]), "Hips"),
+        body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
         body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
         body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
         {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
@@ -665,7 +666,17 @@ def level(n):
         need = min(need, lv.killable - lv.plan.get("mines", 0))
     if lv.templates:
         lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
-    return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": lv.kids}
+    return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "components": [wind(lv)],
+                  "children": lv.kids}
+
+
+def wind(lv):
+    """The level's wind: a breeze on the first levels, a strong gusty wind on the last; a plan's "wind"
+    (speed, bearing it blows toward, gust) sets its own."""
+    speed, bearing, gust = lv.plan.get("wind", (round(1.0 + 6.0 * lv.difficulty, 1), (lv.n * 73) % 360,
+                                                 round(0.5 + 1.5 * lv.difficulty, 1)))
+    return {"type": "Wind", "fields": {"speed": speed, "direction": bearing, "gust": gust, "veer": 12,
+                                       "gustSeconds": 9}}
 
 
 def objective(n):

@@ -4,6 +4,7 @@
 #include "content/DLC.h"
 #include "menus/LevelSelection.h"
 
+#include "assets/BundleCheck.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -35,6 +36,17 @@ void UnityDLC::useChapterNavigation(const qs::AssetBundle& bundle, const std::st
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(it->second.data());
     nav->usePlacedMesh({bytes, it->second.size()}, bundle.name() + ":" + entry, placed);
+}
+
+bool UnityDLC::checkChapter(qs::AssetBundle& bundle, std::string& outWhy) {
+    outWhy = qs::assets::checkBundleFiles(bundle.data());
+    if (!outWhy.empty()) return false;
+    if (bundle.assetNames().size() != 1) {
+        outWhy = "it holds " + std::to_string(bundle.assetNames().size()) +
+                 " assets; a chapter bundle holds exactly one";
+        return false;
+    }
+    return bundle.buildAssets(outWhy);
 }
 
 std::string UnityDLC::localFile(std::string_view url) {
