@@ -25,8 +25,11 @@ struct HudInfo {
     /// view's forward (0 away from the player, 90 from left to right).
     float windSpeed = -1;
     float windDegrees = 0;
-    /// The range-finder's reading in metres; negative hides it.
+    /// The range-finder's reading in metres (negative hides it) and the hold it gives for that range and the
+    /// wind of the moment, in milliradians up and to the right.
     float range = -1;
+    float holdUpMils = 0;
+    float holdRightMils = 0;
     /// Breath left to hold, 0 to 1 (negative hides it), and whether it is held now.
     float breath = -1;
     bool breathHeld = false;

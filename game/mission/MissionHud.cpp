@@ -56,6 +56,8 @@ void MissionHud::shotReadings(qs::HudInfo& hud, int level) {
     const qs::Vec3 f = sight.forward(), r = sight.right();
     hud.windDegrees = std::atan2(qs::dot(wind, r), qs::dot(wind, f)) * qs::kRad2Deg;
     hud.range = control->rangeReading();
+    hud.holdUpMils = control->rangeHold().x;
+    hud.holdRightMils = control->rangeHold().y;
     const bool scoped = gun->zoomIndex > 0;
     hud.breath = scoped ? control->breath() : -1;
     hud.breathHeld = control->holdingBreath();

@@ -59,6 +59,23 @@ void FireControl::aimAt(Vec3 point) {
     pitch_ = (e.x > 180 ? e.x - 360 : e.x) - s.x;
 }
 
+void FireControl::sightOn(Vec3 point) {
+    Gun* g = currentGun();
+    Transform& p = pivot();
+    const Transform& s = g ? g->sight() : p;
+    const Quat sightInPivot = p.rotation().inverse() * s.rotation();
+    p.setRotation(Quat::lookRotation(point - s.position()) * sightInPivot.inverse());
+    Vec3 e = p.eulerAngles();
+    yaw_ = e.y;
+    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+}
+
+void FireControl::holdOff(float upMils, float rightMils) {
+    pitch_ -= std::atan(upMils / 1000) * kRad2Deg; // pitch up is a negative turn about X
+    yaw_ += std::atan(rightMils / 1000) * kRad2Deg;
+    pivot().setRotation(Quat::euler({pitch_, yaw_, 0}));
+}
+
 Vec2 FireControl::sway() {
     Gun* g = currentGun();
     if (!g || g->zoomIndex <= 0 || swayDegrees <= 0) return {};
@@ -83,12 +100,14 @@ void FireControl::breathe(bool hold, float dt) {
         breath_ = std::min(1.0f, breath_ + dt / std::max(recoverSeconds, 0.1f));
         strain_ = std::max(0.0f, strain_ - dt / std::max(recoverSeconds, 0.1f));
     }
-    // Eased over about a quarter of a second, so the reticle settles rather than jumps.
-    swayScale_ += (target - swayScale_) * std::min(1.0f, dt * 4);
+    // Eased over a fraction of a second, so the reticle settles rather than jumps.
+    swayScale_ += (target - swayScale_) * std::min(1.0f, dt * 6);
 }
 
 float FireControl::measureRange() {
     range_ = rangeUnderReticle();
+    Vec2 impact{};
+    hold_ = range_ > 0 && impactMils(range_, impact) ? Vec2{impact.y, -impact.x} : Vec2{};
     rangeUntil_ = gameObject().runtime().time().time + rangeShownSeconds;
     return range_;
 }

@@ -27,7 +27,7 @@ public:
     /// Seconds a held breath steadies the aim, what is left of the sway meanwhile, and seconds to get the
     /// whole breath back.
     float holdBreathSeconds = 5.0f;
-    float heldSway = 0.12f;
+    float heldSway = 0.05f;
     float recoverSeconds = 4.0f;
     /// Seconds a range-finder reading stays shown, and its reach in metres.
     float rangeShownSeconds = 6.0f;
@@ -41,6 +41,11 @@ public:
     /// Turns the aim so that the next bullet lands on `point`: its drop, drag and drift in the wind as the
     /// gun's ballistics give them, and the breath sway of this moment.
     void aimAt(Vec3 point);
+    /// Holds the line of sight (the reticle's centre) on `point`, as a player does: no allowance for the
+    /// bullet's drop or drift, nor for the sway.
+    void sightOn(Vec3 point);
+    /// Turns the held aim up and to the right by milliradians (a hold over a target, read on the reticle).
+    void holdOff(float upMils, float rightMils);
     /// The breath sway now, in degrees (pitch, yaw); zero outside the scope.
     Vec2 sway();
     /// Breath left for holding, 0 to 1, and whether it is held now.
@@ -52,6 +57,9 @@ public:
     float rangeUnderReticle();
     /// The last range-finder reading while it is shown, else -1.
     float rangeReading() const;
+    /// The hold for the last reading, in milliradians up and right: where to put the target on the reticle
+    /// for the bullet to strike it, in the wind that blew when it was read.
+    Vec2 rangeHold() const { return hold_; }
     /// Where the next shot strikes at `range` metres, in milliradians right of and below the reticle's
     /// centre; false if it does not get there.
     bool impactMils(float range, Vec2& outMils);
@@ -69,6 +77,7 @@ private:
     float swayScale_ = 1; // the sway's factor now, eased toward what the breath asks
     bool holding_ = false;
     float range_ = -1;
+    Vec2 hold_{};
     double rangeUntil_ = -1;
     bool swaying_ = false;
     bool scoped_ = false;
