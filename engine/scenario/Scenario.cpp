@@ -3,10 +3,10 @@
 #include "scenario/Scenario.h"
 
 #include "core/GameObject.h"
+#include "core/JsonDepth.h"
 #include "core/Random.h"
 #include "core/Runtime.h"
 #include "core/Transform.h"
-#include "data/JsonDepth.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
 #include "platform/Folders.h"

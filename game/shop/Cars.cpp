@@ -1,6 +1,6 @@
 #include "shop/Cars.h"
 
-#include "data/JsonDepth.h"
+#include "core/JsonDepth.h"
 
 #include <limits>
 
