@@ -96,7 +96,20 @@ uniform float uGlow;
 uniform float uGain;
 uniform vec3 uCameraPosition;
 uniform float uFogDensity;
+uniform float uGloss;
+uniform float uTime;
 out vec4 fragColor;
+// Waves on a glossy surface that faces up: the slope of a few travelling swells and a finer chop, fading
+// with distance (where they would only flicker).
+vec3 waves(vec3 n, vec2 p, float distance) {
+    float fade = 1.0 - smoothstep(60.0, 600.0, distance);
+    vec2 slope = vec2(0.0);
+    slope += 0.10 * cos(dot(p, vec2(0.21, 0.13)) + uTime * 1.3) * vec2(0.21, 0.13);
+    slope += 0.06 * cos(dot(p, vec2(-0.17, 0.31)) + uTime * 1.7) * vec2(-0.17, 0.31);
+    slope += 0.02 * cos(dot(p, vec2(0.93, -0.61)) + uTime * 2.9) * vec2(0.93, -0.61);
+    slope += 0.012 * cos(dot(p, vec2(-1.7, -1.1)) + uTime * 3.7) * vec2(-1.7, -1.1);
+    return normalize(n + vec3(-slope.x, 0.0, -slope.y) * (8.0 * fade));
+}
 void main() {
     vec3 surface = normalize(vNormal);
     vec3 n = surface;
@@ -128,9 +141,21 @@ void main() {
         base *= 1.0 + macro * 1.2;
     }
     vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * softShadow(uShadowMap, vShadow);
+    float shadow = softShadow(uShadowMap, vShadow);
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * shadow;
     vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, surface);
     vec3 color = albedo * (ambient + diffuse * uLightColor) + uEmissive * (0.15 + 0.85 * uGlow);
+    if (uGloss > 0.0) {
+        // A mirror of the sky (its gradient along the reflected ray) and of the sun, more of it at grazing
+        // angles (Schlick's Fresnel term); water ripples.
+        vec3 g = surface.y > 0.9 ? waves(n, vWorld.xz, distance) : n;
+        vec3 v = normalize(vWorld - uCameraPosition);
+        vec3 r = reflect(v, g);
+        vec3 skyColor = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.6));
+        float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(-v, g), 0.0, 1.0), 5.0);
+        vec3 glint = uLightColor * pow(max(dot(r, -uLightDirection), 0.0), 300.0) * 6.0 * shadow;
+        color = mix(color, skyColor, fresnel * uGloss) + glint * uGloss;
+    }
     float fog = 1.0 - exp(-distance * uFogDensity);
     fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
 }
@@ -186,7 +211,9 @@ void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     if (d.y < 0.0) discard;
     vec3 sky = mix(uHorizon, uTop, pow(d.y, 0.6));
-    float sun = pow(max(dot(d, -uSunDirection), 0.0), 400.0);
+    // The sun's (or the moon's) disc, half a degree across with a soft rim, in its glow.
+    float toward = dot(d, -uSunDirection);
+    float sun = pow(max(toward, 0.0), 400.0) + 6.0 * smoothstep(0.99993, 0.99997, toward);
     // Clouds: noise on a layer high above, thinning towards the horizon; lit by the sun and the sky.
     if (d.y > 0.02) {
         vec2 p = d.xz / d.y * 1.6;
@@ -569,6 +596,7 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
             part.emissive[0] = mat.emissive.x;
             part.emissive[1] = mat.emissive.y;
             part.emissive[2] = mat.emissive.z;
+            part.gloss = std::clamp(mat.gloss, 0.0f, 1.0f);
         }
         m.parts.push_back(part);
     }
@@ -1023,6 +1051,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
+    GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
+    glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -1043,6 +1073,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             }
             glUniform4fv(baseColor, 1, part.color);
             glUniform3fv(emissive, 1, part.emissive);
+            glUniform1f(gloss, part.gloss);
             glDrawElementsInstanced(
                 GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.firstIndex) * sizeof(std::uint32_t)),

@@ -87,6 +87,7 @@ private:
         GLuint normalTexture = 0;
         float color[4] = {1, 1, 1, 1};
         float emissive[3] = {0, 0, 0};
+        float gloss = 0;
     };
     struct GpuMesh {
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
