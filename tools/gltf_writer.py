@@ -43,7 +43,10 @@ class Part:
             self.tri(a, c, b, (uvs[0], uvs[2], uvs[1]))
 
     def tri(self, a, b, c, uvs=((0, 0), (1, 0), (0, 1))):
-        n = _normal(a, b, c)
+        g = _cross(_sub(b, a), _sub(c, a))
+        if g[0] ** 2 + g[1] ** 2 + g[2] ** 2 < 1e-18:
+            return  # no area (a cone's tip): nothing to draw and no direction to face
+        n = _unit(g)
         base = len(self.pos)
         for p, t in zip((a, b, c), uvs):
             self.pos.append(tuple(float(v) for v in p))

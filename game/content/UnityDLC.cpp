@@ -178,8 +178,18 @@ void UnityDLC::my2() {
     if (assetbundless.empty() || sceneNames.empty() || !assetbundless.front()) return;
     std::shared_ptr<qs::AssetBundle> bundle = assetbundless.front();
     const std::string asset = std::filesystem::path(sceneNames.front()).stem().string();
-    // The scene is replaced at the end of this frame; the copy is made in the next one, inside the new scene.
-    rt.post([&rt, bundle, asset] {
+    // The scene is replaced at the end of a frame (this one, or the next when the call came between frames);
+    // the copy is made once the new scene is there, so that the old scene does not take it away.
+    placeOnceLoaded(rt, rt.sceneLoadCount(), bundle, asset, 3);
+}
+
+void UnityDLC::placeOnceLoaded(qs::Runtime& rt, std::uint64_t loadsBefore,
+                               std::shared_ptr<qs::AssetBundle> bundle, std::string asset, int framesLeft) {
+    rt.post([&rt, loadsBefore, bundle = std::move(bundle), asset = std::move(asset), framesLeft] {
+        if (rt.sceneLoadCount() == loadsBefore) {
+            if (framesLeft > 0) placeOnceLoaded(rt, loadsBefore, bundle, asset, framesLeft - 1);
+            return;
+        }
         if (qs::GameObject* original = bundle->loadAsset(asset)) rt.instantiate(*original)->setActive(true);
     });
 }

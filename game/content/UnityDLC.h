@@ -68,6 +68,10 @@ public:
     static void describe(qs::TypeBuilder<UnityDLC>& t);
 
 private:
+    /// Places the asset in the scene that replaces the one of `loadsBefore`, waiting up to `framesLeft`
+    /// frames for it.
+    static void placeOnceLoaded(qs::Runtime& rt, std::uint64_t loadsBefore,
+                                std::shared_ptr<qs::AssetBundle> bundle, std::string asset, int framesLeft);
     qs::Coroutine readList();
     bool listLoaded_ = false;
     /// Counts `LoadAssets` runs; a run that sees a later one started stops and leaves the lists to it.

@@ -625,19 +625,21 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     run("load BundleScenes\nset Screen AssetBundlescene url [\"" + url("/dlc/showcase.bundle") +
         "\"]\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n"
-        "expect-text Canvas/List/Template(Clone)/Label scenes/Campfire.json\n");
+        // The buttons read as places, not as paths.
+        "expect-text Canvas/List/Template(Clone)/Label \"Forest camp by night\"\n");
     EXPECT_EQ(AssetBundlescene::sceneNames,
-              (std::vector<std::string>{"scenes/Campfire.json", "scenes/Lighthouse.json"}));
-    std::size_t buttons = 0;
+              (std::vector<std::string>{"scenes/ForestCampByNight.json", "scenes/HarbourAtDusk.json",
+                                        "scenes/OldTownOnMarketDay.json"}));
+    std::vector<qs::GameObject*> buttons;
     for (qs::GameObject* obj : rt->allObjects())
-        if (obj->name() == "Template(Clone)") ++buttons;
-    EXPECT_EQ(buttons, 2u);
-    // The second button opens the lighthouse, whose back button returns to the screen.
-    qs::GameObject* second = nullptr;
-    for (qs::GameObject* obj : rt->allObjects())
-        if (obj->name() == "Template(Clone)") second = obj;
-    second->getComponent<qs::Button>()->click();
-    run("frames 1\nexpect-scene Lighthouse\nexpect-text Canvas/Title \"The lighthouse\"\n");
+        if (obj->name() == "Template(Clone)") buttons.push_back(obj);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[1]->transform().find("Label")->gameObject().getComponent<qs::Text>()->text,
+              "Harbour at dusk");
+    // The second button opens the harbour at dusk: the whole harbour under its own sky, and a way back.
+    buttons[1]->getComponent<qs::Button>()->click();
+    run("frames 1\nexpect-scene HarbourAtDusk\nexpect-text Canvas/Title \"Harbour at dusk\"\n"
+        "expect-sky dusk\nexpect-object Harbour/Waterfront1\nexpect-object Harbour/Crane1\n");
     // A second visit makes no request: even an unreachable address does not matter any more.
     log->clear();
     run("press Canvas/Back\nframes 1\nexpect-scene BundleScenes\n"
@@ -648,6 +650,19 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     run("press Canvas/Back\nframes 1\nexpect-scene LevelSelection\nwait-content\n"
         "press Canvas/Scenes\nframes 1\nexpect-scene BundleScenes\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n");
+}
+
+TEST(BundleSceneNames, ScenePathsReadAsNames) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    for (Case c : {Case{"scenes/HarbourAtDusk.json", "Harbour at dusk"},
+                   Case{"scenes/ForestCampByNight.json", "Forest camp by night"},
+                   Case{"old_town_square.json", "Old town square"}, Case{"Lighthouse", "Lighthouse"},
+                   Case{"scenes/TVTower.json", "Tv tower"}, Case{"a/b/c.d.json", "C.d"},
+                   Case{"scenes/", "scenes/"}, Case{"", ""}})
+        EXPECT_EQ(AssetBundlescene::readableName(c.path), c.shown) << c.path;
 }
 
 TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
