@@ -343,9 +343,12 @@ bool Settings::loadFile(const std::string& path, std::string* outError) {
     if (!std::filesystem::exists(status)) return refuse("no such file");
     if (std::filesystem::is_directory(status)) return refuse("a folder, not a file");
     if (!std::filesystem::is_regular_file(status)) return refuse("not a regular file");
-    // Read with a cap: a device (/dev/zero) or a huge file cannot hang the reader or grow memory.
+    // Only regular files of a bounded size are read: a device (/dev/zero) or a huge file cannot hang the
+    // reader or grow memory.
+    if (std::filesystem::file_size(path, ec) > kMaxFileBytes || ec)
+        return refuse("larger than " + std::to_string(kMaxFileBytes) + " bytes");
     auto text = folders::readTextFile(path, kMaxFileBytes);
-    if (!text) return refuse("cannot be read (larger than " + std::to_string(kMaxFileBytes) + " bytes?)");
+    if (!text) return refuse("cannot be read");
     if (jsonNestingDepth(*text, kMaxFileDepth) > kMaxFileDepth)
         return refuse("nested deeper than " + std::to_string(kMaxFileDepth) + " levels");
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
@@ -392,7 +395,7 @@ bool Settings::load(const std::vector<Override>& overrides, std::string* outErro
     std::string appData;
     bool named = false;
     for (const Override& o : overrides) {
-        if (o.key == "settings") file = o.value, named = true;
+        if (o.key == "settings") file = o.value, named = !o.value.empty();
         if (o.key == "app-data-dir") appData = o.value;
     }
     if (appData.empty()) appData = folders::applicationDataPath();

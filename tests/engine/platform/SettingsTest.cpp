@@ -83,7 +83,7 @@ const std::vector<BadFile>& badFiles() {
          [](TempFolder& d) {
              return d.write("big.json", "{\"application-id\": \"" + std::string(2 << 20, 'x') + "\"}");
          },
-         "cannot be read"},
+         "larger than 1048576 bytes"},
     };
     return list;
 }
