@@ -95,13 +95,20 @@ def catalogue_entry(g):
 
 
 def bullet_prefab(i, g):
+    """The round, and behind it the trail of air it churns, as seen through the scope: a thin pale streak
+    about one frame of flight long, so that the path reads from the rifle to the point it strikes."""
+    trail = round(g["speed"] / 60, 1)
     return {"object": {
         "name": f"Bullet{i}",
         "components": [
             {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i}},
-            {"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}},
         ],
-        "transform": {"scale": [0.03, 0.03, 0.03]},
+        "children": [
+            {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
+            {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.05, 0.05, trail]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
+        ],
     }}
 
 
@@ -116,7 +123,7 @@ def gun_prefab(i, g):
                 "spareAmmo": g["spare"], "reloadTime": 1.5, "zoomLevels": zoom_fields_of_view(g["zoom"]),
                 # Steadiness in the scope, 0 to 1: the steadier the rifle, the less the breath sways it.
                 "stability": round(g["stability"] / 100, 2),
-                "muzzleSpeed": g["speed"]}},
+                "muzzleSpeed": g["speed"], "shotSound": f"shot_rifle{i}"}},
             # The rifle's own mesh (tools/make_art.py), modelled in metres, held low and to the right.
             {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}", "color": "#FFFFFF"}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},

@@ -125,7 +125,7 @@ private:
     void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
                  float gain);
     void bindInstances(GpuMesh& m, std::size_t firstInstance);
-    void spawnEffects(float dt);
+    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;

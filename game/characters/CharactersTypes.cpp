@@ -8,6 +8,7 @@
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
 #include "characters/SmallMotion.h"
+#include "characters/WoundReaction.h"
 
 void registerCharactersTypes() {
     auto& r = qs::TypeRegistry::global();
@@ -26,4 +27,6 @@ void registerCharactersTypes() {
     r.add<rotate>();
     r.add<AnimController>();
     r.add<BroadcastOnDestroy>();
+    r.add<WoundReaction>();
+    r.add<Footsteps>();
 }

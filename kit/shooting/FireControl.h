@@ -24,6 +24,11 @@ public:
     /// Largest breath sway in degrees (for a gun of stability 0), and the length of one breath in seconds.
     float swayDegrees = 0.35f;
     float breathSeconds = 4.0f;
+    /// The kick of a shot: the view climbs this many degrees (for a gun of stability 0; a steady gun kicks
+    /// half as much) and settles back over `recoilSeconds`; the rifle jolts back as far as `kickBack` metres.
+    float recoilDegrees = 2.5f;
+    float recoilSeconds = 0.4f;
+    float kickBack = 0.08f;
 
     void start() override;
     void update() override;
@@ -35,12 +40,20 @@ public:
     void aimAt(Vec3 point);
     /// The breath sway now, in degrees (pitch, yaw); zero outside the scope.
     Vec2 sway();
+    /// The view's climb from the last shot now, in degrees (0 once it has settled).
+    float recoil();
 
     static void describe(TypeBuilder<FireControl>& t);
 
 private:
     Transform& pivot();
     void showRifle(Gun& gun, bool show);
+    /// Moves the rifle back and up by the kick of this moment (`kick` 0 to 1) from where it rests.
+    void kickRifle(Gun& gun, float kick);
+    Ref<Gun> restingGun_;
+    Vec3 restPosition_{};
+    Quat restRotation_{};
+    bool kicking_ = false;
     float yaw_ = 0;
     float pitch_ = 0;
     bool swaying_ = false;

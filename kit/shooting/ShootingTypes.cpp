@@ -5,6 +5,7 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
+#include "shooting/Surface.h"
 
 namespace qs::kit {
 
@@ -13,7 +14,7 @@ void registerShootingTypes() {
     r.add<Gun>();
     r.add<Bullet>();
     r.add<HitReceiver>();
-    r.add<HitSounds>();
+    r.add<Surface>();
     r.add<FireControl>();
     r.add<BulletCamera>();
     r.add<FollowCamera>();

@@ -194,6 +194,18 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
     }
 }
 
+// Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
+// impact of each surface and the report's travel at the speed of sound (tests/app/shots/).
+TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
+    for (const char* script : {"feedback", "sounds", "civilians"}) {
+        SCOPED_TRACE(script);
+        GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shots/" +
+                            script + ".scenario'");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(AppTest, TheBotCompletesTheThirtyLevelsInOrder) {
     GameRun r = runGame(common + " --level all");
     EXPECT_EQ(r.code, 0) << r.output;

@@ -291,5 +291,5 @@ TEST_F(ShootingTest, ShotsAndHitsLeaveEffectsForTheRenderer) {
     std::vector<std::string> names;
     for (const VisualEffect& e : VisualEffects::take())
         names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"muzzle", "sparks", "muzzle", "dust"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"muzzle", "smoke", "sparks", "muzzle", "smoke", "dust"}));
 }
