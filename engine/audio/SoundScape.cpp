@@ -37,7 +37,8 @@ float SoundScape::bearing(Vec3 position, Vec3 forward, Vec3 point) {
     const float x = to.x * right.x + to.z * right.z, z = to.x * ahead.x + to.z * ahead.z;
     if (x * x + z * z < 1e-8f) return 0;
     float deg = std::atan2(x, z) * 57.2957795f;
-    return deg < 0 ? deg + 360 : deg;
+    if (deg < 0) deg += 360;
+    return deg >= 360 ? 0 : deg; // a hair left of ahead rounds up to 360
 }
 
 float SoundScape::gainAt(float dist, float volume, float refDistance) {

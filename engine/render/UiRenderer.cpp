@@ -3,6 +3,7 @@
 
 #include "render/UiRenderer.h"
 
+#include "audio/AudioDevice.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -24,6 +25,11 @@
 namespace qs {
 
 namespace {
+
+/// The click of a button a player pressed, heard flat (it is not in the world), under the master volume.
+void clickSound() {
+    audio::device().play(audio::clip("ui_click"), 0.6f, false);
+}
 
 ImU32 toImColor(const Color& c, float dim = 1) {
     auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -386,7 +392,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get()) button->click();
+                    if (Button* button = b.get(); button && button->click()) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -457,7 +463,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
     if (activate && focused_)
         runtime.post([b = focused_] {
-            if (Button* button = b.get()) button->click();
+            if (Button* button = b.get(); button && button->click()) clickSound();
         });
 }
 
