@@ -97,7 +97,7 @@ def catalogue_entry(g):
 def bullet_prefab(i, g):
     """The round, and behind it the trail of air it churns, as seen through the scope: a thin pale streak
     about one frame of flight long, so that the path reads from the rifle to the point it strikes."""
-    trail = round(g["speed"] / 60, 1)
+    trail = round(g["speed"] / 120, 1)  # half a frame of flight: it starts well clear of the muzzle
     return {"object": {
         "name": f"Bullet{i}",
         "components": [
@@ -106,7 +106,7 @@ def bullet_prefab(i, g):
         "children": [
             {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
-            {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.05, 0.05, trail]},
+            {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.03, 0.03, trail]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
         ],
     }}

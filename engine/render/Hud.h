@@ -13,6 +13,9 @@ struct HudInfo {
     bool visible = false;
     /// The crosshair, and the scope's reticle when zoomed in (the bullet camera hides both).
     bool crosshair = true;
+    /// The view rides a bullet: nothing of the HUD is drawn, yet the mission keeps the pointer and the keys
+    /// (a click skips the ride).
+    bool bulletCamera = false;
     /// Rounds in the magazine and spare rounds; a negative value hides the count.
     int magazine = -1;
     int spare = -1;

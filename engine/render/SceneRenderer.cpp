@@ -271,7 +271,7 @@ struct EffectLook {
 EffectLook effectLook(const std::string& name) {
     if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
     if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
-    if (name == "muzzle") return {6, 2.5f, 0.07f, 0.16f, 0.9f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
     // The shot's smoke: a slow grey cloud drifting up from the muzzle.
     if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
     return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust

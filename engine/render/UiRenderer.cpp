@@ -541,7 +541,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                          bool touchUi) {
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
     if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView);
-    if (!hud.visible) return;
+    if (!hud.visible || hud.bulletCamera) return;
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;

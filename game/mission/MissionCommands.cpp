@@ -73,8 +73,8 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
     return true;
 }
 
-/// One value of what the HUD shows: visible, crosshair (the reticle), marker ("hit", "kill" or "" while none
-/// shows), bolt (0 to 1, negative hidden).
+/// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden).
 bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     const qs::HudInfo& hud = qs::hud();
     qs::Json found;
@@ -82,12 +82,15 @@ bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, 
         found = hud.visible;
     else if (words[0] == "crosshair")
         found = hud.crosshair;
+    else if (words[0] == "bulletCamera")
+        found = hud.bulletCamera;
     else if (words[0] == "marker")
         found = hud.markerShown();
     else if (words[0] == "bolt")
         found = hud.bolt;
     else
-        return ctx.fail("expected visible, crosshair, marker or bolt, found '" + words[0] + "'");
+        return ctx.fail("expected visible, crosshair, bulletCamera, marker or bolt, found '" + words[0] +
+                        "'");
     qs::Json expected;
     if (!ctx.json(rest, expected)) return false;
     if (!qs::scenarioValuesEqual(expected, found))
@@ -102,6 +105,6 @@ void registerMissionCommands() {
     qs::addScenarioCommand("fire", {0, "fire", fire, false});
     qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
-    qs::addScenarioCommand("expect-hud",
-                           {1, "expect-hud visible|crosshair|marker|bolt JSON", expectHud, true});
+    qs::addScenarioCommand(
+        "expect-hud", {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt JSON", expectHud, true});
 }

@@ -15,7 +15,8 @@ void MissionHud::lateUpdate() {
     // The bullet camera shows the flight alone: no reticle, no HUD.
     qs::kit::BulletCamera* cam = qs::kit::BulletCamera::active();
     const bool riding = cam && cam->following();
-    hud.visible = mission && !mission->IsPause && !riding;
+    hud.visible = mission && !mission->IsPause;
+    hud.bulletCamera = riding;
     hud.crosshair = !riding;
     if (!mission) return;
     qs::GameObject* gunObject = mission->gun();
@@ -51,4 +52,5 @@ void MissionHud::lateUpdate() {
 
 void MissionHud::onDisable() {
     qs::hud().visible = false;
+    qs::hud().bulletCamera = false;
 }
