@@ -6,6 +6,7 @@
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
 #include "shooting/Surface.h"
+#include "shooting/Wind.h"
 
 namespace qs::kit {
 
@@ -19,6 +20,7 @@ void registerShootingTypes() {
     r.add<BulletCamera>();
     r.add<FollowCamera>();
     r.add<EnemySoldier>();
+    r.add<Wind>();
 }
 
 } // namespace qs::kit

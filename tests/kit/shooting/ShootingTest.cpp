@@ -80,7 +80,7 @@ struct ShootingTest : ::testing::Test {
         g->transform().setPosition(at);
         Gun* gun = g->addComponent<Gun>();
         gun->bullet = bulletTemplate;
-        gun->muzzleSpeed = speed;
+        bulletTemplate->getComponent<Bullet>()->muzzleVelocity = speed;
         gun->fireInterval = 0.5f;
         return gun;
     }
