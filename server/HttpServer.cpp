@@ -416,6 +416,7 @@ private:
 
     void send(RouteResponse out) {
         status_ = out.status;
+        trickle_ = out.trickleBytesPerSecond;
         pieces_.clear();
         piece_ = 0;
         std::string extra;
@@ -510,14 +511,24 @@ private:
 
     void writeNext() {
         buffers_.clear();
+        // A trickle fault sends a tenth of a second's bytes at a time, ten times a second.
+        const std::uint64_t budget = trickle_ ? std::max<std::uint64_t>(1, trickle_ / 10) : UINT64_MAX;
         bool text = piece_ < pieces_.size() && !pieces_[piece_].file;
-        if (text) buffers_.push_back(net::buffer(pieces_[piece_].text));
+        std::size_t textSent = 0;
+        if (text) {
+            const Piece& t = pieces_[piece_];
+            textSent = static_cast<std::size_t>(std::min<std::uint64_t>(budget, t.text.size() - t.sent));
+            buffers_.push_back(net::buffer(t.text.data() + t.sent, textSent));
+        }
         std::size_t filePiece = text ? piece_ + 1 : piece_;
         std::size_t got = 0;
-        if (filePiece < pieces_.size() && pieces_[filePiece].file && pieces_[filePiece].length > 0) {
+        if (budget > textSent && filePiece < pieces_.size() && pieces_[filePiece].file &&
+            pieces_[filePiece].length > 0 &&
+            (!text || pieces_[piece_].sent + textSent == pieces_[piece_].text.size())) {
             Piece& p = pieces_[filePiece];
             chunk_.resize(kChunk);
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, p.length - p.sent));
+            std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>({kChunk, p.length - p.sent, budget - textSent}));
             ssize_t n = ::pread(fd_, chunk_.data(), want, static_cast<off_t>(p.offset + p.sent));
             if (n <= 0) { // the file shrank under us: the answer cannot be finished
                 if (server_.errorLog) server_.errorLog("a served file shrank while it was sent");
@@ -535,16 +546,31 @@ private:
         }
         stream_.expires_after(seconds(limits().writeTimeoutSeconds));
         net::async_write(stream_, buffers_,
-                         [self = shared_from_this(), text, got](error_code ec, std::size_t) {
+                         [self = shared_from_this(), text, textSent, got](error_code ec, std::size_t) {
                              if (ec) return self->drop();
-                             if (text) ++self->piece_;
+                             if (text) {
+                                 Piece& t = self->pieces_[self->piece_];
+                                 t.sent += textSent;
+                                 if (t.sent == t.text.size()) ++self->piece_;
+                             }
                              if (got) {
                                  Piece& p = self->pieces_[self->piece_];
                                  p.sent += got;
                                  if (p.sent == p.length) ++self->piece_;
                              }
-                             self->writeNext();
+                             self->nextWrite();
                          });
+    }
+
+    /// The next write: at once, or a tenth of a second later under a trickle fault.
+    void nextWrite() {
+        if (!trickle_) return writeNext();
+        stream_.expires_never(); // each write has its own time-out; the pauses are the fault's
+        timer_.expires_after(std::chrono::milliseconds(100));
+        timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (ec) return self->drop();
+            self->writeNext();
+        });
     }
 
     void finished() {
@@ -600,6 +626,7 @@ private:
     beast::tcp_stream stream_;
     HttpServer::Impl& server_;
     net::steady_timer timer_;
+    std::uint64_t trickle_ = 0; // bytes per second of the answer being sent (a trickle fault), or 0
     /// The running read's time-out; `readSerial_` tells a stale expiry from the running read's.
     net::steady_timer deadline_;
     std::uint64_t readSerial_ = 0;

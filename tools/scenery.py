@@ -18,7 +18,7 @@ SETTINGS = {
     "harbour": dict(ground="concrete", road="asphalt", hills=12, roads=[("x", 110, 5), ("z", 60, 5)],
                     buildings=["warehouse", "house_brick", "house_blue"], trees=["lamp_post"],
                     clutter=["crate", "crate", "truck", "boat", "car_red", "fence"], perch="perch_tower",
-                    water=True),
+                    quay=120),
     "snowy_village": dict(ground="snow", road="dirt_road", hills=70, roads=[("z", -45, 3.5), ("x", 190, 3.5)],
                           buildings=["cabin", "house_blue", "cabin"], trees=["tree_pine_snow", "tree_pine_snow"],
                           clutter=["fence", "crate", "car_red"], perch="perch_hill", tree_count=50),
@@ -56,7 +56,7 @@ def _house(width, depth, floors, flat=False, floor_h=3.0):
 
 # The standing parts of the props, in the mesh's own frame (before the prop's scale), sized from the shapes
 # tools/make_art.py makes: they stop bullets and the level's navigation mesh leaves them out. Roofs, crowns,
-# bushes, the terrain, the water and the pier are looks only.
+# bushes, the terrain (with the harbour's sea) and the pier are looks only.
 SOLIDS = {
     "house_plaster": _house(8, 7, 2), "house_white": _house(7, 6, 1, flat=True), "house_blue": _house(9, 8, 2),
     "house_ochre": _house(10, 8, 3, flat=True), "house_brick": _house(9, 8, 3), "cabin": _house(7, 6, 1),
@@ -137,10 +137,10 @@ def level_scenery(level, children, start, goals=()):
     ways = [(a, b) for i, a in enumerate(people) for b in people[i + 1:] if math.dist(a, b) < 20]
     ways += [(a, (g[0], g[2])) for a in people for g in goals]
     kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0)]
-    if setting.get("water"):
-        beyond = max((math.hypot(x, z) for x, z in people), default=80.0)  # from the middle of the square
-        kids.append(_prop("Water", "water", 0, beyond + 140))
-        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), beyond + 50, 0))
+    quay = setting.get("quay")
+    if quay:
+        # The terrain's quay edge: the sea beyond it is part of the terrain; a pier reaches out from it.
+        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), quay + 18, 0))
 
     def clear(x, z, radius):
         if math.hypot(x - sx, z - sz) < 14 + radius:
@@ -167,8 +167,8 @@ def level_scenery(level, children, start, goals=()):
             mesh = rng.choice(meshes)
             size = round(rng.uniform(0.8, 1.5), 2) if vary else None
             reach = max(radius, _reach(mesh) * (size or 1))
-            # Only what a shot clears (crates, fences) may stand in the player's view.
-            if not clear(x, z, reach) or ((tall or _height(mesh) > 1.3) and in_sight(x, z)):
+            # Only what a shot clears (crates, fences) may stand in the player's view; nothing stands in the sea.
+            if (quay and z > quay - reach) or not clear(x, z, reach) or ((tall or _height(mesh) > 1.3) and in_sight(x, z)):
                 continue
             # Buildings face the player's side, give or take.
             yaw = 180 + rng.uniform(-25, 25) if tall else rng.uniform(0, 360)

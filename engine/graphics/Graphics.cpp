@@ -70,6 +70,11 @@ void registerGraphicsTypes() {
     r.add<Light>();
     r.add<MeshRenderer>();
     r.add<SkyMaterial>();
+    r.add<SceneSky>();
+}
+
+void SceneSky::describe(TypeBuilder<SceneSky>& t) {
+    t.field("material", &SceneSky::material);
 }
 
 } // namespace qs

@@ -2,6 +2,7 @@
 
 #include "characters/BroadcastOnDestroy.h"
 #include "characters/CivilianController.h"
+#include "characters/CourierDrone.h"
 #include "characters/Enemy.h"
 #include "characters/EnemySpawner.h"
 #include "characters/GeneratePoints.h"
@@ -26,4 +27,6 @@ void registerCharactersTypes() {
     r.add<rotate>();
     r.add<AnimController>();
     r.add<BroadcastOnDestroy>();
+    r.add<CourierDrone>();
+    r.add<DroneGunner>();
 }

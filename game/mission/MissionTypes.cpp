@@ -32,8 +32,12 @@ void registerMissionTypes() {
     statics.add("GameOver.leveldone", &GameOver::leveldone);
     statics.add("GameOver.levelfail", &GameOver::levelfail);
     statics.add("GameOver.innocent", &GameOver::innocent);
+    statics.add("GameOver.droneLost", &GameOver::droneLost);
     statics.add("GameOver.Score", &GameOver::Score);
     statics.add("GameOver.BestDistance", &GameOver::BestDistance);
     statics.add("GameOver.Levelscore", &GameOver::Levelscore);
     statics.add("GameOver.LevelReward", &GameOver::LevelReward);
+    statics.add("GameOver.Shots", &GameOver::Shots);
+    statics.add("GameOver.Hits", &GameOver::Hits);
+    statics.add("GameOver.MissionSeconds", &GameOver::MissionSeconds);
 }

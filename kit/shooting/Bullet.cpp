@@ -14,7 +14,7 @@ namespace qs::kit {
 
 void Bullet::launch(Vec3 origin, Vec3 velocity) {
     origin_ = origin;
-    velocity_ = velocity;
+    flight_ = {origin, velocity, gameObject().runtime().time().time};
     if (!launched_) ++inFlight_;
     launched_ = true;
     transform().setPosition(origin);
@@ -22,7 +22,7 @@ void Bullet::launch(Vec3 origin, Vec3 velocity) {
 }
 
 Vec3 Bullet::forward() const {
-    return velocity_.sqrLength() > 0 ? velocity_.normalized() : transform().forward();
+    return flight_.velocity.sqrLength() > 0 ? flight_.velocity.normalized() : transform().forward();
 }
 
 void Bullet::update() {
@@ -34,9 +34,11 @@ bool Bullet::advance(float dt) {
     if (!launched_ || landed_ || dt <= 0) return false;
     Runtime& rt = gameObject().runtime();
     age_ += dt;
-    const Vec3 from = transform().position();
-    const Vec3 gravityStep{0, -gravity * dt, 0};
-    const Vec3 to = from + velocity_ * dt + gravityStep * (0.5f * dt);
+    // The flight's own clock follows the frames, so the wind it meets is the wind of the moment.
+    const Vec3 from = flight_.position;
+    ballistics::Flight next = flight_;
+    ballistics::advance(next, projectile(), dt);
+    const Vec3 to = next.position;
     const Vec3 seg = to - from;
     const float length = seg.length();
     RaycastHit hit;
@@ -46,9 +48,9 @@ bool Bullet::advance(float dt) {
         strike(hit);
         return true;
     }
-    velocity_ += gravityStep;
+    flight_ = next;
     transform().setPosition(to);
-    if (velocity_.sqrLength() > 0) transform().setRotation(Quat::lookRotation(velocity_));
+    if (next.velocity.sqrLength() > 0) transform().setRotation(Quat::lookRotation(next.velocity));
     if (age_ >= lifeTime) {
         landed_ = true;
         rt.destroy(&gameObject());
@@ -81,6 +83,8 @@ void Bullet::describe(TypeBuilder<Bullet>& t) {
     t.field("Damage", &Bullet::Damage)
         .field("HitForce", &Bullet::HitForce)
         .field("gravity", &Bullet::gravity)
+        .field("muzzleVelocity", &Bullet::muzzleVelocity)
+        .field("ballisticCoefficient", &Bullet::ballisticCoefficient)
         .field("lifeTime", &Bullet::lifeTime)
         .field("layerMask", &Bullet::layerMask);
 }

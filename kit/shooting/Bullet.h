@@ -1,12 +1,14 @@
 #pragma once
-// A bullet in flight: it falls under gravity and is swept by a raycast each frame, so it never passes through
-// a thin collider. It calls the hit receivers of the collider it strikes, then goes.
+// A bullet in flight: it flies under gravity, the air's drag and the wind (shooting/Ballistics.h), and the
+// path of each frame is swept by a raycast, so it never passes through a thin collider. It calls the hit
+// receivers of the collider it strikes, then goes.
 
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Handle.h"
 #include "core/Math.h"
 #include "physics/Layers.h"
+#include "shooting/Ballistics.h"
 
 namespace qs {
 struct RaycastHit;
@@ -25,6 +27,10 @@ public:
     int Damage = 40;
     int HitForce = 100;
     float gravity = 9.81f;
+    /// Speed at which it leaves the muzzle, m/s.
+    float muzzleVelocity = 800;
+    /// G7 ballistic coefficient, lb/in² (0: no drag).
+    float ballisticCoefficient = 0.25f;
     /// Seconds before an unlanded bullet goes.
     float lifeTime = 4;
     /// Layers it can strike.
@@ -32,9 +38,11 @@ public:
 
     /// Starts the flight from `origin` with `velocity`.
     void launch(Vec3 origin, Vec3 velocity);
+    /// What its flight is made of (drag and gravity).
+    ballistics::Projectile projectile() const { return {ballisticCoefficient, gravity}; }
     /// Where it was fired from.
     Vec3 origin() const { return origin_; }
-    Vec3 velocity() const { return velocity_; }
+    Vec3 velocity() const { return flight_.velocity; }
     /// Its flight direction.
     Vec3 forward() const;
     bool landed() const { return landed_; }
@@ -57,7 +65,7 @@ public:
 private:
     void strike(const RaycastHit& hit);
     Vec3 origin_{};
-    Vec3 velocity_{};
+    ballistics::Flight flight_{};
     float age_ = 0;
     bool launched_ = false;
     bool landed_ = false;

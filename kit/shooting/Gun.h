@@ -1,9 +1,11 @@
 #pragma once
 // The gun handler: magazine, spare ammunition, fire interval, reload and zoom. Shooting copies the bullet
-// template at the muzzle and launches it along the aim.
+// template and launches it from the bore, which lies `sightHeight` under the line of sight (the aim) and is
+// tilted up so that, in still air, the bullet crosses the line of sight again at `zeroDistance`.
 
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
+#include "shooting/Ballistics.h"
 
 #include <string>
 #include <vector>
@@ -14,10 +16,15 @@ class Gun : public Behaviour {
 public:
     /// Bullet template copied for each shot.
     Ref<GameObject> bullet;
-    /// Where shots leave the gun; the gun's own object if empty.
+    /// The drawn muzzle (flash, smoke); how far ahead of the sight it sits is where bullets start. The gun's
+    /// own object if empty.
     Ref<Transform> muzzle;
-    /// Whose forward axis is the aim (the scope camera); the muzzle's if empty.
+    /// The line of sight (the scope camera); without it the muzzle is both sight and bore.
     Ref<Transform> aim;
+    /// Metres from the line of sight down to the bore.
+    float sightHeight = 0.045f;
+    /// Metres at which, in still air, the bullet strikes the centre of the reticle.
+    float zeroDistance = 100;
     /// Seconds between two shots.
     float fireInterval = 0.6f;
     /// Magazine capacity.
@@ -29,8 +36,6 @@ public:
     /// Fields of view of the zoom levels, widest first.
     std::vector<float> zoomLevels{60, 30, 15};
     int zoomIndex = 0;
-    /// Speed at which bullets leave the muzzle, m/s.
-    float muzzleSpeed = 800;
     /// Steadiness in the scope, 0 to 1: the breath sway shrinks from full at 0 to a fifth of it at 1.
     float stability = 0.5f;
     /// Clip played by the gun's audio source at each shot.
@@ -45,6 +50,16 @@ public:
     void Zoom();
     bool reloading() const { return reloading_; }
     float fieldOfView() const;
+    /// The flight the next shot would start on now (from the bore, zeroed) and what it is made of; false
+    /// without a bullet template.
+    bool nextShot(ballistics::Flight& outFlight, ballistics::Projectile& outProjectile);
+    /// Where the next shot would be when it has gone `range` metres along the line of sight, in the wind
+    /// of the coming moments, and its time of flight; false if it never gets there.
+    bool impactAt(float range, Vec3& outPoint, float& outSeconds);
+    /// The sight's transform: the aim, else the muzzle, else the gun itself.
+    Transform& sight();
+    /// Radians the bore is tilted up from the line of sight, for this bullet and zero.
+    float zeroAngle();
     /// Seconds of game time since the last shot (large before the first).
     double sinceLastShot() const;
 
@@ -52,6 +67,15 @@ public:
 
 private:
     Coroutine reloadRoutine();
+    float boreDepth() const { return aim ? sightHeight : 0.0f; }
+    float boreAhead();
+    struct ZeroKey {
+        float depth, ahead, speed, bc, gravity, zero;
+        bool operator==(const ZeroKey&) const = default;
+    };
+    ZeroKey zeroKey_{};
+    float zeroAngle_ = 0;
+    bool zeroKnown_ = false;
     bool reloading_ = false;
     double lastShot_ = -1e9;
 };

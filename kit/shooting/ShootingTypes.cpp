@@ -5,6 +5,7 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
+#include "shooting/Wind.h"
 
 namespace qs::kit {
 
@@ -18,6 +19,7 @@ void registerShootingTypes() {
     r.add<BulletCamera>();
     r.add<FollowCamera>();
     r.add<EnemySoldier>();
+    r.add<Wind>();
 }
 
 } // namespace qs::kit

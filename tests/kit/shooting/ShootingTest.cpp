@@ -76,7 +76,7 @@ struct ShootingTest : ::testing::Test {
         g->transform().setPosition(at);
         Gun* gun = g->addComponent<Gun>();
         gun->bullet = bulletTemplate;
-        gun->muzzleSpeed = speed;
+        bulletTemplate->getComponent<Bullet>()->muzzleVelocity = speed;
         gun->fireInterval = 0.5f;
         return gun;
     }
