@@ -244,12 +244,12 @@ NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects, bool with
         if (!obj || obj->isBeingDestroyed()) continue;
         bool hasCollider = false;
         for (const auto& comp : obj->components())
-            if (dynamic_cast<const Collider*>(comp.get())) hasCollider = true;
+            if (comp->asCollider()) hasCollider = true;
         if (!hasCollider) continue;
         const Role role = roleOf(*obj, withOwnMeshParts);
         if (role.ignored) continue;
         for (const auto& comp : obj->components()) {
-            const auto* c = dynamic_cast<const Collider*>(comp.get());
+            const auto* c = comp->asCollider();
             if (!c || !c->enabled() || dynamic_cast<const CharacterController*>(c)) continue;
             const bool solid = !c->isTrigger();
             if (solid || role.blocked) addCollider(g, *c, solid, role.blocked);
