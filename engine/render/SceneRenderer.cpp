@@ -609,6 +609,44 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
     return m;
 }
 
+void SceneRenderer::placeScatter(const Scatter& scatter, ScatterSet& set) {
+    constexpr float kCell = 32; // metres: small enough to cull, large enough to keep the cells few
+    set.revision = scatter.revision();
+    set.mesh = scatter.mesh;
+    set.cells.clear();
+    const GpuMesh* m = mesh(scatter.mesh);
+    if (!m) return;
+    std::map<std::pair<int, int>, std::size_t> cellOf;
+    float largest = 0;
+    for (const ScatterCopy& copy : scatter.place()) {
+        const auto key = std::make_pair(static_cast<int>(std::floor(copy.position.x / kCell)),
+                                        static_cast<int>(std::floor(copy.position.z / kCell)));
+        auto [it, added] = cellOf.emplace(key, set.cells.size());
+        if (added) {
+            ScatterCell cell;
+            cell.center = {(static_cast<float>(key.first) + 0.5f) * kCell, copy.position.y,
+                           (static_cast<float>(key.second) + 0.5f) * kCell};
+            set.cells.push_back(std::move(cell));
+        }
+        Mat4 model =
+            Mat4::trs(copy.position, Quat::euler({0, copy.yaw, 0}), {copy.scale, copy.scale, copy.scale});
+        Instance instance{};
+        std::copy(std::begin(model.m), std::end(model.m), instance.model);
+        const Color& c = scatter.color;
+        instance.color[0] = c.r * copy.brightness;
+        instance.color[1] = c.g * copy.brightness;
+        instance.color[2] = c.b * copy.brightness;
+        instance.color[3] = c.a;
+        set.cells[it->second].instances.push_back(instance);
+        largest = std::max(largest, copy.scale);
+    }
+    // A cell's sphere holds its square and the mesh at its largest copy, lifted to the mesh's middle.
+    for (ScatterCell& cell : set.cells) {
+        cell.center.y += m->center.y * largest;
+        cell.radius = kCell * 0.7072f + (m->radius + m->center.length()) * largest;
+    }
+}
+
 SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
     auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second.ok ? &it->second : nullptr;
@@ -969,6 +1007,34 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (it == batches_.end()) it = batches_.emplace(*c.mesh, Batch{}).first;
         if (c.inView) it->second.visible.push_back(c.instance);
         if (casts) it->second.casters.push_back(c.instance);
+    }
+    // Scattered copies: whole cells in view and within their draw distance join their mesh's batch.
+    if (camera) {
+        auto viewPlanes = frustumPlanes(viewProjection);
+        for (auto& [key, set] : scatters_)
+            set.seen = false;
+        for (Scatter* sc : runtime.findObjectsOfType<Scatter>()) {
+            if (!sc->enabled() || !mesh(sc->mesh)) continue;
+            ScatterSet& set = scatters_[sc];
+            set.seen = true;
+            if (set.revision != sc->revision() || set.mesh != sc->mesh) placeScatter(*sc, set);
+            set.drawDistance = sc->drawDistance;
+            set.castShadows = sc->castShadows;
+            Batch* batch = nullptr;
+            for (const ScatterCell& cell : set.cells) {
+                const float reach = set.drawDistance + cell.radius;
+                if ((cell.center - camPos).sqrLength() > reach * reach ||
+                    !sphereInside(viewPlanes, cell.center, cell.radius)) {
+                    stats.culled += static_cast<int>(cell.instances.size());
+                    continue;
+                }
+                if (!batch) batch = &batches_[set.mesh];
+                batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                if (set.castShadows && lit)
+                    batch->casters.insert(batch->casters.end(), cell.instances.begin(), cell.instances.end());
+            }
+        }
+        std::erase_if(scatters_, [](const auto& entry) { return !entry.second.seen; });
     }
     // One upload per mesh: the visible instances, then the casters.
     std::vector<Instance> staging;
