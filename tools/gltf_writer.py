@@ -10,9 +10,13 @@ import struct
 
 
 class Material:
-    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0), normal=None):
+    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0), normal=None,
+                 roughness=0.9, metallic=0.0):
+        """`roughness` under 0.5 makes a glossy surface (water, glass, lenses, polished metal): the game's
+        renderer has it reflect the sky and the sun, and ripple when it faces up."""
         self.name, self.texture, self.color, self.tile = name, texture, tuple(color), tile
         self.emissive, self.normal = tuple(emissive), normal
+        self.roughness, self.metallic = roughness, metallic
 
 
 class Part:
@@ -229,8 +233,9 @@ def write_glb(path, mesh):
             continue
         _check_winding(path, part)
         m = part.material
-        mat = {"name": m.name, "pbrMetallicRoughness": {"baseColorFactor": list(m.color), "metallicFactor": 0.0,
-                                                         "roughnessFactor": 0.9}}
+        mat = {"name": m.name, "pbrMetallicRoughness": {"baseColorFactor": list(m.color),
+                                                         "metallicFactor": m.metallic,
+                                                         "roughnessFactor": m.roughness}}
         if m.texture:
             mat["pbrMetallicRoughness"]["baseColorTexture"] = {"index": texture_of(m.texture)}
         if m.normal:

@@ -98,6 +98,8 @@ struct Builder {
                 m.baseColorTexture = picturePath(model, picture, folder);
             }
             m.emissive = emissiveOf(g);
+            const double roughness = g.pbrMetallicRoughness.roughnessFactor;
+            if (roughness >= 0 && roughness < 0.5) m.gloss = static_cast<float>(1 - roughness / 0.5);
             m.normalTexture = picturePath(model, g.normalTexture.index, folder);
         }
         out.materials.push_back(std::move(m));

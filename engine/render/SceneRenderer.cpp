@@ -96,7 +96,20 @@ uniform float uGlow;
 uniform float uGain;
 uniform vec3 uCameraPosition;
 uniform float uFogDensity;
+uniform float uGloss;
+uniform float uTime;
 out vec4 fragColor;
+// Waves on a glossy surface that faces up: the slope of a few travelling swells and a finer chop, fading
+// with distance (where they would only flicker).
+vec3 waves(vec3 n, vec2 p, float distance) {
+    float fade = 1.0 - smoothstep(60.0, 600.0, distance);
+    vec2 slope = vec2(0.0);
+    slope += 0.10 * cos(dot(p, vec2(0.21, 0.13)) + uTime * 1.3) * vec2(0.21, 0.13);
+    slope += 0.06 * cos(dot(p, vec2(-0.17, 0.31)) + uTime * 1.7) * vec2(-0.17, 0.31);
+    slope += 0.02 * cos(dot(p, vec2(0.93, -0.61)) + uTime * 2.9) * vec2(0.93, -0.61);
+    slope += 0.012 * cos(dot(p, vec2(-1.7, -1.1)) + uTime * 3.7) * vec2(-1.7, -1.1);
+    return normalize(n + vec3(-slope.x, 0.0, -slope.y) * (8.0 * fade));
+}
 void main() {
     vec3 surface = normalize(vNormal);
     vec3 n = surface;
@@ -128,9 +141,21 @@ void main() {
         base *= 1.0 + macro * 1.2;
     }
     vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * softShadow(uShadowMap, vShadow);
+    float shadow = softShadow(uShadowMap, vShadow);
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * shadow;
     vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, surface);
     vec3 color = albedo * (ambient + diffuse * uLightColor) + uEmissive * (0.15 + 0.85 * uGlow);
+    if (uGloss > 0.0) {
+        // A mirror of the sky (its gradient along the reflected ray) and of the sun, more of it at grazing
+        // angles (Schlick's Fresnel term); water ripples.
+        vec3 g = surface.y > 0.9 ? waves(n, vWorld.xz, distance) : n;
+        vec3 v = normalize(vWorld - uCameraPosition);
+        vec3 r = reflect(v, g);
+        vec3 skyColor = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.6));
+        float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(-v, g), 0.0, 1.0), 5.0);
+        vec3 glint = uLightColor * pow(max(dot(r, -uLightDirection), 0.0), 300.0) * 6.0 * shadow;
+        color = mix(color, skyColor, fresnel * uGloss) + glint * uGloss;
+    }
     float fog = 1.0 - exp(-distance * uFogDensity);
     fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
 }
@@ -186,7 +211,9 @@ void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
     if (d.y < 0.0) discard;
     vec3 sky = mix(uHorizon, uTop, pow(d.y, 0.6));
-    float sun = pow(max(dot(d, -uSunDirection), 0.0), 400.0);
+    // The sun's (or the moon's) disc, half a degree across with a soft rim, in its glow.
+    float toward = dot(d, -uSunDirection);
+    float sun = pow(max(toward, 0.0), 400.0) + 6.0 * smoothstep(0.99993, 0.99997, toward);
     // Clouds: noise on a layer high above, thinning towards the horizon; lit by the sun and the sky.
     if (d.y > 0.02) {
         vec2 p = d.xz / d.y * 1.6;
@@ -308,7 +335,9 @@ struct EffectLook {
 EffectLook effectLook(const std::string& name) {
     if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
     if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
-    if (name == "muzzle") return {6, 2.5f, 0.07f, 0.16f, 0.9f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    // The shot's smoke: a slow grey cloud drifting up from the muzzle.
+    if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
     return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
 }
 
@@ -569,6 +598,7 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
             part.emissive[0] = mat.emissive.x;
             part.emissive[1] = mat.emissive.y;
             part.emissive[2] = mat.emissive.z;
+            part.gloss = std::clamp(mat.gloss, 0.0f, 1.0f);
         }
         m.parts.push_back(part);
     }
@@ -577,6 +607,44 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
     m.ok = !m.parts.empty();
     if (!m.ok) log::error("renderer: mesh '" + path + "' has no triangles to draw");
     return m;
+}
+
+void SceneRenderer::placeScatter(const Scatter& scatter, ScatterSet& set) {
+    constexpr float kCell = 32; // metres: small enough to cull, large enough to keep the cells few
+    set.revision = scatter.revision();
+    set.mesh = scatter.mesh;
+    set.cells.clear();
+    const GpuMesh* m = mesh(scatter.mesh);
+    if (!m) return;
+    std::map<std::pair<int, int>, std::size_t> cellOf;
+    float largest = 0;
+    for (const ScatterCopy& copy : scatter.place()) {
+        const auto key = std::make_pair(static_cast<int>(std::floor(copy.position.x / kCell)),
+                                        static_cast<int>(std::floor(copy.position.z / kCell)));
+        auto [it, added] = cellOf.emplace(key, set.cells.size());
+        if (added) {
+            ScatterCell cell;
+            cell.center = {(static_cast<float>(key.first) + 0.5f) * kCell, copy.position.y,
+                           (static_cast<float>(key.second) + 0.5f) * kCell};
+            set.cells.push_back(std::move(cell));
+        }
+        Mat4 model =
+            Mat4::trs(copy.position, Quat::euler({0, copy.yaw, 0}), {copy.scale, copy.scale, copy.scale});
+        Instance instance{};
+        std::copy(std::begin(model.m), std::end(model.m), instance.model);
+        const Color& c = scatter.color;
+        instance.color[0] = c.r * copy.brightness;
+        instance.color[1] = c.g * copy.brightness;
+        instance.color[2] = c.b * copy.brightness;
+        instance.color[3] = c.a;
+        set.cells[it->second].instances.push_back(instance);
+        largest = std::max(largest, copy.scale);
+    }
+    // A cell's sphere holds its square and the mesh at its largest copy, lifted to the mesh's middle.
+    for (ScatterCell& cell : set.cells) {
+        cell.center.y += m->center.y * largest;
+        cell.radius = kCell * 0.7072f + (m->radius + m->center.length()) * largest;
+    }
 }
 
 SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
@@ -734,23 +802,28 @@ void SceneRenderer::presentTarget(int width, int height) {
 // [SECTION] effects
 // ------------------------------------------------------------------------------------------
 
-void SceneRenderer::spawnEffects(float dt) {
+void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
+    // A puff far away through the scope would be a pixel: effects grow so that each stays about a
+    // hundredth of the view's height across (a miss shows where it struck even at 300 m).
+    const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
     auto random = [this] {
         seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
         return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
     };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
+        const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
+        const float grow = std::max(1.0f, readable / look.size);
         Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
         for (int i = 0; i < look.count && particles_.size() < kMaxParticles; ++i) {
             Vec3 jitter{random() * 2 - 1, random() * 2 - 1, random() * 2 - 1};
             Particle p{};
             p.position = e.point + n * 0.05f;
-            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * (0.4f + random()));
+            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * grow * (0.4f + random()));
             if (e.name == "muzzle") p.position = e.point + n * (0.05f * static_cast<float>(i));
             p.life = look.life * (0.7f + 0.6f * random());
-            p.size = look.size * (0.7f + 0.6f * random());
-            p.grow = look.grow;
+            p.size = look.size * grow * (0.7f + 0.6f * random());
+            p.grow = look.grow * grow;
             p.gravity = look.gravity;
             p.additive = look.additive;
             std::copy(std::begin(look.color), std::end(look.color), p.color);
@@ -935,6 +1008,34 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (c.inView) it->second.visible.push_back(c.instance);
         if (casts) it->second.casters.push_back(c.instance);
     }
+    // Scattered copies: whole cells in view and within their draw distance join their mesh's batch.
+    if (camera) {
+        auto viewPlanes = frustumPlanes(viewProjection);
+        for (auto& [key, set] : scatters_)
+            set.seen = false;
+        for (Scatter* sc : runtime.findObjectsOfType<Scatter>()) {
+            if (!sc->enabled() || !mesh(sc->mesh)) continue;
+            ScatterSet& set = scatters_[sc];
+            set.seen = true;
+            if (set.revision != sc->revision() || set.mesh != sc->mesh) placeScatter(*sc, set);
+            set.drawDistance = sc->drawDistance;
+            set.castShadows = sc->castShadows;
+            Batch* batch = nullptr;
+            for (const ScatterCell& cell : set.cells) {
+                const float reach = set.drawDistance + cell.radius;
+                if ((cell.center - camPos).sqrLength() > reach * reach ||
+                    !sphereInside(viewPlanes, cell.center, cell.radius)) {
+                    stats.culled += static_cast<int>(cell.instances.size());
+                    continue;
+                }
+                if (!batch) batch = &batches_[set.mesh];
+                batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                if (set.castShadows && lit)
+                    batch->casters.insert(batch->casters.end(), cell.instances.begin(), cell.instances.end());
+            }
+        }
+        std::erase_if(scatters_, [](const auto& entry) { return !entry.second.seen; });
+    }
     // One upload per mesh: the visible instances, then the casters.
     std::vector<Instance> staging;
     for (auto& [name, b] : batches_) {
@@ -994,7 +1095,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    spawnEffects(runtime.time().deltaTime);
+    spawnEffects(runtime.time().deltaTime, camPos, fov);
     if (!camera) {
         presentTarget(width, height);
         return stats;
@@ -1023,6 +1124,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
+    GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
+    glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -1043,6 +1146,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             }
             glUniform4fv(baseColor, 1, part.color);
             glUniform3fv(emissive, 1, part.emissive);
+            glUniform1f(gloss, part.gloss);
             glDrawElementsInstanced(
                 GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.firstIndex) * sizeof(std::uint32_t)),

@@ -229,9 +229,8 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
     fs::remove_all(root);
 }
 
-/// The triangle of `texturedGltf` as a .glb with its buffer inside, as loaded content holds its meshes.
-std::string texturedGlb(const std::string& imageUri) {
-    std::string json = texturedGltf(imageUri);
+/// A document of `texturedGltf`'s kind as a .glb with its buffer inside, as loaded content holds its meshes.
+std::string glbOf(std::string json) {
     json.replace(json.find(R"("uri": "tri.bin", )"), std::string_view(R"("uri": "tri.bin", )").size(), "");
     while (json.size() % 4)
         json += ' ';
@@ -246,6 +245,10 @@ std::string texturedGlb(const std::string& imageUri) {
     return "glTF" + word(2) + word(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size())) +
            word(static_cast<std::uint32_t>(json.size())) + "JSON" + json +
            word(static_cast<std::uint32_t>(bin.size())) + "BIN" + std::string(1, '\0') + bin;
+}
+
+std::string texturedGlb(const std::string& imageUri) {
+    return glbOf(texturedGltf(imageUri));
 }
 
 TEST(GltfMaterials, ALentMeshNamesTheContentsPicturesFromItsOwnFolderOrTheContentsRoot) {
@@ -269,6 +272,30 @@ TEST(GltfMaterials, ALentMeshNamesTheContentsPicturesFromItsOwnFolderOrTheConten
         ASSERT_EQ(m.materials.size(), 1u);
         EXPECT_EQ(m.materials[0].baseColorTexture, c.name);
         EXPECT_EQ(m.materials[0].baseColorLent, *c.name != '\0');
+    }
+}
+
+TEST(GltfMaterials, ASmoothMaterialIsGlossyAndARoughOneMatte) {
+    // glTF's roughness (1 when absent) under 0.5 makes water, glass and lenses mirror the sky.
+    struct Case {
+        const char* roughness; // the JSON member inside pbrMetallicRoughness, or nothing
+        float gloss;
+    };
+    const Case cases[] = {{"", 0},
+                          {R"("roughnessFactor": 0.9, )", 0},
+                          {R"("roughnessFactor": 0.5, )", 0},
+                          {R"("roughnessFactor": 0.25, )", 0.5f},
+                          {R"("roughnessFactor": 0.0, )", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roughness);
+        const std::string at = R"("pbrMetallicRoughness": {)";
+        std::string json = texturedGltf("textures/pic.png");
+        json.insert(json.find(at) + at.size(), c.roughness);
+        MeshData m;
+        std::string err;
+        ASSERT_TRUE(loadGltfMeshFromMemory(glbOf(json), "gloss", m, err)) << err;
+        ASSERT_EQ(m.materials.size(), 1u);
+        EXPECT_FLOAT_EQ(m.materials[0].gloss, c.gloss);
     }
 }
 

@@ -218,10 +218,8 @@ TEST_F(MenusTest, TheMainMenuLinksPlayAndQuit) {
         "\"https://play.google.com/store/apps/details?id=com.quiverstone.sniper\"\n");
     // Play goes to the gun shop (straight to level selection in a checkout without the shop).
     const char* next = rt->hasScene("VehicleSelection") ? "VehicleSelection" : "LevelSelection";
-    run(std::string("press Canvas/Play\nframes 2\nexpect-scene ") + next + "\n");
-    EXPECT_FALSE(rt->quitRequested());
-    run("load Mainmenu\nframes 1\npress Canvas/Quit\nframes 1\n");
-    EXPECT_TRUE(rt->quitRequested());
+    run(std::string("press Canvas/Play\nframes 2\nexpect-scene ") + next + "\nexpect-quit false\n");
+    run("load Mainmenu\nframes 1\npress Canvas/Quit\nframes 1\nexpect-quit true\n");
 }
 
 TEST_F(MenusTest, LevelButtonsOpenAndShowProgressFromTheProgressRecord) {
