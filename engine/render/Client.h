@@ -66,6 +66,8 @@ public:
     void setCapture(bool capture) { captureEvery_ = capture; }
     const ClientFrameStats& lastStats() const { return stats_; }
     const UiRenderer& ui() const { return *ui_; }
+    /// The view the last frame was drawn with.
+    const ViewInfo& lastView() const;
     /// The drawable size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }

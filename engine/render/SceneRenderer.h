@@ -40,6 +40,8 @@ struct FrameStats {
 struct ViewInfo {
     bool hasCamera = false;
     float fieldOfView = 60;
+    /// World to clip space, as the frame was drawn.
+    Mat4 viewProjection{};
 };
 
 class SceneRenderer {
