@@ -66,6 +66,7 @@ protected:
         control->aimPivot = &pivot->transform();
         control->camera = camera;
         control->swayDegrees = 0;
+        control->recoilDegrees = 0; // shots follow at once here; a player's bolt outlasts the kick
         gun->zoomIndex = static_cast<int>(gun->zoomLevels.size()) - 1; // the narrowest field of view
         gun->fireInterval = 0;
         gun->magazineCapacity = gun->ammoInMagazine = 100;
