@@ -166,11 +166,13 @@ def settings_panel():
                label_id="fullscreen"),
         button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
                label_id="windowsize"),
-        button("Defaults", "Defaults", (-190, -255), (240, 60), me, "resetDefaults", font=24, color="#5A6B7D"),
-        button("Close", "Close", (190, -255), (240, 60), me, "hide", font=26, color=GREEN),
+        button("BulletCamera", "Bullet camera: on", (0, -245), (360, 60), me, "toggleBulletCamera", font=24,
+               label_id="bulletcamera"),
+        button("Defaults", "Defaults", (-190, -315), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
+        button("Close", "Close", (190, -315), (240, 56), me, "hide", font=26, color=GREEN),
     ]
-    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 250), (600, 60), 44)] + rows + switches,
-                size=(900, 620), active=True)
+    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 260), (600, 60), 44)] + rows + switches,
+                size=(900, 700), active=True)
     return {"object": {"name": "SettingsPanel", "id": "self", "active": False,
                        "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#000000C0"}},
                                       {"type": "GameSettings", "fields": {
@@ -179,7 +181,8 @@ def settings_panel():
                                           "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
-                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}}],
+                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim"),
+                                          "bulletCameraLabel": ref("bulletcamera")}}],
                        "children": [box]}}
 
 

@@ -188,17 +188,32 @@ TARGET_LOOK = "characters/target"
 CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
 
 
+# A killed character's body stays where it fell until the mission ends (no mission lasts an hour).
+BODY_STAYS = 3600
+
+
+def dead_body(mesh):
+    """The body a killed character leaves: its look playing the death clip, switched off inside the character
+    until the death copies it out. It has no tag, no collider and no behaviour of the living: no one counts,
+    aims at or escapes with it, and bullets pass it."""
+    return {"name": "DeadBody", "id": "corpse", "active": False, "components": [
+        {"type": "Animation", "fields": {"clips": [{"name": "Death", "source": "Death", "loop": False}],
+                                          "clip": "Death"}}],
+        "children": [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]}
+
+
 def character(name, tag, mesh, movers, hp=100, score=10, children=()):
-    """A character: its hit points, its movers (components of the root) and its body."""
+    """A character: its hit points, its movers (components of the root), its body, and the body it leaves."""
     return {"object": {
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
-        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
+        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "deadbody": [ref("corpse")],
+                                                             "DeadBodyLifeTime": BODY_STAYS}},
                        # characters move: the navigation mesh is baked without them
                        {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}},
                        # the body parts stand as one in the physics world's pair search
                        {"type": "ColliderGroup"}]
-        + movers,
-        "children": body(mesh) + list(children),
+        + movers + [{"type": "WoundReaction"}, {"type": "Footsteps"}],
+        "children": body(mesh) + list(children) + [dead_body(mesh)],
     }}
 
 
@@ -666,6 +681,7 @@ def level(n):
         need = min(need, lv.killable - lv.plan.get("mines", 0))
     if lv.templates:
         lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
+    lv.kids.append(ambience(n))
     return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "components": [wind(lv)],
                   "children": lv.kids}
 
@@ -677,6 +693,17 @@ def wind(lv):
                                                  round(0.5 + 1.5 * lv.difficulty, 1)))
     return {"type": "Wind", "fields": {"speed": speed, "direction": bearing, "gust": gust, "veer": 12,
                                        "gustSeconds": 9}}
+
+
+# The loop heard under a level by day, by its setting (tools/scenery.py); every setting sounds of night by night.
+AMBIENCE = {"desert_town": "amb_wind", "harbour": "amb_harbour", "snowy_village": "amb_wind",
+            "city_rooftops": "amb_town", "forest": "amb_forest"}
+
+
+def ambience(n):
+    return {"name": "Ambience", "components": [
+        {"type": "AudioSource", "fields": {"loop": True, "playOnAwake": False, "volume": 0.35}},
+        {"type": "Ambience", "fields": {"day": AMBIENCE[scenery.setting_of(n)], "night": "amb_night"}}]}
 
 
 def objective(n):
@@ -766,7 +793,6 @@ def scene():
             {"type": "EventManager"},
             {"type": "ScoreManager"},
             {"type": "MissionHud"},
-            {"type": "HitSounds"},
             {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.8}},
         ],
     }
