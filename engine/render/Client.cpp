@@ -80,6 +80,10 @@ Client::~Client() {
 
 // [SECTION] window and context --------------------------------------------------------------------------
 
+AntiAliasing Client::antiAliasing() const {
+    return impl_->scene ? impl_->scene->antiAliasing() : AntiAliasing::Off;
+}
+
 bool Client::open(const ClientOptions& options) {
     options_ = options;
     inputSettings() = options.input;
@@ -117,6 +121,8 @@ bool Client::open(const ClientOptions& options) {
     std::string err;
     impl_->scene->setMeshFolder(options.appDataDir + "/meshes");
     impl_->scene->setScopeFieldOfView(options.ui.scopeFieldOfView);
+    impl_->scene->setAntiAliasing(options.antiAliasing);
+    impl_->scene->setClearColor(options.clearColor);
     if (!impl_->scene->init(err)) {
         log::error("client: shaders do not build: " + err);
         return false;

@@ -3,6 +3,7 @@
 
 #include "render/UiRenderer.h"
 
+#include "audio/AudioDevice.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -24,6 +25,11 @@
 namespace qs {
 
 namespace {
+
+/// The click of a button a player pressed, heard flat (it is not in the world), under the master volume.
+void clickSound() {
+    audio::device().play(audio::clip("ui_click"), 0.6f, false);
+}
 
 ImU32 toImColor(const Color& c, float dim = 1) {
     auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -386,7 +392,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get()) button->click();
+                    if (Button* button = b.get(); button && button->click()) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -457,7 +463,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
     if (activate && focused_)
         runtime.post([b = focused_] {
-            if (Button* button = b.get()) button->click();
+            if (Button* button = b.get(); button && button->click()) clickSound();
         });
 }
 
@@ -580,8 +586,8 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
 void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                          bool touchUi) {
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
-    if (scoped) drawScope(dl, width, height, view.fieldOfView, hud);
-    if (!hud.visible) return;
+    if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView, hud);
+    if (!hud.visible || hud.bulletCamera) return;
     drawShotReadings(dl, height, hud);
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -607,6 +613,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     }
     // Targets left, top left: a plate with a label, the count, and one mark per target (struck through
     // when down), so the state reads by shape as well as by number.
+    float belowTargets = size * 0.5f; // where the next plate on the left starts
     if (hud.targetsNeeded >= 0) {
         int left = std::max(hud.targetsNeeded - hud.targetsKilled, 0);
         std::string count = std::to_string(left) + (left == 1 ? " target left" : " targets left");
@@ -616,6 +623,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
         float x0 = size * 0.6f, y0 = size * 0.5f;
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        belowTargets = y0 + sz.y + mark + 3 * pad + pad;
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
             float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
@@ -628,6 +636,13 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                 dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white,
                            3);
         }
+    }
+    // The mission's own state: centred at the top, under the level's short help and the targets.
+    if (!hud.status.empty()) {
+        ImVec2 sz = measure(hud.status, size * 0.8f);
+        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
+        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
     // Distance of the last hit, top right.
     if (hud.lastHitDistance >= 0) {
@@ -665,6 +680,31 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                                  {rx + roundW, ry + roundH * 0.3f}, IM_COL32(180, 120, 60, 255));
         }
         text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
+    }
+    // The hit marker: four short strokes around the centre, white for a hit, larger and red for a kill.
+    if (const std::string marker = hud.markerShown(); !marker.empty()) {
+        const bool kill = marker == "kill";
+        float cx = w * 0.5f, cy = h * 0.5f, fade = std::min(hud.markerSeconds / 0.25f, 1.0f);
+        float in = h / (kill ? 70 : 90), out = h / (kill ? 30 : 45);
+        ImU32 col = kill ? IM_COL32(235, 40, 30, static_cast<int>(255 * fade))
+                         : IM_COL32(255, 255, 255, static_cast<int>(240 * fade));
+        for (int dx : {-1, 1})
+            for (int dy : {-1, 1}) {
+                ImVec2 a{cx + dx * in, cy + dy * in}, b{cx + dx * out, cy + dy * out};
+                dl.AddLine({a.x + 1, a.y + 1}, {b.x + 1, b.y + 1},
+                           IM_COL32(0, 0, 0, static_cast<int>(170 * fade)), kill ? 4.0f : 3.0f);
+                dl.AddLine(a, b, col, kill ? 4.0f : 3.0f);
+            }
+    }
+    // The bolt being worked after a shot: a bar filling under the reticle until the rifle is ready again.
+    if (hud.bolt >= 0 && hud.bolt < 1) {
+        float bw = h / 8, bh = std::max(4.0f, h / 160), cx = w * 0.5f, y = h * 0.5f + h / 14;
+        dl.AddRectFilled({cx - bw / 2 - 2, y - 2}, {cx + bw / 2 + 2, y + bh + 2}, plate, 2);
+        dl.AddRectFilled({cx - bw / 2, y}, {cx - bw / 2 + bw * hud.bolt, y + bh}, IM_COL32(230, 200, 90, 230),
+                         1);
+        const std::string label = "BOLT";
+        ImVec2 lz = measure(label, small);
+        text(cx - lz.x / 2, y + bh + 4, label, dim, small);
     }
     if (hud.noticeVisible()) {
         float fade = std::min(hud.noticeSeconds / 0.5f, 1.0f);

@@ -23,6 +23,7 @@
 #include "shooting/HitReceiver.h"
 #include "shooting/ShootingRules.h"
 
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -191,9 +192,18 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
         }
     }
     const float flight = shot.range / muzzleSpeed;
+    const qs::kit::ShotReport& report = qs::kit::Gun::lastReport();
     for (qs::GameObject* civilian : rt.findGameObjectsWithTag("civilian")) {
         if (!alive(*civilian)) continue;
         const qs::Vec3 at = civilian->transform().position();
+        // A civilian takes flight when the last shot's report reaches it: until it has heard and got going,
+        // where it will run cannot be told.
+        if (report.serial > 0 &&
+            rt.time().time <
+                report.time + qs::distance(report.origin, at) / qs::SoundScape::kSpeedOfSound + 1.5) {
+            outWhy = "civilian " + civilian->name() + " has not yet heard the last shot";
+            return false;
+        }
         const qs::Vec3 v = watch.velocity(*civilian);
         for (int i = 0; i <= 40; ++i) {
             const float s = static_cast<float>(i) / 40;
