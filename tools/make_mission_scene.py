@@ -169,19 +169,24 @@ def body_part(name, pos, suffix, mult, collider, joint):
 
 
 def body(mesh):
-    """The body-part colliders on the bones of a skinned body (tools/make_character.py)."""
+    """The body-part colliders on the bones of a skinned body (tools/make_character.py): one per bone that
+    bends on its own, so that every box stays on the drawn limb it covers through every clip (the left limbs
+    stand at -X in the game's frame)."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
-    return [
-        body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
-        # A rifle bullet through the chest is lethal: the weakest rifle's 40 times 2.5 is a character's 100.
-        body_part("Body", [0, 1.23, 0], 0, 2.5, box([0.34, 0.5, 0.26]), "Chest"),
-        body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
-        body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+    parts = [
+        body_part("Head", [0, 1.66, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.14}}, "Head"),
+        # Chest and neck: a rifle bullet there is lethal (the weakest rifle's 40 times 2.5 is a character's 100).
+        body_part("Body", [0, 1.28, 0], 0, 2.5, box([0.4, 0.6, 0.26]), "Chest"),
         body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
-        body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
-        body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
-        {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
     ]
+    for side, x in (("L", -1), ("R", 1)):
+        parts += [
+            body_part("Arm" + side, [0.2 * x, 1.28, 0], 2, 0.5, box([0.12, 0.32, 0.12]), "UpperArm" + side),
+            body_part("Forearm" + side, [0.2 * x, 0.98, 0], 2, 0.5, box([0.1, 0.4, 0.1]), "LowerArm" + side),
+            body_part("Leg" + side, [0.1 * x, 0.69, 0], 3, 0.6, box([0.16, 0.46, 0.16]), "UpperLeg" + side),
+            body_part("Shin" + side, [0.1 * x, 0.27, 0], 3, 0.6, box([0.13, 0.46, 0.14]), "LowerLeg" + side),
+        ]
+    return parts + [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]
 
 
 TARGET_LOOK = "characters/target"
