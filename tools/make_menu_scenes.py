@@ -88,6 +88,16 @@ def panel(name, id_, color, children, size=None, active=False):
     return obj
 
 
+def modal(obj, cancel=None, backdrop="#00000000"):
+    """Makes a panel a dialog: on top of everything while open, the only thing that takes input. `cancel` is the
+    path below it of the button that Escape clicks. A panel that covers the window dims by itself: no backdrop."""
+    fields = {"backdrop": backdrop}
+    if cancel:
+        fields["cancel"] = ref(obj["id"], "Button", cancel)
+    obj["components"].append({"type": "ModalPanel", "fields": fields})
+    return obj
+
+
 def background():
     return {"name": "Background", "components": [rect(stretch=True), {"type": "Image", "fields": {"color": BACKGROUND}}]}
 
@@ -101,13 +111,13 @@ def title(content, subtitle=None):
 
 def no_network(id_="nonetwork"):
     """The panel every screen shows exactly while there is no network; it covers the screen and takes its clicks."""
-    return panel("NoNetwork", id_, "#000000CC", [
+    return modal(panel("NoNetwork", id_, "#000000CC", [
         panel("Box", None, PANEL, [
             text("Title", "No internet connection", (0, 60), (760, 60), 40),
             text("Text", "Check your connection. The game goes on by itself as soon as the network is back.",
                  (0, -30), (700, 90), 24, GREY),
         ], size=(820, 280), active=True),
-    ])
+    ]))
 
 
 def canvas(children):
@@ -118,7 +128,7 @@ def canvas(children):
 def first_screen():
     """The first screen's widgets and behaviour, one prefab so that the scene file keeps only its long-lived objects."""
     screen = ref("screen", "termandcondition")
-    policy = panel("PrivacyPolicy", "policy", "#000000B0", [
+    policy = modal(panel("PrivacyPolicy", "policy", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Title", "Privacy policy", (0, 160), (800, 60), 44),
             {"name": "Text", "components": [
@@ -131,7 +141,7 @@ def first_screen():
                     {"hyperlinkName": "privacy", "hyperlinkDescription": "The privacy policy"}]}}]},
             button("Accept", "Accept and play", (0, -140), (380, 80), screen, "loadnext", color=GREEN, font=32),
         ], size=(900, 480), active=True),
-    ])
+    ]))
     widgets = canvas([background()] + title("QUIVERSTONE", "Sniper missions") + [
         text("Loading", "Loading...", (0, -250), (600, 50), 30, GREY),
         {"name": "AdsStart", "id": "adsstart", "active": False},
@@ -179,7 +189,9 @@ def settings_panel():
                                           "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
-                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}}],
+                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}},
+                                      {"type": "ModalPanel", "fields": {
+                                          "backdrop": "#00000000", "cancel": ref("self", "Button", "Box/Close")}}],
                        "children": [box]}}
 
 
@@ -226,11 +238,11 @@ def level_selection():
         size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
     for entry in downloaded:
         entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
-    coming = panel("ComingSoon", "comingsoon", "#000000B0", [
+    coming = modal(panel("ComingSoon", "comingsoon", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Text", "More chapters are coming soon.", (0, 40), (700, 60), 34),
             button("Close", "Close", (0, -70), (240, 64), me, "comingsoonfalse", color=GREEN),
-        ], size=(780, 260), active=True)])
+        ], size=(780, 260), active=True)]), "Box/Close")
     loading = panel("Loading", "loading", "#000000", [text("Text", "Loading...", (0, 0), (400, 60), 36)])
     widgets = canvas([background(), text("Title", "Select a level", (0, 280), (1000, 80), 56)] + pages + [
         button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),

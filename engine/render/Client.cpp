@@ -203,8 +203,8 @@ void Client::input(float unscaledDt) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
-    // Menus and panels need the pointer: aiming ends when the mission's HUD goes.
-    if (aiming_ && !hud().visible) setAiming(false);
+    // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.
+    if (aiming_ && (!hud().visible || ui_->modalOpen())) setAiming(false);
 }
 
 void Client::render() {
@@ -237,6 +237,8 @@ void Client::render() {
 void Client::handleEvent(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     InputState& state = gameInput();
+    bool modal = ui_->modalOpen();
+    if (modal) setAiming(false);
     bool fromTouch =
         (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) &&
         e.button.which == SDL_TOUCH_MOUSEID;
@@ -244,8 +246,13 @@ void Client::handleEvent(const void* raw) {
     bool mouseEvent =
         e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
     if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
+    // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();
-    bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN)
+        uiMouse =
+            modal || ui_->takesPointerAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard || modal;
     float fov = impl_->scene->lastView().fieldOfView;
 
     switch (e.type) {
@@ -323,10 +330,10 @@ void Client::handleEvent(const void* raw) {
         float x = e.tfinger.x * static_cast<float>(width_), y = e.tfinger.y * static_cast<float>(height_);
         float cx, cy, r;
         UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
-        if (hud().visible && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+        if (hud().visible && !modal && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
             impl_->fireFinger = e.tfinger.fingerId;
             mapper_.fireButton(state, true);
-        } else if (impl_->aimFinger < 0 && !ui_->wantsPointer()) {
+        } else if (impl_->aimFinger < 0 && !ui_->takesPointerAt(x, y)) {
             impl_->aimFinger = e.tfinger.fingerId;
         }
         break;

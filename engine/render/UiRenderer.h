@@ -6,6 +6,13 @@
 // runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
 // keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
 // sliders, Enter clicks the focused button, left and right move the focused slider.
+//
+// A modal panel (engine/ui/ModalPanel.h) that is open is drawn last, over a backdrop that covers the whole
+// window, and is the only thing the pointer and the keyboard reach; Escape clicks its cancel button.
+//
+// Canvases fit the window: a canvas's reference rectangle, scaled by the smaller of the width and height
+// ratios, always lies inside the window (the safe area), so a widget placed inside it is never cut off at
+// any shape of window; anchors place widgets at the window's edges and corners.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -13,6 +20,7 @@
 #include "render/SceneRenderer.h"
 #include "ui/Button.h"
 #include "ui/LinkText.h"
+#include "ui/ModalPanel.h"
 #include "ui/Slider.h"
 
 #include <cstdint>
@@ -39,6 +47,9 @@ struct UiSettings {
     float scopeFieldOfView = 35;
     /// A TrueType font for the widgets; the built-in font if it cannot be read.
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    /// Pixels kept clear at each edge of the window (a phone's notch and rounded corners): canvases lay out
+    /// inside the rest. Backdrops still cover the whole window.
+    float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
 };
 
 class UiRenderer {
@@ -51,8 +62,14 @@ public:
     /// Render. Reads the pointer from ImGui's input.
     void draw(Runtime& runtime, int width, int height, const HudInfo& hud, const ViewInfo& view,
               bool touchUi);
-    /// True while the pointer is over a widget or a press that began on one is held: the game ignores it.
-    bool wantsPointer() const { return pointerOverUi_ || pressActive_; }
+    /// True while the pointer is over a widget, a press that began on one is held, or a modal panel is open:
+    /// the game ignores the pointer then.
+    bool wantsPointer() const { return pointerOverUi_ || pressActive_ || modalOpen_; }
+    /// True if a press at (x, y) (window pixels) would land on a widget of the last frame's layout, or a
+    /// modal panel is open. The client asks it when an event arrives, before the next layout.
+    bool takesPointerAt(float x, float y);
+    /// True while a modal panel is open (as of the last frame).
+    bool modalOpen() const { return modalOpen_; }
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
@@ -74,6 +91,7 @@ private:
         GameObject* object;
         float x0, y0, x1, y1; // pixels
         float scale;
+        bool onTop; // inside the modal panel on top
     };
     struct Token {
         std::string text;
@@ -91,7 +109,7 @@ private:
         }
     };
 
-    void collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, float height);
+    void collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, bool onTop);
     Target targetAt(float x, float y, bool& outOverGraphic);
     std::vector<Token> layoutText(const std::string& markup, bool links, float size, const Item& item) const;
     void drawItem(ImDrawList& dl, const Item& item);
@@ -112,6 +130,9 @@ private:
     Ref<Slider> focusedSlider_;
     bool pressActive_ = false;
     bool pointerOverUi_ = false;
+    bool modalOpen_ = false;
+    Ref<ModalPanel> topModal_;
+    std::size_t firstOnTop_ = 0; // items_ from here on belong to the modal panel on top
 };
 
 } // namespace qs

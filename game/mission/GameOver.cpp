@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "ui/NumberFormat.h"
 
 #include <cstdio>
 
@@ -23,12 +24,6 @@ void show(const qs::Ref<qs::GameObject>& obj, bool on) {
 
 } // namespace
 
-std::string GameOver::generalFormat(float value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    return buf;
-}
-
 void GameOver::start() {
     const int n = LevelSelection::chosenLevel();
     if (leveldone) {
@@ -39,7 +34,7 @@ void GameOver::start() {
         failure();
         levelfail = false;
     }
-    setText(LevelscoreText, std::to_string(Levelscore));
+    setText(LevelscoreText, qs::ui::groupThousands(Levelscore));
     Levelscore = 0;
     if (n >= 30) show(nextbutton, false);
 }
@@ -55,15 +50,15 @@ void GameOver::completion(int n) {
         r.levelsUnlocked += 1;
         SaveLoadManager::SaveData(r);
     }
-    setText(LevelRewardText, std::to_string(Score));
-    setText(DistanceText, generalFormat(BestDistance));
+    setText(LevelRewardText, qs::ui::groupThousands(Score));
+    setText(DistanceText, qs::ui::formatDistance(BestDistance));
     r.TotalScore += Levelscore;
     r.balance += Score;
     r.Diamonds += diamondreward;
     SaveLoadManager::SaveData(r);
     show(LevelcompleteDialouge, true);
     show(summary, true);
-    setText(TotalBalance, "$" + std::to_string(r.balance));
+    setText(TotalBalance, "$" + qs::ui::groupThousands(r.balance));
     setText(diamondrewardText, std::to_string(diamondreward));
     mission::displayAds();
 }
@@ -78,8 +73,8 @@ void GameOver::failure() {
         GameData& r = holder->data;
         r.TotalScore += Levelscore;
         SaveLoadManager::SaveData(r);
-        setText(TotalscoreText, std::to_string(r.TotalScore));
-        setText(TotalBalance, "$" + std::to_string(r.balance));
+        setText(TotalscoreText, qs::ui::groupThousands(r.TotalScore));
+        setText(TotalBalance, "$" + qs::ui::groupThousands(r.balance));
     } else {
         qs::log::error("result: no progress holder; the outcome is not recorded");
     }

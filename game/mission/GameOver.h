@@ -46,9 +46,6 @@ public:
     void Restart();
     void NextLevel();
 
-    /// A float as the platform's general format writes it: up to 7 significant digits.
-    static std::string generalFormat(float value);
-
     static void describe(qs::TypeBuilder<GameOver>& t);
 
 private:

@@ -8,6 +8,7 @@
 
 #include "core/Runtime.h"
 #include "platform/Folders.h"
+#include "ui/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
         }
         if (c.completePanel) {
             EXPECT_EQ(rt.findByPath("Canvas/Summary/Balance")->getComponent<qs::Text>()->text,
-                      "$" + std::to_string(c.balance));
+                      "$" + qs::ui::groupThousands(c.balance));
         }
         auto saved = SaveLoadManager::LoadData();
         ASSERT_TRUE(saved);
