@@ -248,13 +248,14 @@ def level_selection():
         button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),
         button("Right", ">", (560, 190), (80, 76), me, "Right", font=44, id_="right"),
     ] + buttons + [
-        text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -210),
+        text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -195),
              (1000, 34), 22, GREY),
-        button("Back", "Back", (-480, -285), (240, 70), me, "back"),
+        # The bottom row, under a chapter's download item.
+        button("Back", "Back", (-480, -318), (240, 60), me, "back"),
         # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
-        button("Scenes", "Downloaded scenes", (0, -285), (320, 70), ref("screen", "SceneButton"), "loadscene",
+        button("Scenes", "Downloaded scenes", (0, -318), (320, 60), ref("screen", "SceneButton"), "loadscene",
                argument="BundleScenes"),
-        button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
+        button("More", "More chapters", (480, -318), (300, 60), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
         # The content loader first: its scene start makes it the loader that level selection's start calls
@@ -277,12 +278,12 @@ def download_item(k):
     item = ref(f"download{k + 1}", "DLC")
     # Hidden until the content loader has read the list and found the entry's bundle missing.
     return {"name": "Download", "id": f"download{k + 1}", "active": False, "components": [
-        rect((0, -262), (560, 56)),
+        rect((0, -252), (560, 50)),
         {"type": "DLC", "fields": {"nameText": ref(f"percent{k + 1}", "Text"),
                                    "Progressbar": ref(f"bar{k + 1}", "Slider"),
                                    "Downloadbutton": ref(f"get{k + 1}", "Button")}}],
         "children": [
-            button("Button", "Download", (-170, 0), (220, 56), item, "Download", color=GREEN, id_=f"get{k + 1}"),
+            button("Button", "Download", (-170, 0), (220, 50), item, "Download", color=GREEN, id_=f"get{k + 1}"),
             {"name": "Bar", "id": f"bar{k + 1}", "components": [
                 rect((80, 0), (220, 22)), {"type": "Image", "fields": {"color": PANEL}},
                 {"type": "Slider", "fields": {"interactable": False}}]},

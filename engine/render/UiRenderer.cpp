@@ -349,6 +349,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
                       bool touchUi) {
     items_.clear();
     layout_.clear();
+    drawn_.clear();
     float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
     ModalPanel* top = ModalPanel::top(runtime);
     topModal_ = Ref<ModalPanel>(top);
@@ -427,8 +428,46 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i == firstOnTop_ && top) dl.AddRectFilled({0, 0}, {w, h}, toImColor(top->backdrop));
         drawItem(dl, items_[i]);
+        recordDrawn(items_[i]);
     }
     if (top && firstOnTop_ == items_.size()) dl.AddRectFilled({0, 0}, {w, h}, toImColor(top->backdrop));
+}
+
+void UiRenderer::recordDrawn(const Item& it) {
+    DrawnWidget d{Ref<GameObject>(it.object), it.x0, it.y0, it.x1, it.y1, it.onTop, false};
+    switch (it.kind) {
+    case ItemKind::Image: {
+        const Image* image = it.object->getComponent<Image>();
+        if (it.object->getComponent<Button>()) break;
+        const bool hasSprite = !image->sprite.empty() && sprites_ && sprites_(image->sprite);
+        if ((image->color.a < 0.02f && !hasSprite) || image->fillAmount() <= 0) return;
+        d.x1 = it.x0 + (it.x1 - it.x0) * image->fillAmount();
+        d.image = true;
+        break;
+    }
+    case ItemKind::ButtonFace:
+    case ItemKind::Slider:
+        break;
+    case ItemKind::Text:
+    case ItemKind::LinkText: {
+        bool links = it.kind == ItemKind::LinkText;
+        const std::string& markup =
+            links ? it.object->getComponent<LinkText>()->text : it.object->getComponent<Text>()->text;
+        int fontSize =
+            links ? it.object->getComponent<LinkText>()->fontSize : it.object->getComponent<Text>()->fontSize;
+        std::vector<Token> tokens =
+            layoutText(markup, links, std::max(static_cast<float>(fontSize), 1.0f) * it.scale, it);
+        if (tokens.empty()) return;
+        d.x0 = d.y0 = FLT_MAX;
+        d.x1 = d.y1 = -FLT_MAX;
+        for (const Token& t : tokens) {
+            d.x0 = std::min(d.x0, t.x0), d.y0 = std::min(d.y0, t.y0);
+            d.x1 = std::max(d.x1, t.x1), d.y1 = std::max(d.y1, t.y1);
+        }
+        break;
+    }
+    }
+    drawn_.push_back(d);
 }
 
 // [SECTION] keyboard -------------------------------------------------------------------------------------
@@ -606,6 +645,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
         float x0 = size * 0.6f, y0 = size * 0.5f;
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x0 + plateW, y0 + sz.y + mark + 3 * pad});
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
             float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
@@ -626,11 +666,12 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         const std::string label = "LAST HIT";
         ImVec2 sz = measure(d, size), lz = measure(label, small);
         float plateW = std::max(sz.x, lz.x) + 2 * pad;
-        float x1 = w - size * 0.6f - (touchUi ? 0 : 0), y0 = size * 0.5f;
-        float x0 =
-            x1 - plateW - 2 * size * 2.1f; // leave room for the pause and help buttons at the top right
-        x1 = x0 + plateW;
+        // Under the screen's own corner buttons, whatever the window's shape.
+        float fit = std::min(w / 1280.0f, h / 720.0f);
+        float x1 = w - size * 0.6f, y0 = std::max(settings_.hudCornerClearance * fit, size * 0.5f);
+        float x0 = x1 - plateW;
         dl.AddRectFilled({x0, y0}, {x1, y0 + lz.y + sz.y + 2 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x1, y0 + lz.y + sz.y + 2 * pad});
         text(x0 + pad, y0 + pad * 0.6f, label, dim, small);
         text(x0 + pad, y0 + pad * 0.6f + lz.y, d, white, size);
     }
@@ -646,6 +687,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = sz.x + roundsW + 3 * pad;
         float x1 = w - size * 0.6f, x0 = x1 - plateW, y0 = bottom - sz.y - 2 * pad;
         dl.AddRectFilled({x0, y0}, {x1, bottom}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x1, bottom});
         for (int i = 0; i < shown; ++i) {
             float rx = x0 + pad + static_cast<float>(i) * (roundW + 4),
                   ry = y0 + (bottom - y0 - roundH) * 0.5f;

@@ -42,6 +42,15 @@ struct WidgetRect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+/// Something the last frame drew: a widget (its filled rectangle, or for a text the box of its words) or,
+/// with no object, a plate of the HUD. `onTop`: part of the modal panel on top.
+struct DrawnWidget {
+    Ref<GameObject> object;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool onTop = false;
+    bool image = false; ///< a plain picture or rectangle (no control, no text): it may be a backdrop
+};
+
 struct UiSettings {
     /// Below this field of view (degrees) the camera looks through the rifle's scope.
     float scopeFieldOfView = 35;
@@ -50,6 +59,9 @@ struct UiSettings {
     /// Pixels kept clear at each edge of the window (a phone's notch and rounded corners): canvases lay out
     /// inside the rest. Backdrops still cover the whole window.
     float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
+    /// Height in reference units (of a 1280 × 720 canvas, fitted like the canvases) kept clear at the top
+    /// right for a screen's corner buttons: the HUD's last-hit plate sits below it.
+    float hudCornerClearance = 110;
 };
 
 class UiRenderer {
@@ -73,6 +85,8 @@ public:
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
+    /// What the last frame drew, in drawing order (layout checks).
+    const std::vector<DrawnWidget>& lastDrawn() const { return drawn_; }
     /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
     /// button, left and right move a slider).
     const Button* focusedButton() const { return focused_.get(); }
@@ -113,6 +127,7 @@ private:
     Target targetAt(float x, float y, bool& outOverGraphic);
     std::vector<Token> layoutText(const std::string& markup, bool links, float size, const Item& item) const;
     void drawItem(ImDrawList& dl, const Item& item);
+    void recordDrawn(const Item& item);
     void drawButtonFace(ImDrawList& dl, const Item& item, const Button& button, Color color);
     void keyboard(Runtime& runtime, bool hudVisible);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
@@ -124,6 +139,7 @@ private:
     ImFont* font_ = nullptr;
     std::vector<Item> items_;
     std::vector<WidgetRect> layout_;
+    std::vector<DrawnWidget> drawn_;
     Target pressed_;
     Ref<Button> hovered_;
     Ref<Button> focused_;
