@@ -357,12 +357,42 @@ TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {
         "expect-visible Canvas/Pause true\n"
         "press Canvas/Pause/Settings\nframes 1\n"
         "expect-visible Canvas/SettingsPanel true\n"
+        // The settings are on top: the pause panel beneath them takes no press.
+        "clear-log\n"
+        "press Canvas/Pause/MainMenu\nframes 2\n"
+        "expect-log press: 'Canvas/Pause/MainMenu' is behind a dialog; nothing happens\n"
+        "expect-scene MyScene\n"
         "press Canvas/SettingsPanel/Box/InvertY\n"
         "press Canvas/SettingsPanel/Box/Close\nframes 1\n"
         "expect-visible Canvas/SettingsPanel false\n"
         "expect-visible Canvas/Pause true\n"
         "expect-store invertY 1\n");
     EXPECT_TRUE(qs::inputSettings().invertY);
+}
+
+TEST_F(MenusTest, TheMissionsHelpStopsItLikeThePauseAndTakesThePresses) {
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "expect-time-scale 1\n"
+        "press Canvas/HelpButton\nframes 1\n"
+        "expect-visible Canvas/Objective true\n"
+        "expect-time-scale 0\n"
+        "expect Mission GamePlay IsPause true\n"
+        // Behind the help panel the pause button is out of reach.
+        "press Canvas/PauseButton\nframes 1\n"
+        "expect-visible Canvas/Pause false\n"
+        "press Canvas/Objective/Close\nframes 1\n"
+        "expect-visible Canvas/Objective false\n"
+        "expect-time-scale 1\n"
+        "expect Mission GamePlay IsPause false\n"
+        // Help over a paused mission leaves it paused when it closes.
+        "press Canvas/PauseButton\nframes 1\n"
+        "call Mission GamePlay helpshow\nframes 1\n"
+        "call Mission GamePlay helpOff\nframes 1\n"
+        "expect-time-scale 0\n"
+        "expect-visible Canvas/Pause true\n"
+        "press Canvas/Pause/Resume\nframes 1\n"
+        "expect-time-scale 1\n");
 }
 
 TEST_F(MenusTest, ButtonsBoundWithTheirOwnArgumentKeepIt) {
