@@ -1,6 +1,7 @@
 // One frame of the level 1 mission with 50 bullets in flight, the cost of one bullet flight step (a swept
-// raycast against the level's colliders), and the busiest mission frame: 25 to 200 characters on the move
-// with 50 bullets in flight.
+// raycast against the level's colliders), and the busiest mission frame: 25 to 400 characters on the move
+// with 50 bullets in flight. The game's data is found where the game finds it; a run whose level did not
+// load whole (no navigation mesh, a missing model or controller) fails.
 
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
@@ -8,6 +9,8 @@
 #include "mission/GamePlay.h"
 #include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
+
+#include "support/BenchData.h"
 
 #include "shooting/Bullet.h"
 #include "shooting/FireControl.h"
@@ -17,6 +20,7 @@
 #include "core/Random.h"
 #include "core/Runtime.h"
 #include "data/Prefabs.h"
+#include "nav/NavWorld.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -38,11 +42,15 @@ struct Mission {
         qs::log::setQuiet(true);
         qs::folders::setPersistentDataPath(
             (std::filesystem::temp_directory_path() / "qs-bench-mission").string());
+        // A mission whose navigation mesh, models or animation controllers did not load still runs, on a
+        // cheaper frame than the game's: any error while it loads ends the run.
+        const qs::bench::NoErrorsLogged loading("level " + std::to_string(level));
         game::registerTypes();
-        game::registerScenes(rt, std::string(QS_SOURCE_DIR) + "/data");
+        game::registerScenes(rt, qs::bench::gameData());
         game::chooseLevel(rt, level);
         rt.loadSceneNow("MyScene");
         rt.step(1.0f / 60);
+        loading.check();
         rt.setTimeScale(1); // the briefing dismissed
         GamePlay::instance->IsPause = false;
         // The bullets are those of the gun the player holds (the gun templates are prefabs shared with the
@@ -130,6 +138,7 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
     for (levelfailed* escape : m.rt.findObjectsOfType<levelfailed>(true))
         m.rt.destroy(escape);
     const int n = static_cast<int>(state.range(0));
+    const qs::bench::NoErrorsLogged placing("the characters");
     Lures lures(m.rt);
     auto& prefabs = qs::data::Prefabs::shared();
     for (int i = 0; i < n; ++i) {
@@ -161,6 +170,8 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
         lures.move(m.rt.time().time);
         m.rt.step(1.0f / 60);
     }
+    placing.check();
+    if (n > 0 && !m.session.navigation().hasMesh()) qs::bench::fail("level 25 has no navigation mesh");
     for (auto _ : state) {
         state.PauseTiming();
         while (qs::kit::Bullet::inFlight() < 50)
@@ -180,6 +191,7 @@ BENCHMARK(BM_MissionFrameWithMovingCharacters)
     ->Args({50, -1})
     ->Args({100, -1})
     ->Args({200, -1})
+    ->Args({400, -1})
     ->Args({100, 0})
     ->Args({100, 1})
     ->Args({100, 2})

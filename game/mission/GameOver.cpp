@@ -8,8 +8,9 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
-#include "ui/NumberFormat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -24,6 +25,40 @@ void show(const qs::Ref<qs::GameObject>& obj, bool on) {
 
 } // namespace
 
+std::string GameOver::money(long long value) {
+    const bool negative = value < 0;
+    // Magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(value) : value;
+    std::string digits = std::to_string(m);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return (negative ? "-$" : "$") + out;
+}
+
+std::string GameOver::metres(float value) {
+    if (!std::isfinite(value) || value < 0) value = 0;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f m", static_cast<double>(value));
+    return buf;
+}
+
+std::string GameOver::clockTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const auto whole = static_cast<long long>(std::min(seconds, 1e12));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", whole / 60, whole % 60);
+    return buf;
+}
+
+std::string GameOver::hitRate(int hits, int shots) {
+    if (shots <= 0) return "-";
+    const int rate = static_cast<int>(100.0 * std::clamp(hits, 0, shots) / shots + 0.5);
+    return std::to_string(rate) + "%";
+}
+
 void GameOver::start() {
     const int n = LevelSelection::chosenLevel();
     if (leveldone) {
@@ -34,7 +69,12 @@ void GameOver::start() {
         failure();
         levelfail = false;
     }
-    setText(LevelscoreText, qs::ui::groupThousands(Levelscore));
+    setText(LevelscoreText, std::to_string(Levelscore));
+    if (summary.get() && summary->activeSelf()) { // the record shows with either panel
+        setText(ShotsText, std::to_string(Shots));
+        setText(HitRateText, hitRate(Hits, Shots));
+        setText(TimeText, clockTime(MissionSeconds));
+    }
     Levelscore = 0;
     if (n >= 30) show(nextbutton, false);
 }
@@ -50,16 +90,16 @@ void GameOver::completion(int n) {
         r.levelsUnlocked += 1;
         SaveLoadManager::SaveData(r);
     }
-    setText(LevelRewardText, qs::ui::groupThousands(Score));
-    setText(DistanceText, qs::ui::formatDistance(BestDistance));
+    setText(LevelRewardText, money(Score));
+    setText(DistanceText, metres(BestDistance));
     r.TotalScore += Levelscore;
     r.balance += Score;
     r.Diamonds += diamondreward;
     SaveLoadManager::SaveData(r);
     show(LevelcompleteDialouge, true);
     show(summary, true);
-    setText(TotalBalance, "$" + qs::ui::groupThousands(r.balance));
-    setText(diamondrewardText, std::to_string(diamondreward));
+    setText(TotalBalance, money(r.balance));
+    setText(diamondrewardText, "+" + std::to_string(diamondreward));
     mission::displayAds();
 }
 
@@ -67,19 +107,22 @@ void GameOver::failure() {
     LevelReward = 0;
     show(LevelfailedDialouge, true);
     show(summary, true);
-    setText(levelfailedtxt, innocent ? "You killed Innocent Person" : "Target Escaped");
+    setText(levelfailedtxt, innocent    ? "You killed Innocent Person"
+                            : droneLost ? "The drone was shot down"
+                                        : "Target Escaped");
     SingltonClass* holder = SingltonClass::Instance.get();
     if (holder) {
         GameData& r = holder->data;
         r.TotalScore += Levelscore;
         SaveLoadManager::SaveData(r);
-        setText(TotalscoreText, qs::ui::groupThousands(r.TotalScore));
-        setText(TotalBalance, "$" + qs::ui::groupThousands(r.balance));
+        setText(TotalscoreText, std::to_string(r.TotalScore));
+        setText(TotalBalance, money(r.balance));
     } else {
         qs::log::error("result: no progress holder; the outcome is not recorded");
     }
-    setText(LevelRewardText, std::to_string(LevelReward));
+    setText(LevelRewardText, money(LevelReward));
     innocent = false;
+    droneLost = false;
     mission::displayAds();
 }
 
@@ -113,6 +156,9 @@ void GameOver::describe(qs::TypeBuilder<GameOver>& t) {
         .field("TotalscoreText", &GameOver::TotalscoreText)
         .field("TotalBalance", &GameOver::TotalBalance)
         .field("diamondrewardText", &GameOver::diamondrewardText)
+        .field("ShotsText", &GameOver::ShotsText)
+        .field("HitRateText", &GameOver::HitRateText)
+        .field("TimeText", &GameOver::TimeText)
         .field("nextbutton", &GameOver::nextbutton)
         .field("Loading", &GameOver::Loading)
         .field("summary", &GameOver::summary)
