@@ -110,6 +110,10 @@ bool Client::open(const ClientOptions& options) {
         return false;
     }
     setWindowIcon(impl_->window, options.appDataDir + "/icon.png");
+    // What a window may take of the desktop: the screens offer no larger size.
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(impl_->window), 0), &usable) == 0)
+        displayArea() = {usable.w, usable.h};
     impl_->context = SDL_GL_CreateContext(impl_->window);
     if (!impl_->context) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
@@ -162,8 +166,11 @@ void Client::applyWindowRequest() {
     windowRevision_ = request.revision;
     SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!request.fullscreen) {
-        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, 8192),
-                          std::clamp(request.height, 64, 8192));
+        // Never larger than the desktop can show.
+        const DisplayArea& area = displayArea();
+        const int maxW = area.known() ? area.width : 8192, maxH = area.known() ? area.height : 8192;
+        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, std::max(maxW, 64)),
+                          std::clamp(request.height, 64, std::max(maxH, 64)));
         SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 }

@@ -337,6 +337,16 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
     EXPECT_EQ(qs::windowRequest().width, 1600);
     EXPECT_EQ(qs::windowRequest().height, 900);
 
+    // Only the sizes that fit the display are offered: on a 1366 x 768 desktop 1280 x 720 follows 1024 x 576,
+    // then the sizes wrap round.
+    qs::displayArea() = {1366, 768};
+    run("press Canvas/Settings\nframes 1\n");
+    for (const char* want : {"1024 x 576", "1280 x 720", "1024 x 576"})
+        run(std::string("press Canvas/SettingsPanel/Box/WindowSize\n") +
+            "expect-text Canvas/SettingsPanel/Box/WindowSize/Label \"Window: " + want + "\"\n");
+    qs::displayArea() = {};
+    run("press Canvas/SettingsPanel/Box/Close\n");
+
     // The next run reads them back, clamping what the game never writes.
     qs::inputSettings() = {};
     qs::SettingsStore::global().setInt("touchSensitivity", 5000);
