@@ -149,7 +149,9 @@ struct ScreenLayoutTest : ::testing::Test {
                 if (!t->gameObject().activeSelf()) opened.push_back(&t->gameObject());
             for (auto it = opened.rbegin(); it != opened.rend(); ++it)
                 (*it)->setActive(true);
-            if (obj.activeInHierarchy()) EXPECT_EQ(check(screen + " with " + pathOf(&obj), hud), "");
+            if (obj.activeInHierarchy()) {
+                EXPECT_EQ(check(screen + " with " + pathOf(&obj), hud), "");
+            }
             for (qs::GameObject* o : opened)
                 o->setActive(false);
         }
