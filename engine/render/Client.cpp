@@ -201,6 +201,10 @@ bool Client::frame() {
     return !quit_ && !runtime_.quitRequested();
 }
 
+const ViewInfo& Client::lastView() const {
+    return impl_->scene->lastView();
+}
+
 int Client::run() {
     while (frame()) {
     }
