@@ -169,19 +169,24 @@ def body_part(name, pos, suffix, mult, collider, joint):
 
 
 def body(mesh):
-    """The body-part colliders on the bones of a skinned body (tools/make_character.py)."""
+    """The body-part colliders on the bones of a skinned body (tools/make_character.py): one per bone that
+    bends on its own, so that every box stays on the drawn limb it covers through every clip (the left limbs
+    stand at -X in the game's frame)."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
-    return [
-        body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
-        # A rifle bullet through the chest is lethal: the weakest rifle's 40 times 2.5 is a character's 100.
-        body_part("Body", [0, 1.23, 0], 0, 2.5, box([0.34, 0.5, 0.26]), "Chest"),
-        body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
-        body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+    parts = [
+        body_part("Head", [0, 1.66, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.14}}, "Head"),
+        # Chest and neck: a rifle bullet there is lethal (the weakest rifle's 40 times 2.5 is a character's 100).
+        body_part("Body", [0, 1.28, 0], 0, 2.5, box([0.4, 0.6, 0.26]), "Chest"),
         body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
-        body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
-        body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
-        {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
     ]
+    for side, x in (("L", -1), ("R", 1)):
+        parts += [
+            body_part("Arm" + side, [0.2 * x, 1.28, 0], 2, 0.5, box([0.12, 0.32, 0.12]), "UpperArm" + side),
+            body_part("Forearm" + side, [0.2 * x, 0.98, 0], 2, 0.5, box([0.1, 0.4, 0.1]), "LowerArm" + side),
+            body_part("Leg" + side, [0.1 * x, 0.69, 0], 3, 0.6, box([0.16, 0.46, 0.16]), "UpperLeg" + side),
+            body_part("Shin" + side, [0.1 * x, 0.27, 0], 3, 0.6, box([0.13, 0.46, 0.14]), "LowerLeg" + side),
+        ]
+    return parts + [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]
 
 
 TARGET_LOOK = "characters/target"
@@ -747,10 +752,33 @@ def button(name, label, pos, size, target, component, operation, argument=None, 
     return obj
 
 
-def panel(name, id_, color, children, active=False, size=(1280, 720)):
-    return {"name": name, "id": id_, "active": active, "components": [
-        {"type": "RectTransform", "fields": {"sizeDelta": list(size)}},
+def panel(name, id_, color, children, active=False, size=None, modal=False, cancel=None):
+    """A panel; without a size it stretches over the whole window. A modal one is a dialog: drawn on top, the
+    only thing that takes input while open; `cancel` names the child button that Escape clicks."""
+    shape = ({"anchoredPosition": [0, 0], "sizeDelta": list(size)} if size
+             else {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]})
+    obj = {"name": name, "id": id_, "active": active, "components": [
+        {"type": "RectTransform", "fields": shape},
         {"type": "Image", "fields": {"color": color}}], "children": children}
+    if modal:
+        # A panel over the whole window dims by itself; a smaller dialog dims what is around it.
+        fields = {"backdrop": "#00000000" if not size else "#0000008C"}
+        if cancel:
+            fields["cancel"] = {"ref": id_, "path": cancel, "component": "Button"}
+        obj["components"].append({"type": "ModalPanel", "fields": fields})
+    return obj
+
+
+def corner(obj):
+    """Anchors a widget to the window's top right corner."""
+    obj["components"][0]["fields"].update({"anchorMin": [1, 1], "anchorMax": [1, 1]})
+    return obj
+
+
+def top_edge(obj):
+    """Anchors a widget to the middle of the window's top edge."""
+    obj["components"][0]["fields"].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1]})
+    return obj
 
 
 def scene():
@@ -763,7 +791,8 @@ def scene():
         obj["children"].extend(scenery.level_scenery(n, obj["children"], where,
                                                      list(REFUGES.values()) + list(ESCAPES.values())))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
-        helps.append(text(f"Help{n}", f"help{n}", objective(n), [0, 300], [900, 40], 20, active=False))
+        # The objective, at the top between the targets-left plate and the pause and help buttons.
+        helps.append(top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False)))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
@@ -816,14 +845,15 @@ def scene():
     scenery.dress_skies(mission["components"][0]["fields"])
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
-                  button("PauseButton", "II", [590, 310], [80, 80], "mission", "GamePlay", "PauseButtonClick"),
-                  button("HelpButton", "?", [490, 310], [80, 80], "mission", "GamePlay", "helpshow"),
+                  corner(button("PauseButton", "II", [-55, -55], [80, 80], "mission", "GamePlay",
+                                "PauseButtonClick")),
+                  corner(button("HelpButton", "?", [-150, -55], [80, 80], "mission", "GamePlay", "helpshow")),
                   panel("Briefing", "briefing", "#000000CC", [
                       text("Story", "story", "", [0, 120], [900, 200], 22),
                       text("Name", "targetname", "Target: ", [0, -20], [900, 40], 24),
                       text("Location", "location", "Location: ", [0, -70], [900, 40], 24),
                       button("OK", "OK", [0, -220], [200, 70], "briefing", "MissionTextTyping", "ok"),
-                  ], active=True),
+                  ], active=True, modal=True, cancel="OK"),
                   panel("Pause", "pause", "#000000AA", [
                       text("Title", None, "Paused", [0, 200], [400, 60], 40),
                       button("Resume", "Resume", [0, 60], [260, 70], "mission", "GamePlay", "Resume"),
@@ -831,22 +861,22 @@ def scene():
                       button("MainMenu", "Main menu", [0, -120], [260, 70], "mission", "GamePlay", "mainmenu"),
                       button("Guns", "Gun shop", [0, -210], [260, 70], "mission", "GamePlay", "gotogunselection"),
                       button("Settings", "Settings", [0, -300], [260, 70], "settings", "GameSettings", "show"),
-                  ]),
+                  ], modal=True, cancel="Resume"),
                   # The settings panel (tools/make_menu_scenes.py), opened from the pause panel, above it.
                   {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
                   panel("Objective", "objective", "#000000AA", [
                       text("Text", None, "Find every target through the scope. Civilians must not be hurt.",
                            [0, 40], [800, 80], 24),
                       button("Close", "Close", [0, -80], [200, 60], "mission", "GamePlay", "helpOff"),
-                  ], size=(900, 300)),
+                  ], size=(900, 300), modal=True, cancel="Close"),
                   panel("LevelEnd", "levelend", "#000000AA", [text("Text", None, "Course complete", [0, 0], [600, 60], 36)],
-                        size=(700, 200)),
+                        size=(700, 200), modal=True),
                   panel("AmmoEnded", "ammoended", "#550000CC", [
                       text("Text", None, "Out of ammunition", [0, 40], [600, 60], 32),
                       button("Restart", "Restart", [0, -50], [240, 60], "mission", "GamePlay", "Restart"),
-                  ], size=(700, 240)),
+                  ], size=(700, 240), modal=True),
                   panel("NoNetwork", "nonetwork", "#000000DD", [
-                      text("Text", None, "No internet connection", [0, 0], [700, 60], 32)], size=(800, 200)),
+                      text("Text", None, "No internet connection", [0, 0], [700, 60], 32)], size=(800, 200), modal=True),
               ] + helps}
     # The briefing's behaviour sits on its panel, with the three texts and one entry per level.
     brief = canvas["children"][2]

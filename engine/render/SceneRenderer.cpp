@@ -914,6 +914,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     Mat4 flipZ;
     flipZ.at(2, 2) = -1; // the engine's eye space looks along +Z, OpenGL's along −Z
     Mat4 viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * flipZ * camWorld.rigidInverse();
+    view_.viewProjection = viewProjection;
 
     // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
     // whole shadow texels so that shadow edges do not crawl as the camera turns.

@@ -47,6 +47,8 @@ enum class AntiAliasing { Off, Fxaa, Msaa };
 struct ViewInfo {
     bool hasCamera = false;
     float fieldOfView = 60;
+    /// World to clip space, as the frame was drawn.
+    Mat4 viewProjection{};
 };
 
 class SceneRenderer {
