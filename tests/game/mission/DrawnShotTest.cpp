@@ -33,6 +33,11 @@
 #include <cmath>
 #include <string>
 
+// The libraries under the window keep allocations to exit (tests/engine/render/ClientTest.cpp).
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace {
 
 using qs::Vec3;
@@ -70,12 +75,15 @@ protected:
         control->aimPivot = &pivot->transform();
         control->camera = camera;
         control->swayDegrees = 0;
+        control->recoilDegrees = 0; // each shot from a settled aim
         gun->zoomIndex = static_cast<int>(gun->zoomLevels.size()) - 1; // the narrowest field of view
         gun->fireInterval = 0;
         gun->magazineCapacity = gun->ammoInMagazine = 100;
 
         qs::render::ClientOptions o;
         o.appDataDir = std::string(QS_SOURCE_DIR) + "/data";
+        o.width = 640; // small enough for a software renderer, a milliradian is still 3.4 pixels
+        o.height = 360;
         o.fixedStep = true;
         o.audio = false;
         o.vsync = false;
