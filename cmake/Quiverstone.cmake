@@ -34,6 +34,8 @@ function(qs_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+  # Where bench/support/BenchData.h looks for data after the places the game itself looks.
+  target_compile_definitions(${name} PRIVATE QS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # qs_add_subfolders(): adds every folder below the current one that has a CMakeLists.txt, except those under a

@@ -12,7 +12,8 @@
 #include "anim/SkinnedMeshRenderer.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
-#include "platform/Folders.h"
+
+#include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,8 +24,12 @@ namespace qs {
 namespace {
 
 std::shared_ptr<const anim::SkinnedModel> human() {
-    folders::setApplicationDataPath(std::string(QS_SOURCE_DIR) + "/data");
-    return anim::model("characters/target");
+    bench::gameData();
+    const bench::NoErrorsLogged loading("the character model");
+    auto m = anim::model("characters/target");
+    loading.check();
+    if (!m) bench::fail("no character model in " + bench::gameData());
+    return m;
 }
 
 struct Body {
@@ -35,10 +40,6 @@ struct Body {
 
 void run(benchmark::State& state, bool blended) {
     auto m = human();
-    if (!m) {
-        state.SkipWithError("no character model");
-        return;
-    }
     std::vector<anim::ClipSlot> slots;
     for (const char* name : {"Walk", "Run"}) {
         const anim::Clip* c = m->clip(name);

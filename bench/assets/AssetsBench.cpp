@@ -1,6 +1,6 @@
 // Content bundles: loading a chapter from a local file (read, checks and hashes; then its environment
 // template and one copy of it), and downloading a large bundle from the live-ops server with the game's HTTP
-// client next to the `curl` program fetching the same file in the same run.
+// client next to libcurl's easy interface fetching the same file in the same process, batches alternating.
 //
 //   ./scripts/bench.sh assets
 
@@ -9,12 +9,16 @@
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
 #include "net/HttpClient.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/Folders.h"
 
+#include "support/BenchData.h"
 #include "support/LiveOpsServer.h"
+#include "support/OursAgainstRaw.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,14 +27,12 @@
 
 namespace {
 
-const std::string kSource = QS_SOURCE_DIR;
-
 void LoadChapterFromFile(benchmark::State& state) {
-    const std::string path = kSource + "/data/liveops/dlc/forestcamp.bundle";
+    const std::string path = qs::bench::sourcePath("data/liveops/dlc/forestcamp.bundle");
     for (auto _ : state) {
         std::string why;
         auto bundle = qs::AssetBundle::loadFromFile(path, why);
-        if (!bundle) state.SkipWithError(why.c_str());
+        if (!bundle) qs::bench::fail(why);
         benchmark::DoNotOptimize(bundle);
     }
 }
@@ -38,17 +40,15 @@ BENCHMARK(LoadChapterFromFile)->Unit(benchmark::kMillisecond);
 
 void LoadChapterAndPlaceItsEnvironment(benchmark::State& state) {
     qs::registerGraphicsTypes();
+    qs::registerPhysicsTypes();
     qs::assets::registerTypes();
     qs::Runtime rt;
-    const std::string path = kSource + "/data/liveops/dlc/forestcamp.bundle";
+    const std::string path = qs::bench::sourcePath("data/liveops/dlc/forestcamp.bundle");
     for (auto _ : state) {
         std::string why;
         auto bundle = qs::AssetBundle::loadFromFile(path, why);
         qs::GameObject* asset = bundle ? bundle->loadAsset("ForestCamp") : nullptr;
-        if (!asset) {
-            state.SkipWithError("the chapter does not load");
-            break;
-        }
+        if (!asset) qs::bench::fail("the chapter does not load: " + why);
         rt.instantiate(*asset)->setActive(true);
         bundle->unload(true);
         rt.step(0.02f); // the removals
@@ -83,23 +83,60 @@ Served& served() {
     return s;
 }
 
+/// The same download written directly on libcurl, in this process: one easy handle kept (its connection
+/// reused), reads of 256 KiB and the body into a string reserved from the announced length, as the game's
+/// client does.
+struct RawCurl {
+    CURL* easy = curl_easy_init();
+    std::string body;
+    RawCurl() {
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RawCurl::write);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L << 10);
+    }
+    ~RawCurl() { curl_easy_cleanup(easy); }
+    static std::size_t write(char* data, std::size_t, std::size_t n, void* self) {
+        auto* raw = static_cast<RawCurl*>(self);
+        if (raw->body.empty()) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(raw->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) raw->body.reserve(static_cast<std::size_t>(length));
+        }
+        raw->body.append(data, n);
+        return n;
+    }
+    /// The body of `url`, or an empty string.
+    std::string get(const std::string& url) {
+        body = {};
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        if (curl_easy_perform(easy) != CURLE_OK) return {};
+        return std::move(body);
+    }
+};
+
+/// The game's client polled as fast as it can against libcurl's easy interface, batches alternating.
 void DownloadGameClient(benchmark::State& state) {
     Served& s = served();
-    qs::net::HttpClientOptions options;
-    qs::net::HttpClient http(options);
+    qs::net::HttpClient http;
+    RawCurl raw;
     const std::string url = s.server->url("/dlc/large.bundle");
-    for (auto _ : state) {
-        auto request = http.get(url);
-        while (!request->isDone()) {
-            http.waitForActivity(5);
-            http.poll();
-        }
-        if (request->failed() || request->text().size() != s.bytes)
-            state.SkipWithError("the download failed");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
+    bool same = true;
+    qs::bench::oursAgainstRaw(
+        state, 1,
+        [&] {
+            auto request = http.get(url);
+            while (!request->isDone()) {
+                http.waitForActivity(5);
+                http.poll();
+            }
+            same = same && !request->failed() && request->text().size() == s.bytes;
+        },
+        [&] { same = same && raw.get(url).size() == s.bytes; }, "download");
+    if (!same) state.SkipWithError("a download failed");
+    state.counters["MiB"] = static_cast<double>(s.bytes) / (1 << 20);
 }
-BENCHMARK(DownloadGameClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DownloadGameClient)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // As the game runs it: the client is polled once a frame, 60 frames a second.
 void DownloadGameClientAtSixtyFrames(benchmark::State& state) {
@@ -140,14 +177,5 @@ void DownloadCheckAndStore(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
 }
 BENCHMARK(DownloadCheckAndStore)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void DownloadCurlProgram(benchmark::State& state) {
-    Served& s = served();
-    const std::string command = "curl -s -f -o /dev/null " + s.server->url("/dlc/large.bundle");
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes));
-}
-BENCHMARK(DownloadCurlProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

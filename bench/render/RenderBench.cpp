@@ -16,6 +16,8 @@
 #include "graphics/Graphics.h"
 #include "render/Client.h"
 
+#include "support/BenchData.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -125,7 +127,7 @@ void frameOf(benchmark::State& state, bool lookAway, int copies) {
     o.fixedStep = true;
     o.vsync = false;
     o.audio = false;
-    o.appDataDir = std::string(QS_SOURCE_DIR) + "/data";
+    o.appDataDir = bench::gameData();
     o.antiAliasing = static_cast<AntiAliasing>(state.range(2));
     if (!client.open(o)) {
         state.SkipWithError("no window");

@@ -1,8 +1,9 @@
 // Saving and loading the progress record, next to Mono's BinaryFormatter doing the same in the same run.
 //
-// SaveToBytes / LoadFromBytes time the format alone (memory to memory, as the Mono side does); their counter
-// `x_vs_mono` is how many times faster than Mono they are. SaveFile / LoadFile add the file: a save writes a
-// temporary file, flushes it to disk and renames it into place.
+// SaveToBytes / LoadFromBytes time the format alone (memory to memory, as the Mono side does): batches of
+// ours alternate with batches of Mono's (timed by Mono itself, in a process started once), and `ratio` is our
+// time over Mono's. SaveFile / LoadFile add the file: a save writes a temporary file, flushes it to disk and
+// renames it into place.
 
 #include "state/GameDataFormat.h"
 #include "state/SaveLoadManager.h"
@@ -10,14 +11,19 @@
 #include "core/Log.h"
 #include "platform/Folders.h"
 
+#include "support/BenchData.h"
+#include "support/OursAgainstRaw.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,11 +38,6 @@ GameData sample() {
     return d;
 }
 
-struct MonoTimes {
-    double saveMicros = 0;
-    double loadMicros = 0;
-};
-
 std::string capture(const std::string& command) {
     std::string out;
     if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
@@ -48,61 +49,98 @@ std::string capture(const std::string& command) {
     return out;
 }
 
-double number(const std::string& text, const std::string& key) {
-    auto at = text.find(key + "=");
-    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + key.size() + 1);
-}
-
-/// Mono's microseconds per save and per load of the same record, measured once per run.
-const std::optional<MonoTimes>& mono() {
-    static const std::optional<MonoTimes> times = []() -> std::optional<MonoTimes> {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qs-bench-peer-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) return std::nullopt;
-        std::string exe = tmpl + "/NrbfPeer.exe";
-        std::string built = capture("mcs -nologo -out:'" + exe + "' '" + QS_SOURCE_DIR +
-                                    "/tests/game/state/peer/NrbfPeer.cs'");
-        std::string ran = built.rfind("failed", 0) == 0 ? built : capture("mono '" + exe + "' bench 20000");
-        std::error_code ec;
-        std::filesystem::remove_all(tmpl, ec);
-        MonoTimes t{number(ran, "save_us"), number(ran, "load_us")};
-        if (t.saveMicros <= 0 || t.loadMicros <= 0) {
-            std::fprintf(stderr, "no Mono comparison: %s\n", ran.c_str());
-            return std::nullopt;
+/// Mono's BinaryFormatter in a process of its own (the save-format test's peer), timing batches of saves or
+/// loads of the same record on request. Started once per run; a run without it fails.
+class MonoPeer {
+public:
+    MonoPeer() {
+        folder_ = (std::filesystem::temp_directory_path() / "qs-bench-peer-XXXXXX").string();
+        if (!::mkdtemp(folder_.data())) qs::bench::fail("no temporary folder for the Mono peer");
+        const std::string exe = folder_ + "/NrbfPeer.exe";
+        const std::string built = capture("mcs -nologo -out:'" + exe + "' '" +
+                                          qs::bench::sourcePath("tests/game/state/peer/NrbfPeer.cs") + "'");
+        if (built.rfind("failed", 0) == 0) qs::bench::fail("the Mono peer does not build: " + built);
+        int toPeer[2], fromPeer[2];
+        if (::pipe(toPeer) != 0 || ::pipe(fromPeer) != 0) qs::bench::fail("no pipes for the Mono peer");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(toPeer[0], 0);
+            ::dup2(fromPeer[1], 1);
+            ::close(toPeer[1]);
+            ::close(fromPeer[0]);
+            ::execlp("mono", "mono", exe.c_str(), "bench", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        return t;
-    }();
-    return times;
+        ::close(toPeer[0]);
+        ::close(fromPeer[1]);
+        in_ = ::fdopen(fromPeer[0], "r");
+        out_ = ::fdopen(toPeer[1], "w");
+        if (pid_ < 0 || !in_ || !out_) qs::bench::fail("the Mono peer does not start");
+        // Mono's first batches compile the formatter's code: warm it before anything is measured.
+        batchSeconds("save", 5000);
+        batchSeconds("load", 5000);
+    }
+    ~MonoPeer() {
+        std::fclose(out_);
+        std::fclose(in_);
+        ::waitpid(pid_, nullptr, 0);
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    /// Seconds Mono took, by its own clock, for `n` saves or loads (`what`).
+    double batchSeconds(const char* what, int n) {
+        std::fprintf(out_, "%s %d\n", what, n);
+        std::fflush(out_);
+        char line[64];
+        if (!std::fgets(line, sizeof line, in_)) qs::bench::fail("the Mono peer stopped answering");
+        const double micros = std::strtod(line, nullptr);
+        if (!(micros > 0)) qs::bench::fail(std::string("the Mono peer answered ") + line);
+        return micros * 1e-6 * n;
+    }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
+MonoPeer& mono() {
+    static MonoPeer peer;
+    return peer;
 }
 
-/// Mono's time as a counter, and the ratio of its time to ours: a counter whose value is Mono's seconds per
-/// operation, scaled by iterations over our elapsed time.
-void compare(benchmark::State& state, double monoMicros) {
-    state.counters["mono_us"] = monoMicros;
-    state.counters["x_vs_mono"] =
-        benchmark::Counter(monoMicros * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-}
+constexpr int kBatch = 200;
 
 void SaveToBytes(benchmark::State& state) {
     const GameData data = sample();
     std::vector<std::uint8_t> bytes;
-    for (auto _ : state) {
-        writeGameData(data, bytes);
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    if (mono()) compare(state, mono()->saveMicros);
+    qs::bench::oursAgainstTimedRaw(
+        state, kBatch,
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                writeGameData(data, bytes);
+                benchmark::DoNotOptimize(bytes.data());
+            }
+        },
+        [] { return mono().batchSeconds("save", kBatch); }, "save", [] {});
 }
-BENCHMARK(SaveToBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveToBytes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void LoadFromBytes(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = writeGameData(sample());
     std::string why;
-    for (auto _ : state) {
-        std::unique_ptr<GameData> d = readGameData(bytes, why);
-        benchmark::DoNotOptimize(d.get());
-    }
-    if (mono()) compare(state, mono()->loadMicros);
+    qs::bench::oursAgainstTimedRaw(
+        state, kBatch,
+        [&] {
+            for (int i = 0; i < kBatch; ++i) {
+                std::unique_ptr<GameData> d = readGameData(bytes, why);
+                benchmark::DoNotOptimize(d.get());
+            }
+        },
+        [] { return mono().batchSeconds("load", kBatch); }, "load", [] {});
 }
-BENCHMARK(LoadFromBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadFromBytes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 struct TempFolder {
     std::string path;

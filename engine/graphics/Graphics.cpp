@@ -163,6 +163,11 @@ void registerGraphicsTypes() {
     r.add<MeshRenderer>();
     r.add<Scatter>();
     r.add<SkyMaterial>();
+    r.add<SceneSky>();
+}
+
+void SceneSky::describe(TypeBuilder<SceneSky>& t) {
+    t.field("material", &SceneSky::material);
 }
 
 } // namespace qs

@@ -2,6 +2,7 @@
 // What a scene says about how it looks: cameras, lights, meshes and the sky. Plain components that headless
 // runs, tests and scene files use; the desktop renderer (engine/render) draws them.
 
+#include "core/Behaviour.h"
 #include "core/Color.h"
 #include "core/Component.h"
 #include "core/Math.h"
@@ -113,8 +114,17 @@ struct RenderSettings {
     static void setSkybox(const SkyMaterial& sky) { skybox() = sky; }
 };
 
+/// Sets the scene-wide sky when its object is created, for a scene that brings its own (a showcase scene).
+class SceneSky : public Behaviour {
+public:
+    SkyMaterial material;
+    void awake() override { RenderSettings::setSkybox(material); }
+    static void describe(TypeBuilder<SceneSky>& t);
+};
+
 /// A short-lived effect the renderer shows at a point: "dust", "sparks", "body" (a hit on a character),
-/// "muzzle" (a muzzle flash); other names show as dust.
+/// "muzzle" (a muzzle flash), "smoke" (the shot's smoke); other names show as dust. Far from the camera an
+/// effect grows so that it stays readable through a scope.
 struct VisualEffect {
     std::string name;
     Vec3 point;

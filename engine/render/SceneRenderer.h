@@ -47,6 +47,8 @@ enum class AntiAliasing { Off, Fxaa, Msaa };
 struct ViewInfo {
     bool hasCamera = false;
     float fieldOfView = 60;
+    /// World to clip space, as the frame was drawn.
+    Mat4 viewProjection{};
 };
 
 class SceneRenderer {
@@ -161,7 +163,7 @@ private:
     /// Puts the scene's picture into the window's framebuffer: resolves the samples, or runs FXAA.
     void presentTarget(int width, int height);
     void freeTarget();
-    void spawnEffects(float dt);
+    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;

@@ -146,6 +146,7 @@ bool GamePlay::mayShoot() {
 }
 
 void GamePlay::afterShot(qs::kit::Gun& gun) {
+    if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countShot();
     if (gun.spareAmmo == 0)
         if (qs::GameObject* panel = AmmoEnded.get()) panel->setActive(true);
 }
@@ -165,11 +166,13 @@ void GamePlay::onEnemyKilled() {
     if (ScoreManager* score = ScoreManager::instance.get()) {
         GameOver::Score = score->Score;
         GameOver::BestDistance = score->BestDistance;
+        score->settle();
     }
     invoke("levelcomplete", 5);
 }
 
 void GamePlay::onCivilianKilled() {
+    ScoreManager::settleMission();
     invoke("gameover", 2);
 }
 
@@ -206,11 +209,24 @@ void GamePlay::gotogunselection() {
 }
 
 void GamePlay::helpshow() {
-    if (qs::GameObject* panel = ObjectivePannel.get()) panel->setActive(true);
+    qs::GameObject* panel = ObjectivePannel.get();
+    if (!panel) return;
+    // Help stops the mission as the pause does; closing it goes on only if help was what stopped it.
+    if (!IsPause && !panel->activeSelf()) {
+        helpPaused_ = true;
+        IsPause = true;
+        gameObject().runtime().setTimeScale(0);
+    }
+    panel->setActive(true);
 }
 
 void GamePlay::helpOff() {
     if (qs::GameObject* panel = ObjectivePannel.get()) panel->setActive(false);
+    if (helpPaused_) {
+        helpPaused_ = false;
+        IsPause = false;
+        gameObject().runtime().setTimeScale(1);
+    }
 }
 
 void GamePlay::firstfiredone() {

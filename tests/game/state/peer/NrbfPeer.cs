@@ -2,7 +2,8 @@
 //
 //   mono NrbfPeer.exe write <file>     writes the test pattern (see Pattern below)
 //   mono NrbfPeer.exe dump <file>      reads a file and prints the type and every field, one per line
-//   mono NrbfPeer.exe bench <n>        times n saves and n loads to memory, prints microseconds per operation
+//   mono NrbfPeer.exe bench            times batches read from stdin ("save N", "load N"), one answer a line:
+//                                      microseconds per operation
 
 using System;
 using System.Diagnostics;
@@ -135,32 +136,38 @@ static class Peer {
             using (var s = File.OpenRead(args[1])) Dump(Formatter().Deserialize(s));
             return 0;
         }
-        if (args.Length == 2 && args[0] == "bench") {
-            int n = int.Parse(args[1]);
+        if (args.Length == 1 && args[0] == "bench") {
+            // One batch per line read, "save N" or "load N", answered with the microseconds per operation:
+            // the benchmark alternates these batches with its own.
             var f = Formatter();
             var data = Pattern();
             var buffer = new MemoryStream();
-            for (int i = 0; i < n / 10 + 1; i++) { // warm-up
-                buffer.SetLength(0);
-                f.Serialize(buffer, data);
-                buffer.Position = 0;
-                f.Deserialize(buffer);
-            }
-            var clock = Stopwatch.StartNew();
-            for (int i = 0; i < n; i++) {
-                buffer.SetLength(0);
-                f.Serialize(buffer, data);
-            }
-            double save = clock.Elapsed.TotalMilliseconds * 1000.0 / n;
+            f.Serialize(buffer, data);
             byte[] bytes = buffer.ToArray();
-            clock.Restart();
-            for (int i = 0; i < n; i++) f.Deserialize(new MemoryStream(bytes, false));
-            double load = clock.Elapsed.TotalMilliseconds * 1000.0 / n;
-            Console.WriteLine("save_us=" + save.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
-            Console.WriteLine("load_us=" + load.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
+            string line;
+            while ((line = Console.ReadLine()) != null) {
+                string[] words = line.Split(' ');
+                int n = words.Length == 2 ? int.Parse(words[1]) : 0;
+                if (n <= 0 || (words[0] != "save" && words[0] != "load")) {
+                    Console.Error.WriteLine("bench: expected \"save N\" or \"load N\", got \"" + line + "\"");
+                    return 2;
+                }
+                var clock = Stopwatch.StartNew();
+                if (words[0] == "save") {
+                    for (int i = 0; i < n; i++) {
+                        buffer.SetLength(0);
+                        f.Serialize(buffer, data);
+                    }
+                } else {
+                    for (int i = 0; i < n; i++) f.Deserialize(new MemoryStream(bytes, false));
+                }
+                double us = clock.Elapsed.TotalMilliseconds * 1000.0 / n;
+                Console.WriteLine(us.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
+                Console.Out.Flush();
+            }
             return 0;
         }
-        Console.Error.WriteLine("usage: NrbfPeer.exe write <file> | dump <file> | bench <n>");
+        Console.Error.WriteLine("usage: NrbfPeer.exe write <file> | dump <file> | bench");
         return 2;
     }
 }
