@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the screenshots of docs/render.md into docs/screenshots/: level 1 by day, level 20 at night through
-# the scope, the main menu, level selection, the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
+# Takes the screenshots of docs/render.md into docs/screenshots/: the first level of each setting by day and
+# by night, a crowd through the scope, level 20 at night through the scope, the main menu, level selection,
+# the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
 # virtual display (Xvfb, Mesa's software renderer). The shop's shots are taken with the live-ops server running
 # on a free loopback port with the shipped content (data/liveops), so they show the catalogue's prices. Builds
 # first unless QS_BUILD names a build folder that holds the game and the server.
@@ -52,6 +53,9 @@ shoot() {
   rm -rf "$work/save"
   if "$game" --data-dir "$work/save" --app-data-dir "$root/data" --frames 30 --screenshot "$out/$name.png" \
     "$@" >"$work/$name.log" 2>&1; then
+    # Kept small for the repository: the picture in 256 colours (python3-pil), when PIL is there.
+    /usr/bin/python3 -c 'import sys; from PIL import Image; p = sys.argv[1]; Image.open(p).convert("RGB").quantize(256, dither=Image.Dither.NONE).save(p, optimize=True)' \
+      "$out/$name.png" 2>/dev/null || true
     echo "screenshots: $out/$name.png"
   else
     echo "screenshots: $name failed:" >&2
@@ -59,7 +63,12 @@ shoot() {
   fi
 }
 
-shoot level1-day MyScene --scene MyScene --level 1 --clock 12:00 --press Canvas/Briefing/OK
+# The first level of each setting by day and by night, and a crowd through the scope.
+for level in 1 7 13 19 25; do
+  shoot "level$level-day" MyScene --scene MyScene --level "$level" --clock 12:00 --press Canvas/Briefing/OK
+  shoot "level$level-night" MyScene --scene MyScene --level "$level" --clock 22:00 --press Canvas/Briefing/OK
+done
+shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
 shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot level-selection LevelSelection --scene LevelSelection --clock 12:00

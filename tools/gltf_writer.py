@@ -178,18 +178,41 @@ class Mesh:
         p.tri_out(e1, r1, f1, inside, ((0, 0), (2 * hz / t, 0), (hz / t, height / t)))
 
     def heightfield(self, material, xs, zs, height, pick=None, materials=None):
-        """A grid over the coordinates `xs` × `zs`; `pick(x, z)` chooses a cell's material from `materials`."""
+        """A grid over the coordinates `xs` × `zs`; `pick(x, z)` chooses a cell's material from `materials`.
+        Corners are shared between the cells of a material (one vertex each, drawn indexed) and their normals
+        follow the height's slope there, so the ground shades smoothly and costs a sixth of the vertices."""
+        shared = {}
+        parts = set()
+
+        def corner(part, x, z):
+            key = (part.material.name, x, z)
+            if key not in shared:
+                shared[key] = len(part.pos)
+                part.pos.append((float(x), float(height(x, z)), float(z)))
+                part.nrm.append((0.0, 0.0, 0.0))
+                tt = part.material.tile
+                part.uv.append((x / tt, z / tt))
+            return shared[key]
+
         for j in range(len(zs) - 1):
             for i in range(len(xs) - 1):
                 x0, x1, z0, z1 = xs[i], xs[i + 1], zs[j], zs[j + 1]
                 m = materials[pick((x0 + x1) / 2, (z0 + z1) / 2)] if pick else material
                 part = self.part(m)
-                tt = m.tile
-                pts = [(x0, height(x0, z0), z0), (x0, height(x0, z1), z1), (x1, height(x1, z1), z1),
-                       (x1, height(x1, z0), z0)]
-                uvs = [(x / tt, z / tt) for x, _, z in pts]
-                part.tri(pts[0], pts[1], pts[2], (uvs[0], uvs[1], uvs[2]))
-                part.tri(pts[0], pts[2], pts[3], (uvs[0], uvs[2], uvs[3]))
+                parts.add(part.material.name)
+                a, b, c, d = (corner(part, x0, z0), corner(part, x0, z1), corner(part, x1, z1),
+                              corner(part, x1, z0))
+                part.idx += [a, b, c, a, c, d]
+        # Each corner's normal: the sum of its faces' (area-weighted) normals.
+        for name in parts:
+            part = self.parts[name]
+            acc = [[0.0, 0.0, 0.0] for _ in part.pos]
+            for k in range(0, len(part.idx), 3):
+                ia, ib, ic = part.idx[k:k + 3]
+                g = _cross(_sub(part.pos[ib], part.pos[ia]), _sub(part.pos[ic], part.pos[ia]))
+                for v in (ia, ib, ic):
+                    acc[v] = [acc[v][0] + g[0], acc[v][1] + g[1], acc[v][2] + g[2]]
+            part.nrm = [_unit(tuple(v)) for v in acc]
 
 
 def _outward(a, b, c, center):

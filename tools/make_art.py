@@ -360,13 +360,13 @@ def bush():
 
 
 def grass_tuft():
-    """A tuft of nine blades leaning out from its foot, each a thin triangle with a face to either side."""
+    """A tuft of five blades leaning out from its foot, each a thin triangle with a face to either side."""
     mesh = Mesh()
     p = mesh.part(M["blade"])
     rng = np.random.default_rng(41)
-    for k in range(9):
-        a = 2 * math.pi * k / 9 + rng.uniform(-0.3, 0.3)
-        h, lean, w = rng.uniform(0.25, 0.45), rng.uniform(0.08, 0.2), rng.uniform(0.025, 0.04)
+    for k in range(5):
+        a = 2 * math.pi * k / 5 + rng.uniform(-0.3, 0.3)
+        h, lean, w = rng.uniform(0.3, 0.5), rng.uniform(0.08, 0.2), rng.uniform(0.035, 0.055)
         dx, dz = math.cos(a), math.sin(a)
         foot = (dx * 0.04, 0, dz * 0.04)
         b0 = (foot[0] - dz * w, 0, foot[2] + dx * w)
@@ -380,7 +380,7 @@ def grass_tuft():
 def rock_small():
     """A stone half sunk in the ground: a squashed, lumpy sphere."""
     mesh = Mesh()
-    mesh.sphere(M["rock"], (0, 0.05, 0), 0.35, 7, 4, squash=0.6)
+    mesh.sphere(M["rock"], (0, 0.05, 0), 0.35, 6, 3, squash=0.6)
     return mesh
 
 

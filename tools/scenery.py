@@ -34,13 +34,13 @@ SETTINGS = {
 # What each setting scatters over its flat ground, drawn instanced (looks only): mesh, copies, colour, scale
 # range, draw distance (m). Trees stand behind the player's perch, out of the way of the shot.
 SCATTER = {
-    "desert_town": [("grass_tuft", 2500, "#B8A26A", (0.7, 1.3), 160), ("rock_small", 500, "#C9B08A", (0.5, 1.6), 300),
-                    ("litter", 150, "#FFFFFF", (0.8, 1.2), 120)],
-    "harbour": [("litter", 1500, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 900, "#7C8B4A", (0.6, 1.0), 160),
-                ("rock_small", 200, "#8E8E88", (0.4, 0.9), 250)],
-    "snowy_village": [("grass_tuft", 2000, "#8F8462", (0.6, 1.1), 160), ("rock_small", 600, "#8A8C90", (0.6, 1.8), 300)],
-    "city_rooftops": [("litter", 3000, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 500, "#6F8242", (0.5, 0.9), 140)],
-    "forest": [("grass_tuft", 9000, "#5D8A34", (0.7, 1.5), 160), ("rock_small", 500, "#7E7F78", (0.5, 1.6), 300)],
+    "desert_town": [("grass_tuft", 2500, "#B8A26A", (0.8, 1.4), 35), ("rock_small", 500, "#C9B08A", (0.5, 1.6), 110),
+                    ("litter", 150, "#FFFFFF", (0.8, 1.2), 60)],
+    "harbour": [("litter", 1500, "#FFFFFF", (0.8, 1.3), 60), ("grass_tuft", 900, "#7C8B4A", (0.6, 1.0), 35),
+                ("rock_small", 200, "#8E8E88", (0.4, 0.9), 110)],
+    "snowy_village": [("grass_tuft", 2000, "#8F8462", (0.7, 1.2), 35), ("rock_small", 600, "#9A9CA0", (0.6, 1.8), 110)],
+    "city_rooftops": [("litter", 3000, "#FFFFFF", (0.8, 1.3), 60), ("grass_tuft", 500, "#6F8242", (0.5, 0.9), 35)],
+    "forest": [("grass_tuft", 9000, "#5D8A34", (0.8, 1.6), 35), ("rock_small", 500, "#A09F96", (0.5, 1.6), 110)],
 }
 SCATTER_TREES = {"desert_town": ("bush", 40), "snowy_village": ("tree_pine_snow", 70), "forest": ("tree_pine", 90)}
 

@@ -3,7 +3,9 @@
 // and rifle, and N characters (body, head and the target marker). Measured: the main thread's CPU time per
 // frame (what building and sending the frame costs; llvmpipe's rasteriser threads are not in it), the wall
 // time, and the draw calls, which must stay flat as identical objects are added, because identical meshes
-// are drawn instanced. A second case turns the camera away from everything: culling must cut the cost.
+// are drawn instanced. A second case turns the camera away from everything: culling must cut the cost. A
+// third scatters 1,000 to 100,000 copies of grass, stones and trees: drawn instanced too, their draw calls
+// flat.
 //
 // Run: build/<dir>/bench/render/bench_render (starts its own Xvfb).
 
@@ -82,13 +84,44 @@ test::XvfbDisplay& display() {
     return d;
 }
 
-void frameOf(benchmark::State& state, bool lookAway) {
+/// Scattered copies as the levels have them (the forest's, the thickest): grass and stones thick on the
+/// ground in front of the player, thinner over the play area beyond, drawn to 35 and 110 m; trees behind.
+/// `copies` is shared out in the proportions of the forest's 17,000.
+void scatter(Runtime& rt, int copies) {
+    struct Kind {
+        const char* mesh;
+        Vec3 centre, size;
+        double share;
+        float drawDistance;
+    };
+    const Kind kinds[] = {{"grass_tuft", {0, 0, 75}, {90, 0, 150}, 0.40, 35},
+                          {"grass_tuft", {0, 0, 350}, {300, 0, 400}, 0.53, 35},
+                          {"rock_small", {0, 0, 75}, {90, 0, 150}, 0.02, 110},
+                          {"rock_small", {0, 0, 350}, {300, 0, 400}, 0.03, 110},
+                          {"tree_pine", {0, 0, -40}, {88, 0, 60}, 0.02, 700}};
+    int seed = 1;
+    for (const Kind& k : kinds) {
+        GameObject* obj = rt.createObject(k.mesh);
+        obj->transform().setPosition(k.centre);
+        auto* s = obj->addComponent<Scatter>();
+        s->mesh = k.mesh;
+        s->count = static_cast<int>(copies * k.share);
+        s->seed = seed++;
+        s->size = k.size;
+        s->color = {0.4f, 0.6f, 0.25f, 1};
+        s->drawDistance = k.drawDistance;
+        s->castShadows = k.mesh == std::string("tree_pine");
+    }
+}
+
+void frameOf(benchmark::State& state, bool lookAway, int copies) {
     if (!display().ok()) {
         state.SkipWithError("Xvfb did not start");
         return;
     }
     Runtime rt;
     Transform& camera = buildLevel(rt, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (copies > 0) scatter(rt, copies);
     render::Client client(rt);
     render::ClientOptions o;
     o.fixedStep = true;
@@ -101,7 +134,7 @@ void frameOf(benchmark::State& state, bool lookAway) {
         return;
     }
     if (lookAway) camera.setEulerAngles({-80, 0, 0}); // at the empty sky
-    client.frame();                                   // loads meshes and pictures
+    client.frame();                                   // loads meshes and pictures, places the copies
     for (auto _ : state)
         client.frame();
     const FrameStats& s = client.lastStats().scene;
@@ -116,10 +149,13 @@ void frameOf(benchmark::State& state, bool lookAway) {
 }
 
 void BM_LevelFrame(benchmark::State& state) {
-    frameOf(state, false);
+    frameOf(state, false, 0);
 }
 void BM_LevelFrameLookingAway(benchmark::State& state) {
-    frameOf(state, true);
+    frameOf(state, true, 0);
+}
+void BM_ScatteredFrame(benchmark::State& state) {
+    frameOf(state, false, static_cast<int>(state.range(3)));
 }
 // Arguments: characters, scenery objects, anti-aliasing (0 off, 1 FXAA, 2 MSAA, the game's own). The first
 // rows are the busiest level of the game (8 targets and 8 civilians, some 50 scenery objects) without and
@@ -136,6 +172,17 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_LevelFrameLookingAway)->Args({256, 800, 2})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The same level with scattered copies (grass, stones, trees): characters, scenery objects, anti-aliasing,
+// copies. The busiest level of the game scatters about 17,000 (the forest's).
+BENCHMARK(BM_ScatteredFrame)
+    ->Args({16, 50, 2, 1000})
+    ->Args({16, 50, 2, 10000})
+    ->Args({16, 50, 2, 17000})
+    ->Args({16, 50, 2, 100000})
+    ->Args({64, 50, 2, 10000})
+    ->Args({256, 50, 2, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 } // namespace qs

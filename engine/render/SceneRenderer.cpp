@@ -610,7 +610,7 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
 }
 
 void SceneRenderer::placeScatter(const Scatter& scatter, ScatterSet& set) {
-    constexpr float kCell = 32; // metres: small enough to cull, large enough to keep the cells few
+    constexpr float kCell = 16; // metres: small enough to cull, large enough to keep the cells few
     set.revision = scatter.revision();
     set.mesh = scatter.mesh;
     set.cells.clear();
@@ -1022,17 +1022,30 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             set.drawDistance = sc->drawDistance;
             set.castShadows = sc->castShadows;
             Batch* batch = nullptr;
+            const float far2 = set.drawDistance * set.drawDistance;
             for (const ScatterCell& cell : set.cells) {
-                const float reach = set.drawDistance + cell.radius;
-                if ((cell.center - camPos).sqrLength() > reach * reach ||
+                const float d = (cell.center - camPos).length();
+                if (d > set.drawDistance + cell.radius ||
                     !sphereInside(viewPlanes, cell.center, cell.radius)) {
                     stats.culled += static_cast<int>(cell.instances.size());
                     continue;
                 }
                 if (!batch) batch = &batches_[set.mesh];
-                batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                const std::size_t before = batch->visible.size();
+                if (d + cell.radius <= set.drawDistance) {
+                    batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                } else {
+                    // A cell across the draw distance: copy by copy.
+                    for (const Instance& i : cell.instances) {
+                        const Vec3 at{i.model[12], i.model[13], i.model[14]};
+                        if ((at - camPos).sqrLength() <= far2) batch->visible.push_back(i);
+                    }
+                    stats.culled +=
+                        static_cast<int>(cell.instances.size() - (batch->visible.size() - before));
+                }
                 if (set.castShadows && lit)
-                    batch->casters.insert(batch->casters.end(), cell.instances.begin(), cell.instances.end());
+                    batch->casters.insert(batch->casters.end(), batch->visible.begin() + before,
+                                          batch->visible.end());
             }
         }
         std::erase_if(scatters_, [](const auto& entry) { return !entry.second.seen; });

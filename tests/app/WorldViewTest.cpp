@@ -174,10 +174,10 @@ class Ground : public ::testing::TestWithParam<GroundCase> {};
 
 TEST_P(Ground, NearThePlayerTheGroundHasDetail) {
     // The first level of each setting by day, at 640 x 360. Grass, stones, litter and their shadows put
-    // strong edges on the ground in front of the player. Each floor lies about halfway between the ground
-    // without its scattered copies (desert 8 %, harbour 12 %: their textures have strong grain of their own;
-    // snow 2 %, city 3 %, forest 4 %) and with them (11, 16, 11, 10 and 19 %). A spread of brightness under
-    // 10 levels is a ground of one flat colour (each setting's is 14 or more, textured as it is).
+    // strong edges on the ground in front of the player. Each floor lies between the ground without its
+    // scattered copies (desert 8.2 %, harbour 12.4 %: their textures have strong grain of their own; snow 2.2
+    // %, city 3.0 %, forest 3.6 %) and with them (9.5, 14.9, 8.4, 8.8 and 13.7 %). A spread of brightness
+    // under 10 levels is a ground of one flat colour (each setting's is 14 or more, textured as it is).
     ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
     const GroundCase c = GetParam();
     LevelView view(c.level, 12, 640, 360);
@@ -188,8 +188,8 @@ TEST_P(Ground, NearThePlayerTheGroundHasDetail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, Ground,
-                         ::testing::Values(GroundCase{1, 0.095}, GroundCase{7, 0.14}, GroundCase{13, 0.065},
-                                           GroundCase{19, 0.065}, GroundCase{25, 0.11}),
+                         ::testing::Values(GroundCase{1, 0.088}, GroundCase{7, 0.135}, GroundCase{13, 0.055},
+                                           GroundCase{19, 0.06}, GroundCase{25, 0.085}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 } // namespace
