@@ -181,8 +181,9 @@ float flatDistance(qs::Vec3 a, qs::Vec3 b) {
 
 struct Shot {
     qs::GameObject* target = nullptr;
-    qs::Vec3 point;  // where the head will be when the bullet arrives
-    float range = 0; // metres from the muzzle
+    qs::Vec3 point;   // where the head will be when the bullet arrives
+    float range = 0;  // metres from the muzzle
+    float flight = 0; // seconds the bullet takes to get there
 };
 
 /// Where to aim at `target` so that the gun's next bullet meets its head: its velocity carried over the
@@ -199,7 +200,11 @@ Shot lead(qs::GameObject& target, qs::kit::Gun& gun, qs::Vec3 muzzle, const Watc
             flight = qs::distance(muzzle, point) / 300.0f; // beyond the bullet's reach: no good lead exists
         point = head + v * (flight + 1.5f * frameTime);
     }
-    return {&target, point, qs::distance(muzzle, point)};
+    float flight = 0;
+    qs::Vec3 impact;
+    if (!gun.impactAt(qs::distance(gun.sight().position(), point), impact, flight))
+        flight = qs::distance(muzzle, point) / 300.0f;
+    return {&target, point, qs::distance(muzzle, point), flight};
 }
 
 /// True when nothing but the target stands in the line of fire now, and no civilian can walk into it
@@ -217,7 +222,9 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
             return false;
         }
     }
-    const float flight = shot.range / muzzleSpeed;
+    // Drag makes the real flight longer than the muzzle speed says; a person's run is judged from a few
+    // frames, so a civilian may be up to a quarter past where they head.
+    const float flight = std::max(shot.flight, shot.range / muzzleSpeed);
     const qs::kit::ShotReport& report = qs::kit::Gun::lastReport();
     for (qs::GameObject* civilian : rt.findGameObjectsWithTag("civilian")) {
         if (!alive(*civilian)) continue;
@@ -233,10 +240,16 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
         const qs::Vec3 v = watch.velocity(*civilian);
         // Past the target too, as far as `beyond`: where a miss flies on.
         const float reach = 1 + std::max(beyond, 0.0f) / std::max(shot.range, 1.0f);
-        for (int i = 0; i <= 40; ++i) {
-            const float s = reach * static_cast<float>(i) / 40;
+        for (const float late : {1.0f, 1.25f}) {
+            // Bullet and civilian both move in straight lines along the path's fraction s, so their closest
+            // approach on the ground is found exactly (a fixed sampling of a long path steps over a person).
+            const qs::Vec3 from = muzzle - (at + v * (2 * kFrame));
+            const qs::Vec3 rate = path - v * (late * flight);
+            const float rate2 = rate.x * rate.x + rate.z * rate.z;
+            float s = rate2 > 1e-9f ? -(from.x * rate.x + from.z * rate.z) / rate2 : 0;
+            s = std::clamp(s, 0.0f, reach);
             const qs::Vec3 bullet = muzzle + path * s;
-            const qs::Vec3 there = at + v * (s * flight + 2 * kFrame);
+            const qs::Vec3 there = at + v * (late * s * flight + 2 * kFrame);
             if (flatDistance(bullet, there) < margin && bullet.y > there.y - 0.2f &&
                 bullet.y < there.y + 2.1f) {
                 outWhy = "civilian " + civilian->name() + " could cross the line of fire";
