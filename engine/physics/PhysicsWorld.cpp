@@ -749,6 +749,8 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::bodyMembershipChanged(Collider& c) {
+    if (rigidbodies_.empty())
+        return; // no body to tell (the look up the parents is most of adding a collider)
     Rigidbody* rb = c.gameObject().getComponentInParent<Rigidbody>();
     if (rb && rb->world_ == this) rb->dirty_ = true;
 }
