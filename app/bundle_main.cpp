@@ -2,17 +2,15 @@
 //
 //   quiverstone-bundle build DIR OUT    makes the bundle OUT from the files of DIR
 //   quiverstone-bundle list FILE        prints the bundle's name, assets, scenes and entries
-//   quiverstone-bundle verify FILE      checks the bundle as the game does, and every file in it
+//   quiverstone-bundle verify FILE      checks the bundle and every file in it as a download does
 //
 // Exits 0 on success, 1 when a bundle is refused or cannot be made, 2 for a bad command line.
 
+#include "assets/BundleCheck.h"
 #include "assets/BundleFile.h"
 
-#include "audio/AudioClip.h"
-#include "data/SceneDef.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
-#include "render/MeshData.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,30 +25,6 @@ namespace fs = std::filesystem;
 using qs::assets::BundleEntryKind;
 
 namespace {
-
-/// Checks that each file of the bundle is what its kind says: scene and prefab files, glTF meshes, WAV
-/// sounds.
-std::string checkFiles(const qs::assets::BundleData& data) {
-    for (const qs::assets::BundleEntry& e : data.manifest.entries) {
-        const std::string& bytes = data.files.find(e.path)->second;
-        std::string why;
-        if (e.kind == BundleEntryKind::Prefab || e.kind == BundleEntryKind::Scene) {
-            qs::data::FileDef def;
-            qs::data::DataError err;
-            if (!qs::data::parseFile(bytes, e.path, e.kind == BundleEntryKind::Prefab, def, err))
-                why = err.message();
-        } else if (e.kind == BundleEntryKind::Mesh) {
-            qs::MeshData mesh;
-            qs::loadGltfMeshFromMemory(bytes, e.path, mesh, why);
-        } else if (e.kind == BundleEntryKind::Sound) {
-            qs::AudioClip clip;
-            if (!qs::parseWav(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), clip, why))
-                why = e.path + ": " + why;
-        }
-        if (!why.empty()) return why;
-    }
-    return {};
-}
 
 int build(const std::string& dir, const std::string& out) {
     std::error_code ec;
@@ -118,7 +92,7 @@ int build(const std::string& dir, const std::string& out) {
     }
     // What is written must be what the game accepts.
     qs::assets::BundleReadResult check = qs::assets::readBundle(bytes);
-    if (check.ok()) why = checkFiles(check.data);
+    if (check.ok()) why = qs::assets::checkBundleFiles(check.data);
     if (!check.ok() || !why.empty()) {
         std::fprintf(stderr, "quiverstone-bundle: %s: %s\n", dir.c_str(),
                      check.ok() ? why.c_str() : check.error.c_str());
@@ -135,7 +109,7 @@ bool read(const std::string& file, qs::assets::BundleReadResult& out) {
     if (!bytes) return false;
     out = qs::assets::readBundle(std::span<const unsigned char>(bytes->data(), bytes->size()));
     if (out.ok()) {
-        if (std::string why = checkFiles(out.data); !why.empty()) out.error = why;
+        if (std::string why = qs::assets::checkBundleFiles(out.data); !why.empty()) out.error = why;
     }
     if (!out.ok()) std::fprintf(stderr, "%s: %s\n", file.c_str(), out.error.c_str());
     return out.ok();

@@ -1,5 +1,6 @@
 #include "ByteRanges.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace liveops {
@@ -60,6 +61,28 @@ RangeAnswer readRanges(std::string_view header, std::uint64_t size, std::size_t 
     }
     if (parts == 0) return whole;
     if (answer.ranges.empty()) answer.kind = RangeAnswer::Kind::Unsatisfiable;
+    // Asking for more bytes than the file holds (the same bytes again and again) is served once, whole: no
+    // header makes the answer larger than the file.
+    std::uint64_t sum = 0;
+    for (const ByteRange& r : answer.ranges)
+        sum += r.length; // at most 16 lengths of at most the size each: no overflow
+    if (sum > size) return whole;
+    // Ranges that overlap or touch become one, in the place of the first; the others keep their order.
+    for (std::size_t i = 0; i < answer.ranges.size(); ++i) {
+        for (std::size_t j = i + 1; j < answer.ranges.size();) {
+            ByteRange& a = answer.ranges[i];
+            const ByteRange& b = answer.ranges[j];
+            if (b.first > a.first + a.length || a.first > b.first + b.length) {
+                ++j;
+                continue;
+            }
+            std::uint64_t first = std::min(a.first, b.first);
+            a.length = std::max(a.first + a.length, b.first + b.length) - first;
+            a.first = first;
+            answer.ranges.erase(answer.ranges.begin() + static_cast<std::ptrdiff_t>(j));
+            j = i + 1; // the grown range may now reach one passed over before
+        }
+    }
     return answer;
 }
 

@@ -14,8 +14,9 @@ struct ByteRange {
 
 struct RangeAnswer {
     enum class Kind {
-        Whole,         // no Range header, or one that is not understood (ignored, as HTTP allows): 200
-        Partial,       // the ranges below: 206
+        Whole,         // no Range header, one that is not understood, or ranges adding up to more than the
+                       // file (ignored, as HTTP allows): 200
+        Partial,       // the ranges below, those that overlap or touch merged into one: 206
         Unsatisfiable, // no range overlaps the file, or more ranges than allowed: 416
     };
     Kind kind = Kind::Whole;

@@ -10,11 +10,13 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/intrusive/list.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -70,6 +72,38 @@ struct Piece {
 
 class Session;
 
+/// Where a connection is, in the order connections are reclaimed when the server or a client address is at
+/// its cap: lingering after its last answer, waiting for its client (for a request, or the rest of one: a
+/// new connection, a kept-alive one between two requests, a header or body under way), and being answered,
+/// which is never cut.
+enum class Stage { Lingering, Waiting, Answering };
+constexpr std::size_t kReclaimable = 2; // the stages before Answering
+
+/// One admitted connection as the caps see it. Linked (under the server's lock) into the list of its stage,
+/// server-wide and for its address; a list holds its connections in the order they entered the stage, so
+/// its front is the one there longest.
+struct Slot {
+    using Hook = boost::intrusive::list_member_hook<>;
+    Hook inServer, inAddress;
+    std::string address;
+    Stage stage = Stage::Answering; // not linked until the connection runs
+    bool counted = false;           // in the server's counts (false once reclaimed)
+    virtual ~Slot() = default;
+    /// Called under the server's lock once the slot is reclaimed: closes the connection on its own thread.
+    virtual void close() = 0;
+};
+
+template <Slot::Hook Slot::*H>
+using SlotList = boost::intrusive::list<Slot, boost::intrusive::member_hook<Slot, Slot::Hook, H>,
+                                        boost::intrusive::constant_time_size<false>>;
+using ServerList = SlotList<&Slot::inServer>;
+using AddressList = SlotList<&Slot::inAddress>;
+
+struct AddressSlots {
+    std::size_t open = 0;
+    std::array<AddressList, kReclaimable> stages;
+};
+
 } // namespace
 
 // [Impl: listeners and connection caps]
@@ -88,12 +122,39 @@ struct HttpServer::Impl {
 
     void accept(tcp::acceptor& acceptor);
     void admit(tcp::socket socket);
-    void release(const std::string& address) {
-        std::lock_guard lock(addressMutex);
-        if (auto it = perAddress.find(address); it != perAddress.end() && --it->second == 0)
-            perAddress.erase(it);
-        --open;
-        metrics.connectionClosed();
+
+    /// Counts a new connection from `slot.address` in, making room by reclaiming another if the server or
+    /// the address is at its cap. False (nothing counted) if every connection there is being answered.
+    bool take(Slot& slot) {
+        std::lock_guard lock(slotMutex);
+        auto mine = addresses.find(slot.address);
+        if (limits.maxConnectionsPerAddress > 0 && mine != addresses.end() &&
+            mine->second.open >= limits.maxConnectionsPerAddress && !reclaimOne(mine->second.stages))
+            return false;
+        if (open >= limits.maxConnections && !reclaimOne(stages)) return false;
+        slot.counted = true;
+        ++addresses[slot.address].open;
+        ++open;
+        metrics.connectionOpened();
+        return true;
+    }
+
+    /// Moves a counted connection to `stage`, at the back of its lists.
+    void enter(Slot& slot, Stage stage) {
+        std::lock_guard lock(slotMutex);
+        if (!slot.counted) return;
+        unlink(slot);
+        slot.stage = stage;
+        if (stage == Stage::Answering) return;
+        stages[static_cast<std::size_t>(stage)].push_back(slot);
+        addresses[slot.address].stages[static_cast<std::size_t>(stage)].push_back(slot);
+    }
+
+    /// The connection has gone.
+    void release(Slot& slot) {
+        std::lock_guard lock(slotMutex);
+        if (!slot.counted) return;
+        forget(slot);
     }
 
     const HttpLimits limits;
@@ -103,11 +164,12 @@ struct HttpServer::Impl {
     const Log requestLog;
     const Log errorLog;
     WorkQueue work;
-    std::mutex addressMutex;
-    std::unordered_map<std::string, std::size_t> perAddress;
+    /// Guards the counts and lists below.
+    std::mutex slotMutex;
+    std::unordered_map<std::string, AddressSlots> addresses;
+    std::array<ServerList, kReclaimable> stages;
     std::size_t open = 0;
     std::atomic<bool> stopping{false};
-    std::atomic<long> busy{0}; // requests read and not yet answered
     std::atomic<unsigned> boundaries{0};
     // Declared after what sessions use: destroying an io_context destroys the sessions it still holds.
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -117,30 +179,98 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
     std::vector<std::thread> threads;
     bool started = false;
+
+private:
+    void unlink(Slot& slot) {
+        if (slot.stage == Stage::Answering) return;
+        auto at = static_cast<std::size_t>(slot.stage);
+        stages[at].erase(stages[at].iterator_to(slot));
+        AddressList& list = addresses[slot.address].stages[at];
+        list.erase(list.iterator_to(slot));
+    }
+
+    /// Unlinks and uncounts `slot`.
+    void forget(Slot& slot) {
+        unlink(slot);
+        slot.stage = Stage::Answering;
+        slot.counted = false;
+        if (auto it = addresses.find(slot.address); it != addresses.end() && --it->second.open == 0)
+            addresses.erase(it);
+        --open;
+        metrics.connectionClosed();
+    }
+
+    /// Closes the connection that has been longest in the first stage of `lists` that has one. False if
+    /// there is none.
+    template <typename Lists>
+    bool reclaimOne(Lists& lists) {
+        for (auto& list : lists) {
+            if (list.empty()) continue;
+            Slot& victim = list.front();
+            forget(victim);
+            victim.close();
+            metrics.connectionReclaimed();
+            return true;
+        }
+        return false;
+    }
 };
 
 namespace {
 
 // [Session: one connection]
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public Slot, public std::enable_shared_from_this<Session> {
 public:
     Session(tcp::socket socket, HttpServer::Impl& server, std::string address)
-        : stream_(std::move(socket)), server_(server), address_(std::move(address)),
-          timer_(stream_.get_executor()), deadline_(stream_.get_executor()) {}
-    ~Session() {
+        : stream_(std::move(socket)), server_(server), timer_(stream_.get_executor()),
+          deadline_(stream_.get_executor()) {
+        Slot::address = std::move(address);
+    }
+    ~Session() override {
         closeFile();
-        server_.release(address_);
+        server_.release(*this);
     }
 
     void run() {
+        // Headers and streamed pieces go out in separate writes; without this, Nagle's algorithm holds a
+        // piece back for a delayed acknowledgement (about 40 ms) on a reused connection.
+        error_code ignored;
+        stream_.socket().set_option(tcp::no_delay(true), ignored);
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
     }
 
+    /// Closes a connection over the caps, unread.
+    void refuse() {
+        error_code ignored;
+        stream_.socket().close(ignored);
+    }
+
+    void close() override {
+        // Under the server's lock, perhaps on another thread, perhaps while this one is being destroyed (then
+        // there is nothing to close).
+        net::post(stream_.get_executor(), [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self) return;
+            // An answer under way (the connection moved on before this ran) goes out whole, and is its last.
+            if (self->answering_) {
+                self->keepAlive_ = false;
+                return;
+            }
+            self->drop();
+        });
+    }
+
 private:
+    void enter(Stage stage) {
+        answering_ = stage == Stage::Answering;
+        server_.enter(*this, stage);
+    }
+
     const HttpLimits& limits() const { return server_.limits; }
 
     void readHeader() {
+        enter(Stage::Waiting);
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(limits().maxBodyBytes);
@@ -205,7 +335,7 @@ private:
     void begin() {
         if (inRequest_) return;
         inRequest_ = true;
-        ++server_.busy;
+        server_.metrics.requestBegun();
         started_ = std::chrono::steady_clock::now();
         const auto& request = parser_->get();
         method_ = std::string(request.method_string());
@@ -240,6 +370,7 @@ private:
     }
 
     void answerAndClose(int status, const std::string& text) {
+        enter(Stage::Answering);
         keepAlive_ = false;
         send(message(status, text));
     }
@@ -247,6 +378,7 @@ private:
     void onBody(error_code ec) {
         readEnded();
         if (ec) return failRead(ec);
+        enter(Stage::Answering);
         auto request = parser_->release();
         keepAlive_ = request.keep_alive() && ++served_ < limits().keepAliveRequests && !server_.stopping;
         http10_ = request.version() < 11;
@@ -284,6 +416,7 @@ private:
 
     void send(RouteResponse out) {
         status_ = out.status;
+        trickle_ = out.trickleBytesPerSecond;
         pieces_.clear();
         piece_ = 0;
         std::string extra;
@@ -378,14 +511,24 @@ private:
 
     void writeNext() {
         buffers_.clear();
+        // A trickle fault sends a tenth of a second's bytes at a time, ten times a second.
+        const std::uint64_t budget = trickle_ ? std::max<std::uint64_t>(1, trickle_ / 10) : UINT64_MAX;
         bool text = piece_ < pieces_.size() && !pieces_[piece_].file;
-        if (text) buffers_.push_back(net::buffer(pieces_[piece_].text));
+        std::size_t textSent = 0;
+        if (text) {
+            const Piece& t = pieces_[piece_];
+            textSent = static_cast<std::size_t>(std::min<std::uint64_t>(budget, t.text.size() - t.sent));
+            buffers_.push_back(net::buffer(t.text.data() + t.sent, textSent));
+        }
         std::size_t filePiece = text ? piece_ + 1 : piece_;
         std::size_t got = 0;
-        if (filePiece < pieces_.size() && pieces_[filePiece].file && pieces_[filePiece].length > 0) {
+        if (budget > textSent && filePiece < pieces_.size() && pieces_[filePiece].file &&
+            pieces_[filePiece].length > 0 &&
+            (!text || pieces_[piece_].sent + textSent == pieces_[piece_].text.size())) {
             Piece& p = pieces_[filePiece];
             chunk_.resize(kChunk);
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, p.length - p.sent));
+            std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>({kChunk, p.length - p.sent, budget - textSent}));
             ssize_t n = ::pread(fd_, chunk_.data(), want, static_cast<off_t>(p.offset + p.sent));
             if (n <= 0) { // the file shrank under us: the answer cannot be finished
                 if (server_.errorLog) server_.errorLog("a served file shrank while it was sent");
@@ -403,30 +546,46 @@ private:
         }
         stream_.expires_after(seconds(limits().writeTimeoutSeconds));
         net::async_write(stream_, buffers_,
-                         [self = shared_from_this(), text, got](error_code ec, std::size_t) {
+                         [self = shared_from_this(), text, textSent, got](error_code ec, std::size_t) {
                              if (ec) return self->drop();
-                             if (text) ++self->piece_;
+                             if (text) {
+                                 Piece& t = self->pieces_[self->piece_];
+                                 t.sent += textSent;
+                                 if (t.sent == t.text.size()) ++self->piece_;
+                             }
                              if (got) {
                                  Piece& p = self->pieces_[self->piece_];
                                  p.sent += got;
                                  if (p.sent == p.length) ++self->piece_;
                              }
-                             self->writeNext();
+                             self->nextWrite();
                          });
+    }
+
+    /// The next write: at once, or a tenth of a second later under a trickle fault.
+    void nextWrite() {
+        if (!trickle_) return writeNext();
+        stream_.expires_never(); // each write has its own time-out; the pauses are the fault's
+        timer_.expires_after(std::chrono::milliseconds(100));
+        timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (ec) return self->drop();
+            self->writeNext();
+        });
     }
 
     void finished() {
         closeFile();
         record();
         if (keepAlive_) return readHeader();
+        enter(Stage::Lingering);
         error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLingerTime); // in all, however the client trickles
         lingerRead();
     }
 
-    /// Reads and drops what the client still sends, for a bounded time and size, then closes.
+    /// Reads and drops what the client still sends, up to a size and until the time set before, then closes.
     void lingerRead() {
-        stream_.expires_after(kLingerTime);
         chunk_.resize(kChunk);
         stream_.async_read_some(net::buffer(chunk_),
                                 [self = shared_from_this()](error_code ec, std::size_t n) {
@@ -444,11 +603,11 @@ private:
     void record() {
         if (!inRequest_) return;
         inRequest_ = false;
-        --server_.busy;
+        server_.metrics.requestEnded();
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         server_.metrics.request(Metrics::routeOf(path_.empty() ? rawPath_ : path_), status_, elapsed);
         if (server_.requestLog)
-            server_.requestLog(address_ + " " + printable(method_) + " " +
+            server_.requestLog(address + " " + printable(method_) + " " +
                                printable(path_.empty() ? rawPath_ : path_) + " " + std::to_string(status_));
         path_.clear();
     }
@@ -457,7 +616,7 @@ private:
     void drop() {
         if (inRequest_) {
             inRequest_ = false;
-            --server_.busy;
+            server_.metrics.requestEnded();
         }
         closeFile();
         error_code ignored;
@@ -466,8 +625,8 @@ private:
 
     beast::tcp_stream stream_;
     HttpServer::Impl& server_;
-    const std::string address_;
     net::steady_timer timer_;
+    std::uint64_t trickle_ = 0; // bytes per second of the answer being sent (a trickle fault), or 0
     /// The running read's time-out; `readSerial_` tells a stale expiry from the running read's.
     net::steady_timer deadline_;
     std::uint64_t readSerial_ = 0;
@@ -485,6 +644,7 @@ private:
     std::vector<net::const_buffer> buffers_;
     std::vector<char> chunk_;
     std::size_t lingered_ = 0;
+    bool answering_ = false;
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
 };
@@ -513,25 +673,13 @@ void HttpServer::Impl::admit(tcp::socket socket) {
     error_code ec;
     tcp::endpoint remote = socket.remote_endpoint(ec);
     if (ec) return; // already gone
-    std::string address = remote.address().to_string();
-    {
-        std::lock_guard lock(addressMutex);
-        std::size_t& mine = perAddress[address];
-        if (open >= limits.maxConnections ||
-            (limits.maxConnectionsPerAddress > 0 && mine >= limits.maxConnectionsPerAddress)) {
-            if (mine == 0) perAddress.erase(address);
-            metrics.connectionRefused();
-            socket.close(ec);
-            return;
-        }
-        ++mine;
-        ++open;
-        metrics.connectionOpened();
+    auto session = std::make_shared<Session>(std::move(socket), *this, remote.address().to_string());
+    if (!take(*session)) {
+        metrics.connectionRefused();
+        session->refuse();
+        return;
     }
-    // Headers and streamed pieces go out in separate writes; without this, Nagle's algorithm holds a piece
-    // back for a delayed acknowledgement (about 40 ms) on a reused connection.
-    socket.set_option(tcp::no_delay(true), ec);
-    std::make_shared<Session>(std::move(socket), *this, std::move(address))->run();
+    session->run();
 }
 
 // [HttpServer]
@@ -598,7 +746,7 @@ void HttpServer::stop() {
         });
     s.work.stop(); // what the worker holds is stored before the process goes
     // Answers already under way get a moment to go out.
-    for (int i = 0; i < 300 && s.busy > 0; ++i)
+    for (int i = 0; i < 300 && s.metrics.requestsInProgress() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (auto& guard : s.guards)
         guard.reset();

@@ -24,11 +24,6 @@ bool LiveOpsServer::open(std::string& outError) {
         outError = "no install database given";
         return false;
     }
-    if (!isPostgresLocation(config_.databasePath)) {
-        std::error_code ec;
-        fs::path parent = fs::path(config_.databasePath).parent_path();
-        if (!parent.empty()) fs::create_directories(parent, ec);
-    }
     installs_ = openInstallStore(config_.databasePath, outError);
     if (!installs_) return false;
     RoutesConfig routes;

@@ -13,6 +13,7 @@ using nlohmann::json;
 
 // A delay longer than this is a mistake in a test, not a slow server.
 constexpr double kMaxDelaySeconds = 600;
+constexpr std::uint64_t kMaxTrickleRate = std::uint64_t{1} << 30;
 
 bool fail(std::string& outError, const std::string& pointer, const std::string& expected) {
     outError = (pointer.empty() ? std::string("the file") : pointer) + ": expected " + expected;
@@ -48,6 +49,12 @@ bool readFault(const json& j, const std::string& at, Fault& out, std::string& ou
     if (auto g = j.find("garbage"); g != j.end()) {
         if (!g->is_boolean()) return fail(outError, at + "/garbage", "true or false");
         out.garbage = g->get<bool>();
+    }
+    if (auto t = j.find("trickle_bytes_per_second"); t != j.end()) {
+        if (!t->is_number_unsigned() || t->get<std::uint64_t>() < 1 ||
+            t->get<std::uint64_t>() > kMaxTrickleRate)
+            return fail(outError, at + "/trickle_bytes_per_second", "bytes per second from 1 to 1073741824");
+        out.trickleBytesPerSecond = t->get<std::uint64_t>();
     }
     return true;
 }
@@ -101,7 +108,8 @@ bool parseLiveOpsSettings(std::string_view text, LiveOpsSettings& out, std::stri
 bool parseFault(std::string_view text, Fault& out, std::string& outError) {
     std::size_t eq = text.rfind('=');
     if (eq == std::string_view::npos || eq == 0 || text.front() != '/') {
-        outError = "expected PATH=slow:SECONDS,status:N,garbage, found \"" + std::string(text) + "\"";
+        outError = "expected PATH=slow:SECONDS,status:N,garbage,trickle:BYTES_PER_SECOND, found \"" +
+                   std::string(text) + "\"";
         return false;
     }
     Fault f;
@@ -126,6 +134,17 @@ bool parseFault(std::string_view text, Fault& out, std::string& outError) {
                 return false;
             }
             f.delaySeconds = s;
+        } else if (part.rfind("trickle:", 0) == 0) {
+            std::string_view number = part.substr(8);
+            std::uint64_t rate = 0;
+            auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), rate);
+            if (ec != std::errc() || end != number.data() + number.size() || rate < 1 ||
+                rate > kMaxTrickleRate) {
+                outError = "expected trickle:BYTES_PER_SECOND (1 to 1073741824), found \"" +
+                           std::string(part) + "\"";
+                return false;
+            }
+            f.trickleBytesPerSecond = rate;
         } else if (part.rfind("status:", 0) == 0) {
             std::string_view number = part.substr(7);
             int status = 0;
@@ -136,7 +155,8 @@ bool parseFault(std::string_view text, Fault& out, std::string& outError) {
             }
             f.status = status;
         } else {
-            outError = "unknown fault \"" + std::string(part) + "\" (slow:SECONDS, status:N or garbage)";
+            outError = "unknown fault \"" + std::string(part) +
+                       "\" (slow:SECONDS, status:N, garbage or trickle:BYTES_PER_SECOND)";
             return false;
         }
     }

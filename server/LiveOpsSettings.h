@@ -3,6 +3,7 @@
 // registered projects with their ad switch, ad identifiers and quiz-ad address, the probe's answer, and
 // faults for tests. The routes read it again whenever it changes, so edits take effect at the next request.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct Fault {
     double delaySeconds = 0;
     std::optional<int> status;
     bool garbage = false;
+    /// Bytes per second the answer is sent at (0: as fast as the client takes it).
+    std::uint64_t trickleBytesPerSecond = 0;
 };
 
 struct LiveOpsSettings {

@@ -50,10 +50,18 @@ std::string Metrics::render(long long rowsInDatabase) const {
     out += "# HELP liveops_open_connections Client connections open now.\n"
            "# TYPE liveops_open_connections gauge\n";
     line("liveops_open_connections %lld\n", openConnections_.load());
-    out += "# HELP liveops_refused_connections_total Connections closed at once: too many open.\n"
+    out += "# HELP liveops_requests_in_progress Requests read and not yet fully answered.\n"
+           "# TYPE liveops_requests_in_progress gauge\n";
+    line("liveops_requests_in_progress %lld\n", requestsInProgress_.load());
+    out += "# HELP liveops_refused_connections_total Connections closed at once: too many open, none to "
+           "reclaim.\n"
            "# TYPE liveops_refused_connections_total counter\n";
     line("liveops_refused_connections_total %llu\n",
          static_cast<unsigned long long>(refusedConnections_.load()));
+    out += "# HELP liveops_reclaimed_connections_total Connections closed to make room for new ones.\n"
+           "# TYPE liveops_reclaimed_connections_total counter\n";
+    line("liveops_reclaimed_connections_total %llu\n",
+         static_cast<unsigned long long>(reclaimedConnections_.load()));
     out += "# HELP liveops_install_rows_stored_total Install rows this process stored.\n"
            "# TYPE liveops_install_rows_stored_total counter\n";
     line("liveops_install_rows_stored_total %llu\n", static_cast<unsigned long long>(rowsStored_.load()));

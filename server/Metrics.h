@@ -25,14 +25,20 @@ public:
 
     /// One answered request: its route label, status and the seconds from its header to its last byte.
     void request(std::string_view route, int status, double seconds);
+    /// A request whose header has come, until its answer's last byte is sent or its client goes.
+    void requestBegun() { ++requestsInProgress_; }
+    void requestEnded() { --requestsInProgress_; }
     void connectionOpened() { ++openConnections_; }
     void connectionClosed() { --openConnections_; }
     /// A connection closed at once because the server or its client address had too many.
     void connectionRefused() { ++refusedConnections_; }
+    /// A connection closed to make room for a new one (one lingering or waiting for its client).
+    void connectionReclaimed() { ++reclaimedConnections_; }
     /// A row stored by this process.
     void rowStored() { ++rowsStored_; }
 
     long long openConnections() const { return openConnections_; }
+    long long requestsInProgress() const { return requestsInProgress_; }
 
     /// The page, with `rowsInDatabase` (-1: unknown) as the database's row count.
     std::string render(long long rowsInDatabase) const;
@@ -44,7 +50,9 @@ private:
     double latencySum_ = 0;
     std::uint64_t latencyCount_ = 0;
     std::atomic<long long> openConnections_{0};
+    std::atomic<long long> requestsInProgress_{0};
     std::atomic<std::uint64_t> refusedConnections_{0};
+    std::atomic<std::uint64_t> reclaimedConnections_{0};
     std::atomic<std::uint64_t> rowsStored_{0};
 };
 

@@ -131,7 +131,10 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
     } else {
         r = file(request.path);
     }
-    if (fault) r.delaySeconds = fault->delaySeconds;
+    if (fault) {
+        r.delaySeconds = fault->delaySeconds;
+        r.trickleBytesPerSecond = fault->trickleBytesPerSecond;
+    }
     return r;
 }
 

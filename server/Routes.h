@@ -46,6 +46,8 @@ struct RouteResponse {
     std::optional<std::filesystem::path> file;
     /// Seconds to wait before answering (a slow fault).
     double delaySeconds = 0;
+    /// Bytes per second to send the answer at (a trickle fault); 0: as fast as the client takes it.
+    std::uint64_t trickleBytesPerSecond = 0;
 };
 
 struct RoutesConfig {

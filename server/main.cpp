@@ -9,6 +9,7 @@
 // Prints one line "listening on HOST:PORT" per listener on standard output, logs one line per request on
 // standard error, and stops cleanly on SIGTERM or SIGINT.
 
+#include "InstallStore.h"
 #include "LiveOpsServer.h"
 
 #include "platform/CommandLine.h"
@@ -247,7 +248,11 @@ int main(int argc, char** argv) {
     const std::string appData = qs::folders::findApplicationData("");
     qs::Settings settings;
     if (!o.settingsFile.empty()) {
-        settings.loadFile(o.settingsFile);
+        // A file named on the command line must be read; only the default one may be absent.
+        if (std::string error; !settings.loadFile(o.settingsFile, &error)) {
+            std::fprintf(stderr, "quiverstone-server: --settings: %s\n", error.c_str());
+            return 2;
+        }
     } else if (!appData.empty() && std::filesystem::exists(appData + "/quiverstone.json")) {
         settings.loadFile(appData + "/quiverstone.json");
     }
@@ -255,7 +260,19 @@ int main(int argc, char** argv) {
         o.server.contentDir = appData.empty() ? "data/liveops" : appData + "/liveops";
     if (o.port == -1) o.port = portOf(settings, "config-server", 8765);
     if (o.uploadPort == -1) o.uploadPort = portOf(settings, "install-server", 8080);
-    if (o.server.databasePath.empty()) o.server.databasePath = defaultDatabase();
+    if (o.server.databasePath.empty()) {
+        // The server's own data folder is made for it; a file given with --db goes where it is told, into a
+        // folder that exists.
+        o.server.databasePath = defaultDatabase();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(o.server.databasePath).parent_path(), ec);
+    } else if (!liveops::isPostgresLocation(o.server.databasePath)) {
+        const std::filesystem::path parent = std::filesystem::path(o.server.databasePath).parent_path();
+        if (std::error_code ec; !parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "quiverstone-server: --db: the folder %s does not exist\n", parent.c_str());
+            return 2;
+        }
+    }
     if (std::string error; !readFileLimits(
             o.server.settingsFile.empty() ? o.server.contentDir + "/liveops.json" : o.server.settingsFile, o,
             error)) {

@@ -10,9 +10,13 @@ import struct
 
 
 class Material:
-    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0), normal=None):
+    def __init__(self, name, texture=None, color=(1, 1, 1, 1), tile=1.0, emissive=(0, 0, 0), normal=None,
+                 roughness=0.9, metallic=0.0):
+        """`roughness` under 0.5 makes a glossy surface (water, glass, lenses, polished metal): the game's
+        renderer has it reflect the sky and the sun, and ripple when it faces up."""
         self.name, self.texture, self.color, self.tile = name, texture, tuple(color), tile
         self.emissive, self.normal = tuple(emissive), normal
+        self.roughness, self.metallic = roughness, metallic
 
 
 class Part:
@@ -43,7 +47,10 @@ class Part:
             self.tri(a, c, b, (uvs[0], uvs[2], uvs[1]))
 
     def tri(self, a, b, c, uvs=((0, 0), (1, 0), (0, 1))):
-        n = _normal(a, b, c)
+        g = _cross(_sub(b, a), _sub(c, a))
+        if g[0] ** 2 + g[1] ** 2 + g[2] ** 2 < 1e-18:
+            return  # no area (a cone's tip): nothing to draw and no direction to face
+        n = _unit(g)
         base = len(self.pos)
         for p, t in zip((a, b, c), uvs):
             self.pos.append(tuple(float(v) for v in p))
@@ -226,8 +233,9 @@ def write_glb(path, mesh):
             continue
         _check_winding(path, part)
         m = part.material
-        mat = {"name": m.name, "pbrMetallicRoughness": {"baseColorFactor": list(m.color), "metallicFactor": 0.0,
-                                                         "roughnessFactor": 0.9}}
+        mat = {"name": m.name, "pbrMetallicRoughness": {"baseColorFactor": list(m.color),
+                                                         "metallicFactor": m.metallic,
+                                                         "roughnessFactor": m.roughness}}
         if m.texture:
             mat["pbrMetallicRoughness"]["baseColorTexture"] = {"index": texture_of(m.texture)}
         if m.normal:

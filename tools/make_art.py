@@ -204,12 +204,16 @@ M = {
     # Lit windows: warm light that the renderer shows in proportion to the sky's glow (night).
     "window_lit": mat("window_lit", "window", 1.2, emissive=(1.0, 0.78, 0.42)),
     "leaves": mat("leaves", "leaves", 2), "needles": mat("needles", "needles", 2), "bark": mat("bark", "bark", 1.5),
-    "water": mat("water", "water", 8), "paint_red": mat("paint_red", "paint_red", 3),
+    "water": Material("water", "textures/water.png", (0.55, 0.7, 0.78, 1), 8, roughness=0.05),
+    "paint_red": mat("paint_red", "paint_red", 3),
     "paint_olive": mat("paint_olive", "paint_olive", 3), "paint_white": mat("paint_white", "paint_white", 3),
     "rubber": mat("rubber", "rubber", 1), "gunmetal": mat("gunmetal", "gunmetal", 0.5),
     "stock_wood": mat("stock_wood", "stock_wood", 1.2), "stock_tan": mat("stock_tan", "stock_tan", 0.6),
-    "glass": Material("glass", None, (0.25, 0.35, 0.45, 1)),
-    "lens": Material("lens", None, (0.1, 0.2, 0.35, 1), emissive=(0.05, 0.12, 0.2)),
+    "glass": Material("glass", None, (0.25, 0.35, 0.45, 1), roughness=0.2),
+    # Scattered copies take their colour from the scene: grass and paper are pale grain here.
+    "blade": Material("blade", "textures/paint_white.png", (1, 1, 1, 1), 0.5),
+    "paper": Material("paper", "textures/plaster_white.png", (0.95, 0.93, 0.88, 1), 0.5),
+    "lens": Material("lens", None, (0.1, 0.2, 0.35, 1), emissive=(0.05, 0.12, 0.2), roughness=0.05),
     "marker": Material("marker", None, (1.0, 0.25, 0.1, 1), emissive=(1.0, 0.35, 0.1)),
     "lamp": Material("lamp", None, (1, 0.9, 0.6, 1), emissive=(1.0, 0.85, 0.5)),
 }
@@ -355,6 +359,40 @@ def bush():
     return mesh
 
 
+def grass_tuft():
+    """A tuft of nine blades leaning out from its foot, each a thin triangle with a face to either side."""
+    mesh = Mesh()
+    p = mesh.part(M["blade"])
+    rng = np.random.default_rng(41)
+    for k in range(9):
+        a = 2 * math.pi * k / 9 + rng.uniform(-0.3, 0.3)
+        h, lean, w = rng.uniform(0.25, 0.45), rng.uniform(0.08, 0.2), rng.uniform(0.025, 0.04)
+        dx, dz = math.cos(a), math.sin(a)
+        foot = (dx * 0.04, 0, dz * 0.04)
+        b0 = (foot[0] - dz * w, 0, foot[2] + dx * w)
+        b1 = (foot[0] + dz * w, 0, foot[2] - dx * w)
+        tip = (foot[0] + dx * lean, h, foot[2] + dz * lean)
+        p.tri(b0, b1, tip, ((0, 0), (1, 0), (0.5, 1)))
+        p.tri(b1, b0, tip, ((1, 0), (0, 0), (0.5, 1)))
+    return mesh
+
+
+def rock_small():
+    """A stone half sunk in the ground: a squashed, lumpy sphere."""
+    mesh = Mesh()
+    mesh.sphere(M["rock"], (0, 0.05, 0), 0.35, 7, 4, squash=0.6)
+    return mesh
+
+
+def litter():
+    """Scraps on the ground: two sheets of paper and a can on its side."""
+    mesh = Mesh()
+    mesh.box(M["paper"], (0, 0.005, 0), (0.22, 0.01, 0.3), faces="Y")
+    mesh.box(M["paper"], (0.35, 0.008, 0.2), (0.3, 0.01, 0.2), faces="Y")
+    mesh.cylinder(M["paint_red"], (-0.3, 0.035, 0.1), 0.035, 0.12, 8, axis="x")
+    return mesh
+
+
 def lamp_post():
     mesh = Mesh()
     mesh.cylinder(M["gunmetal"], (0, 2.5, 0), 0.08, 5, 6)
@@ -372,12 +410,6 @@ def pier():
     return mesh
 
 
-def water():
-    mesh = Mesh()
-    mesh.box(M["water"], (0, -0.4, 0), (400, 0.02, 200), faces="Y")
-    return mesh
-
-
 # ---- terrain --------------------------------------------------------------------------------------------------
 
 
@@ -386,42 +418,106 @@ def smoothstep(a, b, x):
     return t * t * (3 - 2 * t)
 
 
+# Where people walk and the player's perches stand, the ground is flat at y = 0: the play area (x in ±150, z in
+# -40..360) and the lane of perches behind it (x in ±45, z in -240..-40).
+FLAT = [(-150, 150, -40, 360), (-45, 45, -240, -40)]
+# The land reaches out to this distance from the middle of the play area (0, 160) in every direction, inside
+# the cameras' far clip (2,000 m) from every perch; beyond the play area it rises into a skyline of its own.
+CENTRE_Z, REACH = 160, 1900
+# The harbour: a quay edge at this z, the sea beyond it to a far shore.
+QUAY_Z, SEA_Y = scenery.SETTINGS["harbour"]["quay"], -1.2
+# Per setting: the height (m) of the far skyline and how it is shaped.
+FAR = {"desert_town": 90, "harbour": 70, "snowy_village": 330, "city_rooftops": 40, "forest": 170}
+
+
+def outside_flat(x, z):
+    return min(math.hypot(max(x0 - x, x - x1, 0), max(z0 - z, z - z1, 0)) for x0, x1, z0, z1 in FLAT)
+
+
+def terrain_height(setting, phases):
+    s = scenery.SETTINGS[setting]
+    hill, far = s["hills"], FAR[setting]
+
+    def height(x, z):
+        rise = smoothstep(0, 160, outside_flat(x, z))
+        r = math.hypot(x, z - CENTRE_Z)
+        a = math.atan2(x, z - CENTRE_Z)
+        waves = (math.sin(x * 0.011 + phases[0]) * math.cos(z * 0.009 + phases[1]) * 0.6
+                 + math.sin(x * 0.027 + z * 0.018 + phases[2]) * 0.3 + 0.6)
+        if setting == "desert_town":
+            # Dunes: long ridges across the wind, steep on their lee side.
+            ridge = (math.sin(x * 0.018 + math.sin(z * 0.006 + phases[3]) * 2.0) + 1) / 2
+            waves = 0.35 * waves + 1.1 * ridge ** 3
+        near = rise * hill * waves
+        skyline = smoothstep(500, 1500, r) * far * (0.55 + 0.3 * math.sin(a * 5 + phases[4])
+                                                      + 0.15 * math.sin(a * 13 + phases[5]))
+        if setting == "harbour":
+            # The quay: the concrete ends at QUAY_Z over the sea bed, which climbs to a far shore.
+            sea = z > QUAY_Z and r < 1300
+            if sea:
+                return -4.0 + smoothstep(1000, 1300, r) * 4
+            if z > QUAY_Z - 0.5 and r < 1300:
+                return 0.0
+        return near + skyline
+
+    return height
+
+
 def terrain(setting):
-    """Ground of 1,000 m square around the play area: flat where people walk (so they stand at y = 0), hills
-    rising beyond, and the setting's roads as bands of their own material."""
+    """Ground out to the skyline around the play area: flat where people walk and the perches stand (so they
+    stand at y = 0), the setting's relief beyond (dunes, hills, mountains; the harbour's quay drops to the
+    sea), a far skyline that the land's edge never shows past, the setting's roads as bands of their own
+    material, kerbs along the city's streets."""
     s = scenery.SETTINGS[setting]
     rng = np.random.default_rng(len(setting) * 17 + ord(setting[0]))
     phases = rng.uniform(0, 2 * math.pi, 6)
-    hill = s["hills"]
+    base = terrain_height(setting, phases)
+    roads = s["roads"]
+    kerbs = setting == "city_rooftops"
+
+    def road_at(x, z):
+        for kind, at, half in roads:
+            d = abs(z - at) if kind == "x" else abs(x - at)
+            if d < half:
+                return 1
+            if kerbs and d < half + 3:
+                return 2
+        return 0
 
     def height(x, z):
-        # Distance outside the flat play area (x in ±150, z in -40..360), then rolling hills.
-        dx = max(abs(x) - 150, 0)
-        dz = max(-40 - z, z - 360, 0)
-        rise = smoothstep(0, 160, math.hypot(dx, dz))
-        waves = (math.sin(x * 0.011 + phases[0]) * math.cos(z * 0.009 + phases[1]) * 0.6
-                 + math.sin(x * 0.027 + z * 0.018 + phases[2]) * 0.3 + 0.6)
-        return rise * hill * waves
-
-    roads = s["roads"]
-
-    def pick(x, z):
-        for kind, at, half in roads:
-            if (kind == "x" and abs(z - at) < half) or (kind == "z" and abs(x - at) < half):
-                return 1
-        return 0
+        # A kerb: the pavement beside a street stands 15 cm above it.
+        return base(x, z) + (0.15 if road_at(x, z) == 2 else 0.0)
 
     def coords(lo, hi, step, edges):
         cs = set(np.arange(lo, hi + 0.1, step).round(2).tolist())
-        cs.update(edges)
-        return sorted(c for c in cs if lo <= c <= hi)
+        cs.update(e for e in edges if lo <= e <= hi)
+        return sorted(cs)
 
-    xe = [at + d for kind, at, half in roads if kind == "z" for d in (-half, half)]
-    ze = [at + d for kind, at, half in roads if kind == "x" for d in (-half, half)]
-    xs = coords(-500, 500, 20, xe)
-    zs = coords(-340, 660, 20, ze)
+    def edges(kind):
+        out = []
+        for k, at, half in roads:
+            if k != kind:
+                continue
+            out += [at - half, at + half]
+            if kerbs:
+                out += [at - half - 0.05, at + half + 0.05, at - half - 3, at + half + 3]
+        return out
+
+    far_x = [float(v) for v in np.linspace(-REACH, -500, 9)[:-1]] + [float(v) for v in np.linspace(500, REACH, 9)[1:]]
+    far_z = ([float(v) for v in np.linspace(CENTRE_Z - REACH, -340, 9)[:-1]]
+             + [float(v) for v in np.linspace(660, CENTRE_Z + REACH, 9)[1:]])
+    xs = sorted(coords(-500, 500, 20, edges("z")) + far_x)
+    zs = coords(-340, 660, 20, edges("x") + [QUAY_Z - 0.5, QUAY_Z] if setting == "harbour" else edges("x"))
+    zs = sorted(zs + far_z)
     mesh = Mesh()
-    mesh.heightfield(M[s["ground"]], xs, zs, height, pick, [M[s["ground"]], M[s["road"]]])
+    kerb = M["concrete"]
+    mesh.heightfield(M[s["ground"]], xs, zs, height, road_at, [M[s["ground"]], M[s["road"]], kerb])
+    if setting == "harbour":
+        # The sea: one sheet from the quay to the far shore, beneath the skyline's edge.
+        c = REACH
+        mesh.part(M["water"]).quad((-c, SEA_Y, QUAY_Z - 1), (c, SEA_Y, QUAY_Z - 1), (c, SEA_Y, CENTRE_Z + c),
+                                   (-c, SEA_Y, CENTRE_Z + c), (0, 1, 0),
+                                   ((-c / 8, 0), (c / 8, 0), (c / 8, (c + 40) / 8), (-c / 8, (c + 40) / 8)))
     return mesh
 
 
@@ -540,7 +636,8 @@ def make_meshes():
         "wall_stone": wall("rock"), "wall_brick": wall("brick"), "fence": fence(), "crate": crate(),
         "car_red": car("paint_red"), "car_white": car("paint_white"), "truck": truck(), "boat": boat(),
         "tree_broad": tree_broad(), "tree_pine": tree_pine(), "tree_pine_snow": tree_pine(True), "bush": bush(),
-        "lamp_post": lamp_post(), "pier": pier(), "water": water(),
+        "lamp_post": lamp_post(), "pier": pier(),
+        "grass_tuft": grass_tuft(), "rock_small": rock_small(), "litter": litter(),
         "perch_rooftop": perch_rooftop(), "perch_tower": perch_tower(), "perch_hill": perch_hill(),
         "target_marker": target_marker(),
     }

@@ -23,7 +23,11 @@ import os
 import random
 import shutil
 import struct
+import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenery  # noqa: E402  the game's art (tools/make_art.py) and the colliders of its standing parts
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOT = os.path.join(REPOSITORY, "data", "content")
@@ -33,7 +37,7 @@ ROOT = os.path.join(REPOSITORY, "data", "content")
 
 def gltf(triangles, uv=None, picture=None):
     """A glTF 2.0 document of one mesh from (a, b, c) triangles, flat normals, its buffer embedded. With `uv` (a
-    function of a corner and its face's normal) and `picture` (a picture of the bundle, "textures/<name>.png"),
+    function of a corner and its face's normal) and `picture` (a picture of the bundle, "../textures/<name>.png" from the mesh's folder),
     its one material shows that picture."""
     positions, normals, uvs = [], [], []
     for a, b, c in triangles:
@@ -169,6 +173,14 @@ def solid(obj, collider=None):
     return obj
 
 
+def art(name, mesh, pos, yaw=0.0, scale=1.0):
+    """A prop of the game's own art (data/meshes/, tools/make_art.py) with the colliders of its standing parts."""
+    obj = piece(name, mesh, None, pos, (scale, scale, scale), (0, yaw, 0))
+    del obj["components"][0]["fields"]["color"]
+    obj["components"] += [scenery.json_copy(c) for c in scenery.SOLIDS.get(mesh, [])]
+    return obj
+
+
 def group(name, children, pos=(0, 0, 0)):
     return {"name": name, "transform": {"position": list(pos)}, "children": children}
 
@@ -190,14 +202,10 @@ def sides(rng, count, make):
     return spots
 
 
-def ground(color):
-    """A cover over the mission's ground that gives the chapter its colour."""
-    return piece("Ground", "plane", color, (0, 0.01, 180), (70, 1, 70))
-
-
 def harbour(rng):
-    objs = [ground("#77746B"),
-            piece("Water", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
+    objs = [art("Terrain", "terrain_harbour", (0, 0, 0)),
+            art("Water", "water", (0, 0.03, 560)),
+            piece("Harbour basin", "plane", "#1F4E79", (0, 0.03, 520), (110, 1, 16)),
             solid(piece("Quay", "box", "#8C8C84", (0, 0.4, 432), (900, 0.8, 16))),
             solid(piece("Lighthouse", "capsule", "#E8E4DA", (230, 18, 470), (8, 18, 8)), {"type": "CapsuleCollider"}),
             piece("LighthouseLamp", "sphere", "#FFD45A", (230, 38, 470), (6, 6, 6)),
@@ -212,31 +220,40 @@ def harbour(rng):
                                                        (x, 2.6, z), (12, 5.2, 5), (0, rng.choice([0, 90]), 0))))
     objs += [solid(piece(f"Bollard{i + 1}", "capsule", "#222222", (x, 1, 424), (1, 1, 1)), {"type": "CapsuleCollider"})
              for i, x in enumerate(range(-300, 301, 40))]
+    # The waterfront: warehouses and brick houses along the quay, lamps on it, boats moored beyond it.
+    front = ["warehouse", "house_brick", "warehouse", "house_blue"]
+    objs += [art(f"Waterfront{i + 1}", front[i % len(front)], (x, 0, 395 - 12 * (i % 2)), 180 + rng.uniform(-6, 6))
+             for i, x in enumerate(range(-330, 331, 60)) if abs(x) > 40]
+    objs += [art(f"QuayLamp{i + 1}", "lamp_post", (x, 0.8, 428)) for i, x in enumerate(range(-280, 281, 40))]
+    objs += [art(f"Boat{i + 1}", "boat", (x, 0, 455 + rng.uniform(0, 30)), rng.uniform(70, 110))
+             for i, x in enumerate((-240, -170, -90, 60, 130, 210))]
+    objs += sides(rng, 15, lambda i, x, z: art(f"Stack{i + 1}", ["crate", "truck", "car_red", "fence", "lamp_post"][i % 5],
+                                               (x, 0, z), rng.uniform(0, 360)))
     return group("Harbour", objs)
 
 
 def oldtown(rng):
-    objs = [ground("#8A7F72"),
+    objs = [art("Terrain", "terrain_city_rooftops", (0, 0, 0)),
             piece("Plaza", "plane", "#B3A893", (0, 0.02, 20), (8, 1, 6)),
             solid(piece("ChurchTower", "box", "#CFC4A8", (-60, 20, 420), (16, 40, 16))),
             piece("ChurchSpire", "oldtown-spire", "#4A4F57", (-60, 40, 420), (2, 2, 2)),
             solid(piece("Fountain", "sphere", "#7FB3D5", (-30, 0.6, 10), (3, 1.2, 3)))]
-    plaster = ["#E6D3A3", "#D9B99B", "#C9A27E", "#EFE6D2", "#B9A18A"]
+    houses = ["house_plaster", "house_ochre", "house_brick", "house_white", "house_blue"]
 
     def house(i, x, z):
+        # The old houses face the square, larger far off where they make the town's skyline.
         far = math.hypot(x, z) > 150
-        h = rng.uniform(10, 22) if far else rng.uniform(6, 12)
-        w, d = (rng.uniform(12, 20), rng.uniform(12, 20)) if far else (rng.uniform(6, 10), rng.uniform(6, 10))
-        color = plaster[i % len(plaster)]
-        return group(f"House{i + 1}", [solid(piece("Walls", "box", color, (0, h / 2, 0), (w, h, d))),
-                                       piece("Roof", "oldtown-roof", "#A0412D", (0, h, 0), (w / 8 * 1.1, 1, d / 8 * 1.1))],
-                     (round(x, 2), 0, round(z, 2)))
+        yaw = math.degrees(math.atan2(-x, -z)) + rng.uniform(-10, 10)
+        return art(f"House{i + 1}", houses[i % len(houses)], (round(x, 2), 0, round(z, 2)), yaw,
+                   round(rng.uniform(1.4, 1.9), 2) if far else 1.0)
     objs += sides(rng, 36, house)
+    street = ["car_white", "car_red", "lamp_post", "tree_broad", "wall_stone"]
+    objs += sides(rng, 20, lambda i, x, z: art(f"Street{i + 1}", street[i % len(street)], (x, 0, z), rng.uniform(0, 360)))
     return group("OldTown", objs)
 
 
 def forestcamp(rng):
-    objs = [ground("#3F5A2E"),
+    objs = [art("Terrain", "terrain_forest", (0, 0, 0)),
             piece("Clearing", "plane", "#6E5B3A", (0, 0.02, 5), (6, 1, 5)),
             solid(piece("Campfire", "sphere", "#E8641B", (-22, 0.4, 22), (1.2, 0.8, 1.2))),
             solid(piece("Log1", "capsule", "#5B3A1E", (-24, 0.3, 20), (0.4, 1.2, 0.4), (0, 0, 90)),
@@ -248,13 +265,14 @@ def forestcamp(rng):
         objs.append(solid(piece(f"Tent{i + 1}", "forestcamp-tent", "#6F7A3A", (x, 0, z),
                                 rot=(0, rng.uniform(-30, 30), 0)), tent))
 
-    def pine(i, x, z):
-        h = rng.uniform(14, 30) if math.hypot(x, z) > 150 else rng.uniform(8, 16)
-        return group(f"Pine{i + 1}", [solid(piece("Trunk", "box", "#4E3420", (0, h * 0.15, 0), (0.6, h * 0.3, 0.6))),
-                                      piece("Crown", "forestcamp-pine", "#1E5631", (0, h * 0.25, 0),
-                                            (h / 12, h / 12, h / 12))],
-                     (round(x, 2), 0, round(z, 2)))
-    objs += sides(rng, 90, pine)
+    def tree(i, x, z):
+        # Taller far off, where the forest closes the view.
+        size = rng.uniform(1.6, 2.6) if math.hypot(x, z) > 150 else rng.uniform(0.9, 1.5)
+        return art(f"Tree{i + 1}", "tree_broad" if i % 4 == 3 else "tree_pine", (round(x, 2), 0, round(z, 2)),
+                   rng.uniform(0, 360), round(size, 2))
+    objs += sides(rng, 90, tree)
+    camp = ["cabin", "fence", "bush", "wall_stone", "truck", "crate"]
+    objs += sides(rng, 18, lambda i, x, z: art(f"Camp{i + 1}", camp[i % len(camp)], (x, 0, z), rng.uniform(0, 360)))
     objs += sides(rng, 9, lambda i, x, z: solid(piece(f"Rock{i + 1}", "sphere", "#7B7D7D", (x, 0.6, z),
                                                       (rng.uniform(1.5, 4), 1.4, rng.uniform(1.5, 3)))))
     return group("ForestCamp", objs)
@@ -262,15 +280,18 @@ def forestcamp(rng):
 
 CHAPTERS = [
     ("harbour", "Harbour", harbour, {"harbour-crane": crane(),
-                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv, "textures/harbour-steel.png")}),
-    ("oldtown", "OldTown", oldtown, {"oldtown-roof": prism(8, 3.5, 8), "oldtown-spire": cone(4.5, 12, 4)}),
-    ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-pine": cone(3, 12), "forestcamp-tent": prism(4, 2.4, 4)}),
+                                     "harbour-container": (box(0, 0, 0, 1, 1, 1), box_uv,
+                                                           "../textures/harbour-steel.png")}),
+    ("oldtown", "OldTown", oldtown, {"oldtown-spire": cone(4.5, 12, 4)}),
+    ("forestcamp", "ForestCamp", forestcamp, {"forestcamp-tent": prism(4, 2.4, 4)}),
 ]
 
 
 # [SECTION] the bundle scenes ---------------------------------------------------------------------------------
 
-def showcase_scene(title, sky_objects, back_scene="BundleScenes"):
+def showcase_scene(title, place, sky, sun, back_scene="BundleScenes"):
+    """A showcase of one place: a chapter's whole environment seen from where the player would stand, under a
+    sky of its own, with its title and a way back."""
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
                   {"name": "Title", "components": [
@@ -285,23 +306,38 @@ def showcase_scene(title, sky_objects, back_scene="BundleScenes"):
                    "children": [{"name": "Label", "components": [
                        {"type": "RectTransform", "fields": {"sizeDelta": [160, 60]}},
                        {"type": "Text", "fields": {"text": "Back", "fontSize": 24, "color": "#FFFFFF"}}]}]}]}
-    camera = {"name": "Camera", "transform": {"position": [0, 4, -18], "rotation": [10, 0, 0]},
-              "components": [{"type": "Camera"}]}
-    sun = {"name": "Sun", "transform": {"rotation": [50, -30, 0]},
-           "components": [{"type": "Light", "fields": {"intensity": 1.2}}]}
-    ground = piece("Ground", "plane", "#5E7F45", (0, 0, 10), (6, 1, 6))
-    return {"format": 1, "objects": [camera, sun, ground] + sky_objects + [canvas]}
+    camera = {"name": "Camera", "transform": {"position": [0, 7, -30], "rotation": [4, 0, 0]},
+              "components": [{"type": "Camera", "fields": {"fieldOfView": 55}}]}
+    light = {"name": "Sun", "transform": {"rotation": sun["rotation"]},
+             "components": [{"type": "Light", "fields": {"intensity": sun["intensity"]}}]}
+    ground = piece("Ground", "plane", "#4F6B3A", (0, -0.02, 150), (120, 1, 120))
+    look = {"name": "Sky", "components": [{"type": "SceneSky", "fields": {"material": sky}}]}
+    return {"format": 1, "objects": [look, camera, light, ground, place, canvas]}
+
+
+# The showcase scenes: each chapter at a time of day of its own (file name, title, chapter, sky, sun).
+SHOWCASES = [
+    ("HarbourAtDusk", "Harbour at dusk", "harbour",
+     {"name": "dusk", "top": "#2B3A67", "horizon": "#F29E5C", "ambient": 0.3, "lightTint": "#FFB27A", "glow": 0.6,
+      "haze": 1.1}, {"rotation": [8, -60, 0], "intensity": 0.9}),
+    ("OldTownOnMarketDay", "Old town on market day", "oldtown",
+     {"name": "day", "top": "#3A6FD8", "horizon": "#BFD8F2", "ambient": 0.45, "lightTint": "#FFF4E0", "haze": 0.9},
+     {"rotation": [50, -30, 0], "intensity": 1.3}),
+    ("ForestCampByNight", "Forest camp by night", "forestcamp",
+     {"name": "night", "top": "#05070F", "horizon": "#1B2238", "ambient": 0.14, "lightTint": "#8AA4FF", "glow": 1.0,
+      "scopeGain": 2.4, "haze": 1.2}, {"rotation": [40, 20, 0], "intensity": 0.5}),
+]
 
 
 def showcase():
-    lighthouse = [piece("Tower", "capsule", "#E8E4DA", (0, 5, 10), (2.5, 5, 2.5)),
-                  piece("Lamp", "sphere", "#FFD45A", (0, 11, 10), (2, 2, 2)),
-                  piece("Sea", "plane", "#1F4E79", (0, 0.02, 30), (6, 1, 2))]
-    campfire = [piece("Fire", "sphere", "#E8641B", (0, 0.5, 6), (1.5, 1, 1.5)),
-                piece("Tent", "showcase-tent", "#6F7A3A", (-5, 0, 9), rot=(0, 20, 0)),
-                piece("Pine", "box", "#1E5631", (6, 4, 14), (2, 8, 2))]
-    return {"scenes/Lighthouse.json": showcase_scene("The lighthouse", lighthouse),
-            "scenes/Campfire.json": showcase_scene("The campfire", campfire)}, {"showcase-tent": prism(4, 2.4, 4)}
+    """The bundle scenes: the three chapters as showcases, with the meshes of their own that they name."""
+    scenes, meshes = {}, {}
+    chapters = {folder: (make, own) for folder, _, make, own in CHAPTERS}
+    for file_name, title, folder, sky, sun in SHOWCASES:
+        make, own = chapters[folder]
+        scenes[f"scenes/{file_name}.json"] = showcase_scene(title, make(random.Random(folder)), sky, sun)
+        meshes.update(own)
+    return scenes, meshes
 
 
 # [SECTION] output --------------------------------------------------------------------------------------------
@@ -332,7 +368,8 @@ def main():
             tris, uv, picture = shape if isinstance(shape, tuple) else (shape, None, None)
             write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris, uv, picture), compact=True)
         write_json(os.path.join(base, "bundle.json"), {"name": folder, "assets": [f"prefabs/{name}.json"]})
-    pictures = {"harbour": {"harbour-steel": png(48, 64, corrugated)}}
+    # The showcase shows the harbour's containers too: it carries their picture.
+    pictures = {"harbour": {"harbour-steel": png(48, 64, corrugated)}, "showcase": {"harbour-steel": png(48, 64, corrugated)}}
     for folder, made in pictures.items():
         for picture, data in made.items():
             path = os.path.join(ROOT, folder, "textures", picture + ".png")
@@ -343,8 +380,9 @@ def main():
     base = os.path.join(ROOT, "showcase")
     for path, scene in scenes.items():
         write_json(os.path.join(base, path), scene)
-    for mesh, tris in meshes.items():
-        write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris), compact=True)
+    for mesh, shape in meshes.items():
+        tris, uv, picture = shape if isinstance(shape, tuple) else (shape, None, None)
+        write_json(os.path.join(base, "meshes", mesh + ".gltf"), gltf(tris, uv, picture), compact=True)
     write_json(os.path.join(base, "bundle.json"), {"name": "showcase", "assets": []})
 
 

@@ -15,19 +15,19 @@ import os
 # Per gun: name, cash price in the shop, base values, the four upgrade steps of damage, clip size and ammo pack,
 # and a price tier that scales every upgrade price.
 GUNS = [
-    dict(name="Scout", price=0, tier=1.0, damage=40, damage_step=6, clip=5, clips=[6, 6, 7, 8],
+    dict(name="Scout", bc=0.2, price=0, tier=1.0, damage=40, damage_step=6, clip=5, clips=[6, 6, 7, 8],
          spare=15, spares=[18, 21, 24, 28], zoom=2, stability=30, range=300, reload=30,
          interval=0.8, speed=700, color="#6B5A45"),
-    dict(name="Ranger", price=800, tier=1.6, damage=50, damage_step=7, clip=6, clips=[7, 7, 8, 9],
+    dict(name="Ranger", bc=0.23, price=800, tier=1.6, damage=50, damage_step=7, clip=6, clips=[7, 7, 8, 9],
          spare=18, spares=[22, 26, 30, 34], zoom=3, stability=45, range=400, reload=28,
          interval=0.7, speed=750, color="#4A5A3A"),
-    dict(name="Marksman", price=2000, tier=2.5, damage=60, damage_step=8, clip=7, clips=[8, 8, 9, 10],
+    dict(name="Marksman", bc=0.26, price=2000, tier=2.5, damage=60, damage_step=8, clip=7, clips=[8, 8, 9, 10],
          spare=21, spares=[25, 29, 33, 38], zoom=4, stability=55, range=500, reload=26,
          interval=0.6, speed=800, color="#3A3F48"),
-    dict(name="Longbow", price=4500, tier=4.0, damage=75, damage_step=10, clip=8, clips=[9, 10, 11, 12],
+    dict(name="Longbow", bc=0.29, price=4500, tier=4.0, damage=75, damage_step=10, clip=8, clips=[9, 10, 11, 12],
          spare=24, spares=[28, 32, 36, 40], zoom=5, stability=70, range=650, reload=24,
          interval=0.55, speed=850, color="#5A3A2E"),
-    dict(name="Quiverstone", price=9000, tier=6.0, damage=90, damage_step=12, clip=10, clips=[11, 12, 13, 15],
+    dict(name="Quiverstone", bc=0.32, price=9000, tier=6.0, damage=90, damage_step=12, clip=10, clips=[11, 12, 13, 15],
          spare=30, spares=[35, 40, 45, 50], zoom=10, stability=85, range=800, reload=22,
          interval=0.5, speed=900, color="#22262E"),
 ]
@@ -95,13 +95,22 @@ def catalogue_entry(g):
 
 
 def bullet_prefab(i, g):
+    """The round, and behind it the trail of air it churns, as seen through the scope: a thin pale streak
+    about one frame of flight long, so that the path reads from the rifle to the point it strikes."""
+    trail = round(g["speed"] / 120, 1)  # half a frame of flight: it starts well clear of the muzzle
     return {"object": {
         "name": f"Bullet{i}",
         "components": [
-            {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i}},
-            {"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}},
+            # Muzzle velocity in m/s and the G7 ballistic coefficient in lb/in² of a match rifle bullet.
+            {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i,
+                                          "muzzleVelocity": g["speed"], "ballisticCoefficient": g["bc"]}},
         ],
-        "transform": {"scale": [0.03, 0.03, 0.03]},
+        "children": [
+            {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
+            {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.03, 0.03, trail]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
+        ],
     }}
 
 
@@ -116,7 +125,8 @@ def gun_prefab(i, g):
                 "spareAmmo": g["spare"], "reloadTime": 1.5, "zoomLevels": zoom_fields_of_view(g["zoom"]),
                 # Steadiness in the scope, 0 to 1: the steadier the rifle, the less the breath sways it.
                 "stability": round(g["stability"] / 100, 2),
-                "muzzleSpeed": g["speed"]}},
+                # At this many metres, in still air, the bullet strikes the reticle's centre.
+                "zeroDistance": 100, "shotSound": f"shot_rifle{i}"}},
             # The rifle's own mesh (tools/make_art.py), modelled in metres, held low and to the right.
             {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}", "color": "#FFFFFF"}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},

@@ -166,11 +166,13 @@ def settings_panel():
                label_id="fullscreen"),
         button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
                label_id="windowsize"),
-        button("Defaults", "Defaults", (-190, -255), (240, 60), me, "resetDefaults", font=24, color="#5A6B7D"),
-        button("Close", "Close", (190, -255), (240, 60), me, "hide", font=26, color=GREEN),
+        button("BulletCamera", "Bullet camera: on", (0, -245), (360, 60), me, "toggleBulletCamera", font=24,
+               label_id="bulletcamera"),
+        button("Defaults", "Defaults", (-190, -315), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
+        button("Close", "Close", (190, -315), (240, 56), me, "hide", font=26, color=GREEN),
     ]
-    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 250), (600, 60), 44)] + rows + switches,
-                size=(900, 620), active=True)
+    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 260), (600, 60), 44)] + rows + switches,
+                size=(900, 700), active=True)
     return {"object": {"name": "SettingsPanel", "id": "self", "active": False,
                        "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#000000C0"}},
                                       {"type": "GameSettings", "fields": {
@@ -179,7 +181,8 @@ def settings_panel():
                                           "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
-                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}}],
+                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim"),
+                                          "bulletCameraLabel": ref("bulletcamera")}}],
                        "children": [box]}}
 
 
@@ -213,6 +216,11 @@ def level_selection():
         # Every level starts locked: level selection takes the padlock off the levels it opens.
         level["children"].append({"name": "Padlock", "components": [
             rect((32, -24), (26, 26)), {"type": "Image", "fields": {"sprite": "padlock"}}]})
+        # Progress: level selection shows "DONE" on the completed levels and "NEXT" on the one to play next.
+        for mark, color, ink in (("Done", "#2E8B57", WHITE), ("Next", "#F2F2F2", "#14202E")):
+            level["children"].append({"name": mark, "active": False, "components": [
+                rect((0, -31), (92, 18)), {"type": "Image", "fields": {"color": color}}],
+                "children": [text("Label", mark.upper(), (0, 0), (92, 18), 15, ink)]})
         buttons.append(level)
     pages = []
     for i, (name, note) in enumerate(CHAPTERS):
@@ -221,8 +229,10 @@ def level_selection():
             children.append(download_item(i - 1))
         pages.append({"name": f"Chapter{i + 1}", "id": f"chapter{i + 1}", "active": i == 0, "children": children})
     # One entry per loaded chapter bundle, shown by count: the last one shown covers those before it.
+    # Its "View" button opens the first downloaded chapter as a place of its own ("my scene", ChapterView).
     downloaded = [panel(f"Downloaded{k + 1}", f"downloaded{k + 1}", PANEL, [
-        text("Text", f"{k + 1} chapter{'s' if k else ''} downloaded", (0, 0), (300, 40), 22, "#7CD992")],
+        text("Text", f"{k + 1} chapter{'s' if k else ''} downloaded", (0, 0), (300, 40), 22, "#7CD992"),
+        button("View", "View chapter", (0, -44), (200, 40), ref("screen", "UnityDLC"), "my2", font=22, color=GREEN)],
         size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
     for entry in downloaded:
         entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
@@ -260,6 +270,26 @@ def level_selection():
     return {"format": 1, "objects": [screen, widgets]}
 
 
+def chapter_view():
+    """The scene "my scene" (an alias of ChapterView): the content loader's `my2` places the first downloaded
+    chapter here, at the mission's environment spot, seen from where a player would stand."""
+    sky = {"name": "day", "top": "#3A6FD8", "horizon": "#BFD8F2", "ambient": 0.45, "lightTint": "#FFF4E0", "haze": 0.9}
+    world = [
+        {"name": "Sky", "components": [{"type": "SceneSky", "fields": {"material": sky}}]},
+        {"name": "Camera", "transform": {"position": [0, 7, -30], "rotation": [4, 0, 0]},
+         "components": [{"type": "Camera", "fields": {"fieldOfView": 55}}]},
+        {"name": "Sun", "transform": {"rotation": [50, -30, 0]}, "components": [{"type": "Light", "fields": {"intensity": 1.3}}]},
+        {"name": "Ground", "id": "go", "transform": {"position": [0, -0.02, 150], "scale": [120, 1, 120]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "plane", "color": "#4F6B3A"}},
+                        {"type": "SceneButton"}]},
+    ]
+    widgets = canvas([
+        text("Title", "Your downloaded chapter", (0, 300), (800, 60), 36),
+        button("Back", "Back", (-540, 300), (160, 60), ref("go", "SceneButton"), "loadscene", argument="LevelSelection"),
+    ])
+    return {"format": 1, "objects": world + [widgets]}
+
+
 def download_item(k):
     """The download item of content-list entry k: a button, a progress bar and a percentage."""
     item = ref(f"download{k + 1}", "DLC")
@@ -293,6 +323,7 @@ def main():
     write("data/prefabs/SettingsPanel.json", settings_panel())
     write("data/scenes/MainMenu.json", main_menu())
     write("data/scenes/LevelSelection.json", level_selection())
+    write("data/scenes/ChapterView.json", chapter_view())
 
 
 if __name__ == "__main__":

@@ -21,8 +21,121 @@ import scenery  # noqa: E402  the looks: settings, per-level scenery, target mar
 
 LEVELS = 30
 
-PLACES = ["the harbour", "the old mill", "the rail yard", "the embassy", "the mountain pass", "the market"]
-NAMES = ["Viktor Rask", "Dmitri Kovac", "Lena Ortiz", "Samir Haddad", "Ivo Brandt", "Marko Petrov"]
+# The briefing of each level: the target's name, "he" or "she", where, and the story. {need} (or {Need} at the
+# start of a sentence) is the number of target kills the level needs, {gunmen} the gunmen of a ring course,
+# written as words. Places follow the level's setting (tools/scenery.py: six levels each in a desert town, a
+# harbour, a snowy village, city rooftops and a forest). The sky follows the player's clock, so no story names
+# a time of day.
+BRIEFINGS = [
+    ("Yusuf Darrow", "he", "Qasr Tamir, the caravan road",
+     "Yusuf Darrow buys rifles in Qasr Tamir and walks the caravan road with one bodyguard, stopping at every "
+     "corner to look around. {Need} shots, {need} targets: Darrow and the man who guards him. A water carrier "
+     "comes and goes by the well; keep your aim off that path."),
+    ("Amira Sayed", "she", "Qasr Tamir, the spice market",
+     "Amira Sayed pays the bandits who raid the desert road, and she is in the spice market with her lieutenant. "
+     "Neither keeps still: they drift between the stalls without a pattern. {Need} targets. One shopper is "
+     "still about."),
+    ("Tomas Vell", "he", "Qasr Tamir, the windmill terrace",
+     "Tomas Vell's couriers carry his letters along the windmill terrace, pausing only a few seconds at each "
+     "turn. Take out all {need} of them before the letters leave town. Two townsfolk walk the terrace as well."),
+    ("Rhea Castell", "she", "Qasr Tamir, the old barracks",
+     "Rhea Castell holds the old barracks and sends out a fresh gunman whenever one falls. {Need} must go down "
+     "before she runs out of them. They only show themselves once you are in position."),
+    ("Idris Kane", "he", "Qasr Tamir, the north gate",
+     "Idris Kane keeps a lookout wandering the square and a runner waiting by the north gate. The runner stands "
+     "still for a while, then makes for the escape, and sprints the moment you fire. {Need} targets: the runner "
+     "and the lookout."),
+    ("Selma Ruiz", "she", "Qasr Tamir, the date groves",
+     "Selma Ruiz is smuggling {need} fighters out through the date groves, one at a time. Each walks a route "
+     "through the trees and bolts for the far road once shooting starts. None may reach it."),
+    ("Anton Greaves", "he", "Port Halvard, the fish quay",
+     "Anton Greaves has sent {need} couriers down the fish quay, walking straight for the boats beyond the "
+     "windmills. They do not stop and they do not turn back. Both must fall before they reach the water."),
+    ("Nadia Brook", "she", "Port Halvard, the container yard",
+     "Nadia Brook's crew has mined the container yard and roams between the charges: four of them on the ground. "
+     "{Need} confirmed kills end it. A crew member who steps on a mine is gone, but that counts as no kill."),
+    ("Corin Mast", "he", "Port Halvard, the rope walk",
+     "Corin Mast has a runner ready to vault the hurdles of the rope walk to the slipway, and a guard patrolling "
+     "behind. {Need} targets: the runner and the guard. Three dockers are at work nearby."),
+    ("Ruben Kask", "he", "Port Halvard, above the harbour",
+     "Our courier drone must fly twelve rings above the harbour, and Ruben Kask has posted {gunmen} gunmen under "
+     "its course. The drone holds still when they open fire; take each one out and it flies on. His lookout by "
+     "the sheds runs for the escape once you shoot, so stop that one too."),
+    ("Lotte Harmsen", "she", "Port Halvard, the customs shed",
+     "Lotte Harmsen's {need} guards walk the customs shed with two prisoners in tow. Drop both guards. The "
+     "prisoners will try to slip away once shooting starts, and none of them may reach the boats."),
+    ("Piet Olsen", "he", "Port Halvard, the sea wall",
+     "Piet Olsen's {need} guards walk the sea wall without a break, one of them backwards to watch the road. "
+     "Take out all of them. Three fishermen mend their nets below the wall."),
+    ("Greta Lind", "she", "Kaltbrunn, the frozen square",
+     "Greta Lind meets two of her fighters in the frozen square of Kaltbrunn, among four villagers. At the first "
+     "shot she runs for the pick-up truck at the edge of the village. {Need} targets: Lind and both fighters."),
+    ("Oskar Brandt", "he", "Kaltbrunn, the sawmill lane",
+     "Oskar Brandt sends his men down the sawmill lane in pairs, {need} in all, mixed in with villagers on their "
+     "way to the mill. Each one runs for the far gate once shooting starts. Mind the passers-by."),
+    ("Vera Koss", "she", "Kaltbrunn, the ice fields",
+     "Vera Koss keeps a camp on the ice fields and sends out new sentries as fast as you drop them. {Need} kills "
+     "end it. She has laid two mines, and a sentry lost to a mine is no kill."),
+    ("Henrik Aas", "he", "Kaltbrunn, the ski jump",
+     "Henrik Aas has two runners ready to vault the fences below the ski jump, and a third man walking straight "
+     "for the escape. {Need} targets, all heading the same way."),
+    ("Ilse Maren", "she", "Kaltbrunn, the church walls",
+     "Ilse Maren's patrol of three circles the church while two of her guards walk the church walls. {Need} "
+     "targets in all, and five villagers walk among them."),
+    ("Jonas Frey", "he", "Kaltbrunn, the lower bridge",
+     "Jonas Frey and two of his men wait calmly by the lower bridge for a truck. At the first shot all {need} "
+     "run for the pick-up point. None may get there."),
+    ("Clara Voss", "she", "Marbury, the rail terminus",
+     "Clara Voss and her deputy are moving three prisoners through the rail terminus. {Need} targets: Voss and the "
+     "deputy. When the shooting starts everyone runs, and no prisoner may get away."),
+    ("Dario Pell", "he", "Marbury, below the tower blocks",
+     "Dario Pell has {gunmen} gunmen in the streets below the tower blocks, waiting for our courier drone to fly "
+     "its twelve rings. Any of them with the drone in range stops it cold and shoots. Clear all of them and the "
+     "drone gets through."),
+    ("Mira Sokol", "she", "Marbury, the car park",
+     "Mira Sokol's five gunmen roam the car park among shoppers, and two mines lie between the cars. {Need} kills "
+     "are enough to break up her crew."),
+    ("Felix Arden", "he", "Marbury, the market arcade",
+     "Felix Arden feeds five men through the market arcade, two at a time, and keeps a runner by the exit. {Need} "
+     "targets, and each one runs once the shooting starts."),
+    ("Sanne Ruud", "she", "Marbury, the depot yard",
+     "Sanne Ruud holds the depot yard and calls up more guns as soon as you are in place. {Need} kills end it. "
+     "Two prisoners are kept in the yard; do not let them be driven off."),
+    ("Viktor Hale", "he", "Marbury, the overpass",
+     "Viktor Hale's three couriers walk the overpass straight for the escape, while two of his guards pace beside "
+     "them. {Need} targets, and the couriers never stop."),
+    ("Katya Renn", "she", "Elder Hollow, the logging camp",
+     "Katya Renn's four sentries patrol the logging camp, and two of her messengers wait for a pick-up truck. The "
+     "messengers break for the truck at the first shot, but they start far from it. {Need} targets among six "
+     "woodcutters."),
+    ("Bram Tolle", "he", "Elder Hollow, the forest track",
+     "Bram Tolle has {need} runners ready to vault the fallen logs on the forest track. Hikers pass along the "
+     "track all the while; only the runners are yours."),
+    ("Hanna Strid", "she", "Elder Hollow, the hunting lodge",
+     "Hanna Strid moves {need} fighters past the hunting lodge, three at a time, each one bolting for the far "
+     "gate when the shooting starts. Seven people from the village are out on the same paths."),
+    ("Lukas Benn", "he", "Elder Hollow, the river ford",
+     "Lukas Benn and three of his men guard two prisoners at the river ford. At the first shot they all run for "
+     "the pick-up truck. {Need} targets, and neither prisoner may reach the truck."),
+    ("Ada Quist", "she", "Elder Hollow, the quarry",
+     "Ada Quist's people hold the quarry: five roam its floor between two mines and two guards walk the rim. "
+     "{Need} kills end it, and eight quarry workers are still about."),
+    ("Emil Sarr", "he", "Elder Hollow, the dam",
+     "Emil Sarr is at the dam with all he has left: two patrols, two runners, a courier walking for the escape and "
+     "two fighters who will flee. {Need} targets, eight workers, one last job."),
+]
+
+NUMBER_WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                "twelve"]
+
+
+def briefing(n, need):
+    """Level n's target name, location and story, its counts written in."""
+    name, _, place, story = BRIEFINGS[n - 1]
+    rings = PLANS[n - 1].get("rings")
+    words = {"need": NUMBER_WORDS[need], "Need": NUMBER_WORDS[need].capitalize(),
+             "gunmen": NUMBER_WORDS[rings[0]] if rings else ""}
+    return name, place, story.format(**words)
 
 
 def ref(id_, component=None, path=None):
@@ -60,10 +173,11 @@ def body(mesh):
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
     return [
         body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
-        body_part("Body", [0, 1.23, 0], 0, 1, box([0.34, 0.5, 0.26]), "Chest"),
+        # A rifle bullet through the chest is lethal: the weakest rifle's 40 times 2.5 is a character's 100.
+        body_part("Body", [0, 1.23, 0], 0, 2.5, box([0.34, 0.5, 0.26]), "Chest"),
         body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
         body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
-        body_part("Hips", [0, 0.91, 0], 4, 1, box([0.36, 0.16, 0.24]), "Hips"),
+        body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
         body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
         body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
         {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
@@ -74,17 +188,32 @@ TARGET_LOOK = "characters/target"
 CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
 
 
+# A killed character's body stays where it fell until the mission ends (no mission lasts an hour).
+BODY_STAYS = 3600
+
+
+def dead_body(mesh):
+    """The body a killed character leaves: its look playing the death clip, switched off inside the character
+    until the death copies it out. It has no tag, no collider and no behaviour of the living: no one counts,
+    aims at or escapes with it, and bullets pass it."""
+    return {"name": "DeadBody", "id": "corpse", "active": False, "components": [
+        {"type": "Animation", "fields": {"clips": [{"name": "Death", "source": "Death", "loop": False}],
+                                          "clip": "Death"}}],
+        "children": [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]}
+
+
 def character(name, tag, mesh, movers, hp=100, score=10, children=()):
-    """A character: its hit points, its movers (components of the root) and its body."""
+    """A character: its hit points, its movers (components of the root), its body, and the body it leaves."""
     return {"object": {
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
-        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
+        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "deadbody": [ref("corpse")],
+                                                             "DeadBodyLifeTime": BODY_STAYS}},
                        # characters move: the navigation mesh is baked without them
                        {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}},
                        # the body parts stand as one in the physics world's pair search
                        {"type": "ColliderGroup"}]
-        + movers,
-        "children": body(mesh) + list(children),
+        + movers + [{"type": "WoundReaction"}, {"type": "Footsteps"}],
+        "children": body(mesh) + list(children) + [dead_body(mesh)],
     }}
 
 
@@ -201,7 +330,7 @@ PLANS = [
     dict(mover=2, mover_speed=1.2, spin=2, civ=2),                                                # 7
     dict(wander=4, wander_speed=2.0, wander_area=14, mines=2, civ=2, need=2),                     # 8
     dict(runner=1, hurdles=True, patrol=1, civ=3),                                                # 9
-    dict(rings=True, flee=2, civ=2),                                                              # 10
+    dict(rings=(3, 4.0), flee=1, civ=2, need=0),                                                  # 10
     dict(prisoner=2, patrol=2, patrol_speed=1.4, civ=3),                                          # 11
     dict(guard=3, backward=1, civ=3),                                                             # 12
     dict(wander=2, wander_speed=2.4, flee=1, drop=True, civ=4, near=True),                        # 13
@@ -211,12 +340,12 @@ PLANS = [
     dict(patrol=3, patrol_speed=1.8, guard=2, backward=2, civ=5, near=True),                      # 17
     dict(flee=3, drop=True, civ=5),                                                               # 18
     dict(prisoner=3, flee=2, civ=4),                                                              # 19
-    dict(rings=True, runner=2, spin=3, civ=5),                                                    # 20
+    dict(rings=(4, 3.0), spin=3, civ=5, need=0),                                                  # 20
     dict(wander=5, wander_speed=3.0, wander_area=16, mines=2, civ=5, near=True, need=3),           # 21
     dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
     dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
-    dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, civ=6, near=True),                        # 25
+    dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, flee_to="FarNorth", flee_speed=2.8, civ=6, near=True),  # 25
     dict(runner=3, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
     dict(generator=(6, 3), civ=7, near=True),                                                     # 27
     dict(flee=4, prisoner=2, drop=True, civ=7, near=True),                                        # 28
@@ -391,9 +520,9 @@ def feature_flee(lv):
     count, prisoners = p.get("flee", 0), p.get("prisoner", 0)
     if not count and not prisoners:
         return
-    escape = escape_volume(lv, "NorthEast", tag="Untagged", drop=p.get("drop", False))
+    escape = escape_volume(lv, p.get("flee_to", "NorthEast"), tag="Untagged", drop=p.get("drop", False))
     run_to = {"component": "NavController", "fields": {"target": ref(escape, "Transform")}}
-    speed = {"component": "NavMeshAgent", "fields": {"speed": 3.0 + 1.5 * lv.difficulty}}
+    speed = {"component": "NavMeshAgent", "fields": {"speed": p.get("flee_speed", 3.0 + 1.5 * lv.difficulty)}}
     for k in range(count + prisoners):
         center = [-8 + 7 * k, 0, 14 - 3 * (k % 2)]
         route = lv.route(f"Flee{k + 1}", loop(center, 3, 3, k))
@@ -488,9 +617,12 @@ def feature_spinners(lv):
 
 
 def feature_rings(lv):
-    """A courier drone flies a course of twelve rings; the twelfth completes the mission."""
+    """A courier drone flies a course of twelve rings; the twelfth completes the mission. Gunmen stand under the
+    course and fire on the drone while it is within their range; it holds still under fire, so only the
+    player's shots let it through, and enough hits bring it down."""
     if not lv.plan.get("rings"):
         return
+    gunmen, interval = lv.plan["rings"]
     center, radius, height = [0, 0, 40], 38, 14
     points = []
     for i in range(12):
@@ -507,13 +639,31 @@ def feature_rings(lv):
                 "components": [{"type": "BoxCollider", "fields": {"size": [5, 5, 1.5], "isTrigger": True}}],
                 "children": [{"name": f"Bar{j}", "transform": {"position": p, "scale": s}, "components": [
                     {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#E04040"}}]} for j, (p, s) in enumerate(bars)]})
-    lv.add({"name": "Drone", "transform": {"position": rounded(points[-1])}, "components": [
+    drone = lv.id("drone")
+    arms = [{"name": f"Arm{j}", "transform": {"position": [0, 0, 0], "rotation": [0, 45 + 90 * j, 0], "scale": [0.2, 0.15, 2.4]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#303840"}}]} for j in range(2)]
+    rotors = [{"name": f"Rotor{j}", "transform": {"position": [0.85 * sx, 0.15, 0.85 * sz], "scale": [0.9, 0.05, 0.9]},
+               "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#C8D0D8"}}]}
+              for j, (sx, sz) in enumerate([(1, 1), (1, -1), (-1, 1), (-1, -1)])]
+    body = {"name": "Body", "transform": {"scale": [0.9, 0.4, 0.9]},
+            "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#F0A020"}}]}
+    lv.add({"name": "Drone", "id": drone, "transform": {"position": rounded(points[-1])}, "components": [
         {"type": "SphereCollider", "fields": {"radius": 0.8, "isTrigger": True}},
         {"type": "WalkHandle", "fields": {"patrolPoints": route, "patrolWalkSpeed": 13, "isFarword": True,
                                           "delayAtPatrolPointMin": 0, "delayAtPatrolPointMax": 0}},
         {"type": "trigger"},
-        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#202830"}}],
-        "children": []})
+        {"type": "CourierDrone"}],
+        "children": [body] + arms + rotors})
+    # Gunmen outside the circle, spread round it so that no two have the drone in range at once; each stands
+    # watch on a short beat.
+    for k in range(gunmen):
+        a = math.radians(35 + 360 * k / gunmen)
+        spot = [center[0] + (radius + 6) * math.sin(a), 0, center[2] - (radius + 6) * math.cos(a)]
+        beat = lv.route(f"Watch{k + 1}", [spot, [spot[0] + 2 * math.cos(a), 0, spot[2] + 2 * math.sin(a)]])
+        lv.instance("Gunman", "PatrolTarget", spot, 0, patrol_override(beat, 0.8, (3, 6)), tag=None) \
+            .setdefault("components", []).append(
+                {"type": "DroneGunner", "fields": {"drone": ref(drone, "CourierDrone"), "range": 20,
+                                                   "interval": interval, "damage": 4}})
 
 
 FEATURES = [feature_patrol, feature_wander, feature_spawner, feature_generators, feature_flee, feature_runners,
@@ -531,20 +681,42 @@ def level(n):
         need = min(need, lv.killable - lv.plan.get("mines", 0))
     if lv.templates:
         lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
-    return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "children": lv.kids}
+    lv.kids.append(ambience(n))
+    return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "components": [wind(lv)],
+                  "children": lv.kids}
+
+
+def wind(lv):
+    """The level's wind: a breeze on the first levels, a strong gusty wind on the last; a plan's "wind"
+    (speed, bearing it blows toward, gust) sets its own."""
+    speed, bearing, gust = lv.plan.get("wind", (round(1.0 + 6.0 * lv.difficulty, 1), (lv.n * 73) % 360,
+                                                 round(0.5 + 1.5 * lv.difficulty, 1)))
+    return {"type": "Wind", "fields": {"speed": speed, "direction": bearing, "gust": gust, "veer": 12,
+                                       "gustSeconds": 9}}
+
+
+# The loop heard under a level by day, by its setting (tools/scenery.py); every setting sounds of night by night.
+AMBIENCE = {"desert_town": "amb_wind", "harbour": "amb_harbour", "snowy_village": "amb_wind",
+            "city_rooftops": "amb_town", "forest": "amb_forest"}
+
+
+def ambience(n):
+    return {"name": "Ambience", "components": [
+        {"type": "AudioSource", "fields": {"loop": True, "playOnAwake": False, "volume": 0.35}},
+        {"type": "Ambience", "fields": {"day": AMBIENCE[scenery.setting_of(n)], "night": "amb_night"}}]}
 
 
 def objective(n):
     """The level's short help: what to do."""
     p = PLANS[n - 1]
     need, _ = level(n)
-    parts = [f"Take out {need} target{'s' if need > 1 else ''}."]
+    parts = [f"Take out {need} target{'s' if need > 1 else ''}."] if need > 0 else []
+    if p.get("rings"):
+        parts.append("Cover the courier drone through its twelve rings: shoot the gunmen who fire on it.")
     if p.get("runner") or p.get("mover") or p.get("flee") or p.get("generator"):
-        parts.append("Stop them before they reach the escape.")
+        parts.append("Stop anyone who runs before they reach the escape.")
     if p.get("prisoner"):
         parts.append("No prisoner may get away.")
-    if p.get("rings"):
-        parts.append("Cover the drone through its twelve rings.")
     parts.append("Do not hit civilians.")
     return " ".join(parts)
 
@@ -594,12 +766,10 @@ def scene():
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
-        name = NAMES[n % len(NAMES)]
-        place = PLACES[(n * 7) % len(PLACES)]
-        stories.append(f"Mission {n}. {name} meets his contacts at {place} today. Intelligence puts "
-                       f"{count} armed men there. Find them through the scope and end the meeting.")
+        name, place, story = briefing(n, count)
+        stories.append(story)
         names.append(name)
-        places.append(place.capitalize())
+        places.append(place)
 
     mission = {
         "name": "Mission", "id": "mission",
@@ -623,7 +793,6 @@ def scene():
             {"type": "EventManager"},
             {"type": "ScoreManager"},
             {"type": "MissionHud"},
-            {"type": "HitSounds"},
             {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.8}},
         ],
     }
@@ -694,21 +863,20 @@ def result_scene():
 
     # Reward, level score and balance are written by both outcomes: they sit beside the two panels, in a group
     # that the result screen shows with either panel (with neither, no stale "0" or "$0" is on screen).
+    def row(key, id_, caption, y):
+        return [label(key + "Label", None, caption, [-150, y]), label(key, id_, "", [150, y])]
+
     complete = panel("LevelComplete", "complete", "#10301ACC", [
-        label("Title", None, "Mission complete", [0, 250], 44),
-        label("DistanceLabel", None, "Best distance", [-150, 150]), label("Distance", "distance", "0", [150, 150]),
-        label("DiamondsLabel", None, "Diamonds", [-150, 100]), label("Diamonds", "diamonds", "0", [150, 100]),
-    ])
+        label("Title", None, "Mission complete", [0, 260], 44)]
+        + row("Distance", "distance", "Best distance", 190) + row("Diamonds", "diamonds", "Diamonds", 150))
     failed = panel("LevelFailed", "failed", "#301010CC", [
-        label("Title", None, "Mission failed", [0, 250], 44),
-        label("Why", "why", "", [0, 180], 30),
-        label("TotalLabel", None, "Total score", [-150, 100]), label("Total", "total", "0", [150, 100]),
-    ])
-    summary = {"name": "Summary", "id": "summary", "active": False, "children": [
-        label("RewardLabel", None, "Reward", [-150, 0]), label("Reward", "reward", "", [150, 0]),
-        label("LevelScoreLabel", None, "Level score", [-150, -50]), label("LevelScore", "levelscore", "", [150, -50]),
-        label("BalanceLabel", None, "Balance", [-150, -100]), label("Balance", "balance", "", [150, -100]),
-    ]}
+        label("Title", None, "Mission failed", [0, 260], 44), label("Why", "why", "", [0, 200], 30)]
+        + row("Total", "total", "Total score", 150))
+    # The mission's record and the money: shown with either panel.
+    summary = {"name": "Summary", "id": "summary", "active": False, "children":
+               row("Reward", "reward", "Reward", 100) + row("Shots", "shots", "Shots", 60)
+               + row("HitRate", "hitrate", "Hit rate", 20) + row("Time", "time", "Time", -20)
+               + row("LevelScore", "levelscore", "Level score", -60) + row("Balance", "balance", "Balance", -100)}
     buttons = [
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),
@@ -721,6 +889,7 @@ def result_scene():
         "LevelRewardText": ref("reward", "Text"), "DistanceText": ref("distance", "Text"),
         "TotalscoreText": ref("total", "Text"), "TotalBalance": ref("balance", "Text"),
         "diamondrewardText": ref("diamonds", "Text"), "nextbutton": ref("next"), "Loading": ref("loading"),
+        "ShotsText": ref("shots", "Text"), "HitRateText": ref("hitrate", "Text"), "TimeText": ref("time", "Text"),
         "summary": ref("summary"),
         "diamondreward": 5}}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],

@@ -18,7 +18,7 @@ SETTINGS = {
     "harbour": dict(ground="concrete", road="asphalt", hills=12, roads=[("x", 110, 5), ("z", 60, 5)],
                     buildings=["warehouse", "house_brick", "house_blue"], trees=["lamp_post"],
                     clutter=["crate", "crate", "truck", "boat", "car_red", "fence"], perch="perch_tower",
-                    water=True),
+                    quay=120),
     "snowy_village": dict(ground="snow", road="dirt_road", hills=70, roads=[("z", -45, 3.5), ("x", 190, 3.5)],
                           buildings=["cabin", "house_blue", "cabin"], trees=["tree_pine_snow", "tree_pine_snow"],
                           clutter=["fence", "crate", "car_red"], perch="perch_hill", tree_count=50),
@@ -30,6 +30,19 @@ SETTINGS = {
                    buildings=["cabin", "house_plaster"], trees=["tree_pine", "tree_broad", "tree_pine", "bush"],
                    clutter=["fence", "crate", "wall_stone", "truck"], perch="perch_tower", tree_count=120),
 }
+
+# What each setting scatters over its flat ground, drawn instanced (looks only): mesh, copies, colour, scale
+# range, draw distance (m). Trees stand behind the player's perch, out of the way of the shot.
+SCATTER = {
+    "desert_town": [("grass_tuft", 2500, "#B8A26A", (0.7, 1.3), 160), ("rock_small", 500, "#C9B08A", (0.5, 1.6), 300),
+                    ("litter", 150, "#FFFFFF", (0.8, 1.2), 120)],
+    "harbour": [("litter", 1500, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 900, "#7C8B4A", (0.6, 1.0), 160),
+                ("rock_small", 200, "#8E8E88", (0.4, 0.9), 250)],
+    "snowy_village": [("grass_tuft", 2000, "#8F8462", (0.6, 1.1), 160), ("rock_small", 600, "#8A8C90", (0.6, 1.8), 300)],
+    "city_rooftops": [("litter", 3000, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 500, "#6F8242", (0.5, 0.9), 140)],
+    "forest": [("grass_tuft", 9000, "#5D8A34", (0.7, 1.5), 160), ("rock_small", 500, "#7E7F78", (0.5, 1.6), 300)],
+}
+SCATTER_TREES = {"desert_town": ("bush", 40), "snowy_village": ("tree_pine_snow", 70), "forest": ("tree_pine", 90)}
 
 ORDER = ["desert_town", "harbour", "snowy_village", "city_rooftops", "forest"]
 
@@ -56,7 +69,7 @@ def _house(width, depth, floors, flat=False, floor_h=3.0):
 
 # The standing parts of the props, in the mesh's own frame (before the prop's scale), sized from the shapes
 # tools/make_art.py makes: they stop bullets and the level's navigation mesh leaves them out. Roofs, crowns,
-# bushes, the terrain, the water and the pier are looks only.
+# bushes, the terrain (with the harbour's sea) and the pier are looks only.
 SOLIDS = {
     "house_plaster": _house(8, 7, 2), "house_white": _house(7, 6, 1, flat=True), "house_blue": _house(9, 8, 2),
     "house_ochre": _house(10, 8, 3, flat=True), "house_brick": _house(9, 8, 3), "cabin": _house(7, 6, 1),
@@ -123,6 +136,36 @@ def _segment_distance(x, z, a, b):
     return math.hypot(x - ax - t * dx, z - az - t * dz)
 
 
+def _scatter(level, name, setting, sx, sz):
+    """The level's scattered grass, rocks, litter (over the flat ground where people walk, off the roads and
+    the sea) and trees (behind the perch)."""
+    bands = [[0 if kind == "x" else 1, at, half + (3.5 if name == "city_rooftops" else 0.5)]
+             for kind, at, half in setting["roads"]]
+    if setting.get("quay"):
+        bands.append([0, (setting["quay"] + 400) / 2, (400 - setting["quay"]) / 2 + 1])
+    clear = [[sx, sz, 12]]
+    out = []
+    # The play area (300 x 400 m), and the lane of perches (90 x 200 m) five times as thick: the ground the
+    # player sees nearest.
+    for area, centre, size, thick in (("", 160, [300, 0, 400], 1), ("Near", -140, [90, 0, 200], 5)):
+        for k, (mesh, count, color, (lo, hi), reach) in enumerate(SCATTER[name]):
+            out.append({"name": f"Scatter{area}{k + 1}", "transform": {"position": [0, 0, centre]},
+                        "components": [{"type": "Scatter", "fields": {
+                            "mesh": mesh, "count": round(count * thick * size[0] * size[2] / 120000),
+                            "seed": level * 10 + k + (5 if area else 0), "size": size, "minScale": lo, "maxScale": hi,
+                            "color": color, "colorSpread": 0.2, "drawDistance": reach,
+                            "clearCircles": [[sx, sz, 3]] if area else clear, "clearBands": bands}}]})
+    tree = SCATTER_TREES.get(name)
+    z0, z1 = -240, sz - 12
+    if tree and z1 - z0 > 20:
+        out.append({"name": "ScatterTrees", "transform": {"position": [0, 0, round((z0 + z1) / 2, 2)]},
+                    "components": [{"type": "Scatter", "fields": {
+                        "mesh": tree[0], "count": round(tree[1] * (z1 - z0) / 180), "seed": level * 10 + 9,
+                        "size": [88, 0, round(z1 - z0, 2)], "minScale": 0.8, "maxScale": 1.5, "color": "#FFFFFF",
+                        "colorSpread": 0.15, "drawDistance": 700, "castShadows": True, "clearCircles": clear}}]})
+    return out
+
+
 def level_scenery(level, children, start, goals=()):
     """The scenery object of a level and the player's perch: placed so that no prop stands between the player and the people of the
     level, nor on their ways (between spots of the level near each other: routes, and from every spot to each
@@ -137,10 +180,10 @@ def level_scenery(level, children, start, goals=()):
     ways = [(a, b) for i, a in enumerate(people) for b in people[i + 1:] if math.dist(a, b) < 20]
     ways += [(a, (g[0], g[2])) for a in people for g in goals]
     kids = [_prop("Terrain", "terrain_" + setting_of(level), 0, 0)]
-    if setting.get("water"):
-        beyond = max((math.hypot(x, z) for x, z in people), default=80.0)  # from the middle of the square
-        kids.append(_prop("Water", "water", 0, beyond + 140))
-        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), beyond + 50, 0))
+    quay = setting.get("quay")
+    if quay:
+        # The terrain's quay edge: the sea beyond it is part of the terrain; a pier reaches out from it.
+        kids.append(_prop("Pier", "pier", rng.uniform(-40, 40), quay + 18, 0))
 
     def clear(x, z, radius):
         if math.hypot(x - sx, z - sz) < 14 + radius:
@@ -167,8 +210,8 @@ def level_scenery(level, children, start, goals=()):
             mesh = rng.choice(meshes)
             size = round(rng.uniform(0.8, 1.5), 2) if vary else None
             reach = max(radius, _reach(mesh) * (size or 1))
-            # Only what a shot clears (crates, fences) may stand in the player's view.
-            if not clear(x, z, reach) or ((tall or _height(mesh) > 1.3) and in_sight(x, z)):
+            # Only what a shot clears (crates, fences) may stand in the player's view; nothing stands in the sea.
+            if (quay and z > quay - reach) or not clear(x, z, reach) or ((tall or _height(mesh) > 1.3) and in_sight(x, z)):
                 continue
             # Buildings face the player's side, give or take.
             yaw = 180 + rng.uniform(-25, 25) if tall else rng.uniform(0, 360)
@@ -176,6 +219,7 @@ def level_scenery(level, children, start, goals=()):
             kids.append(_prop(f"{mesh.capitalize()}{counts[mesh]}", mesh, x, z, yaw, scale=[size] * 3 if size else None))
             n += 1
 
+    kids += _scatter(level, setting_of(level), setting, sx, sz)
     place(setting["buildings"], 16, 9, True, 30, 75)
     place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace qs {
@@ -74,6 +75,9 @@ Transform& buildLevel(Runtime& rt, int characters, int props) {
 }
 
 test::XvfbDisplay& display() {
+    // Mesa's software renderer rasterises on threads of its own unless it sees one core only (as under
+    // `taskset -c 14`): keep two, so that what is measured on the main thread is the building of the frame.
+    setenv("LP_NUM_THREADS", "2", 0);
     static test::XvfbDisplay d(1280, 720);
     return d;
 }
@@ -91,6 +95,7 @@ void frameOf(benchmark::State& state, bool lookAway) {
     o.vsync = false;
     o.audio = false;
     o.appDataDir = bench::gameData();
+    o.antiAliasing = static_cast<AntiAliasing>(state.range(2));
     if (!client.open(o)) {
         state.SkipWithError("no window");
         return;
@@ -106,6 +111,8 @@ void frameOf(benchmark::State& state, bool lookAway) {
     state.counters["drawn"] = s.instances;
     state.counters["culled"] = s.culled;
     state.counters["triangles"] = static_cast<double>(s.triangles);
+    if (client.antiAliasing() != o.antiAliasing)
+        state.SkipWithError("the anti-aliasing asked for is not there");
 }
 
 void BM_LevelFrame(benchmark::State& state) {
@@ -114,18 +121,21 @@ void BM_LevelFrame(benchmark::State& state) {
 void BM_LevelFrameLookingAway(benchmark::State& state) {
     frameOf(state, true);
 }
-// Arguments: characters, scenery objects. The first row is the busiest level of the game (8 targets and
-// 8 civilians, some 50 scenery objects); the others grow one count at a time.
+// Arguments: characters, scenery objects, anti-aliasing (0 off, 1 FXAA, 2 MSAA, the game's own). The first
+// rows are the busiest level of the game (8 targets and 8 civilians, some 50 scenery objects) without and
+// with each anti-aliasing; the others grow one count at a time.
 BENCHMARK(BM_LevelFrame)
-    ->Args({16, 50})
-    ->Args({64, 50})
-    ->Args({256, 50})
-    ->Args({16, 200})
-    ->Args({16, 800})
-    ->Args({256, 800})
+    ->Args({16, 50, 0})
+    ->Args({16, 50, 1})
+    ->Args({16, 50, 2})
+    ->Args({64, 50, 2})
+    ->Args({256, 50, 2})
+    ->Args({16, 200, 2})
+    ->Args({16, 800, 2})
+    ->Args({256, 800, 2})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
-BENCHMARK(BM_LevelFrameLookingAway)->Args({256, 800})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LevelFrameLookingAway)->Args({256, 800, 2})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 } // namespace qs

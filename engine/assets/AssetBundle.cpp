@@ -137,14 +137,32 @@ GameObject* AssetBundle::loadAsset(std::string_view asset) {
     }
     Runtime* rt = Runtime::currentOrNull();
     if (!rt) return nullptr;
+    std::string why;
+    GameObject* made = buildAsset(*rt, *found, why);
+    if (!made) log::error("bundle '" + name() + "': " + why);
+    return made;
+}
+
+GameObject* AssetBundle::buildAsset(Runtime& runtime, const std::string& path, std::string& outError) {
     data::DataError err;
-    GameObject* made = prefabs_.templateFor(*rt, stem(*found), err);
+    GameObject* made = prefabs_.templateFor(runtime, stem(path), err);
     if (!made) {
-        log::error("bundle '" + name() + "': asset '" + *found + "' does not build: " + err.message());
+        outError = "asset '" + path + "' does not build: " + err.message();
         return nullptr;
     }
     if (!made->getComponent<BundleObject>()) made->addComponent<BundleObject>()->bundle = id_;
     return made;
+}
+
+bool AssetBundle::buildAssets(std::string& outError) {
+    Runtime* rt = Runtime::currentOrNull();
+    if (!loaded_ || !rt) {
+        outError = loaded_ ? "no runtime to build its assets in" : "unloaded";
+        return false;
+    }
+    for (const std::string& path : data_.manifest.assets)
+        if (!buildAsset(*rt, path, outError)) return false;
+    return true;
 }
 
 bool AssetBundle::buildScene(Runtime& runtime, const std::string& path) {

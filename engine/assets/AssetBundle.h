@@ -71,6 +71,9 @@ public:
     /// extension), built on first use in the current runtime and kept by the bundle; nullptr (logged) if the
     /// bundle has no such asset, is unloaded, or the asset's file does not build.
     GameObject* loadAsset(std::string_view name);
+    /// Builds the template of every asset in the current runtime, as `loadAsset` would, without logging;
+    /// false with `outError` naming the first asset that does not build.
+    bool buildAssets(std::string& outError);
     /// Defines each of its scenes in `runtime` under its file name without folder or extension, with its path
     /// as an alias. A name that is already a scene of the game is refused (logged). Returns how many were
     /// defined. Loading such a scene after the bundle is gone fails with a log line.
@@ -85,6 +88,9 @@ public:
 private:
     AssetBundle() = default;
     bool buildScene(Runtime& runtime, const std::string& path);
+    /// The template of the asset at `path` (a manifest entry), marked as the bundle's; nullptr with
+    /// `outError`.
+    GameObject* buildAsset(Runtime& runtime, const std::string& path, std::string& outError);
 
     std::string source_;
     assets::BundleData data_;

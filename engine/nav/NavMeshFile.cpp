@@ -4,7 +4,9 @@
 
 #include <recastnavigation/DetourNavMesh.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -24,8 +26,9 @@ void copyInto(std::vector<T>& out, const unsigned char* p) {
 
 constexpr char kMagic[8] = {'Q', 'S', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr std::size_t kHeaderSize = 56;
-// More than any tile Recast makes from a tile of 128 × 128 cells; bounds the work on hostile counts.
-constexpr int kMaxTileItems = 1 << 20;
+// More than any tile Recast makes from a tile of 128 × 128 cells; bounds the work on hostile counts (a
+// polygon names its vertices by 16-bit indices, so more vertices could never be used).
+constexpr int kMaxTileItems = 1 << 16;
 
 // [SECTION] bytes ------------------------------------------------------------------------------------------
 
@@ -108,6 +111,23 @@ std::size_t align4(std::size_t n) {
     return (n + 3) & ~std::size_t{3};
 }
 
+/// A length as the errors show it: "32", "3e-07".
+std::string metres(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+/// The tile's bounds lie in the grid cell its coordinates name (within a thousandth of the tile size, for
+/// rounding). Detour finds tiles by cell, so a tile elsewhere would be searched where it is not.
+bool inItsCell(const dtMeshHeader& h, const NavMeshData& d) {
+    const double x0 = static_cast<double>(d.origin.x) + static_cast<double>(h.x) * d.tileWidth;
+    const double z0 = static_cast<double>(d.origin.z) + static_cast<double>(h.y) * d.tileHeight;
+    const double tx = 1e-3 * d.tileWidth + 1e-3, tz = 1e-3 * d.tileHeight + 1e-3;
+    return h.bmin[0] >= x0 - tx && h.bmax[0] <= x0 + d.tileWidth + tx && h.bmin[2] >= z0 - tz &&
+           h.bmax[2] <= z0 + d.tileHeight + tz;
+}
+
 } // namespace
 
 // [SECTION] tiles ------------------------------------------------------------------------------------------
@@ -129,6 +149,13 @@ bool checkNavMeshTile(std::span<const unsigned char> tile, int maxPolys, std::st
         if (c < 0 || c > kMaxTileItems) return fail("a tile has a count out of range");
     if (h.polyCount == 0 || h.vertCount < 3) return fail("a tile has no polygons");
     if (h.polyCount > maxPolys) return fail("a tile has more polygons than the mesh allows");
+    if (h.polyCount > kMaxNavTilePolys)
+        return fail("a tile has more than " + std::to_string(kMaxNavTilePolys) + " polygons");
+    // Detour's tree of a tile has at most two nodes per polygon; a search walks all of a longer one.
+    if (h.bvNodeCount > 2 * h.polyCount)
+        return fail("a tile has more bounding-volume nodes than polygons allow");
+    // The bake makes one layer; further layers would stack tiles in one grid cell, each walked by a search.
+    if (h.layer != 0) return fail("a tile is on a layer other than the first");
     // Detour builds the free list of links from the last one down: it needs at least one.
     if (h.maxLinkCount < 1) return fail("a tile has no room for links");
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
@@ -287,6 +314,9 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     const float header[] = {d.origin.x, d.origin.y, d.origin.z, d.tileWidth, d.tileHeight};
     if (!finite(header, 5) || !(d.tileWidth > 0) || !(d.tileHeight > 0))
         return fail("broken tiling parameters");
+    if (d.tileWidth < kMinNavTileSize || d.tileHeight < kMinNavTileSize)
+        return fail("broken tiling parameters: tiles of " + metres(d.tileWidth) + " × " +
+                    metres(d.tileHeight) + " m, narrower than " + metres(kMinNavTileSize) + " m");
     if (maxTiles < 1 || maxTiles > static_cast<std::uint32_t>(kMaxNavMeshTiles) || maxPolys < 1 ||
         maxPolys > (1u << 22) || tileCount > maxTiles)
         return fail("tile or polygon counts out of range");
@@ -297,17 +327,30 @@ bool decodeNavMesh(std::span<const unsigned char> bytes, NavMeshData& outData, s
     if (bitsFor(d.maxTiles) + bitsFor(d.maxPolys) > 22)
         return fail("tile and polygon counts too large together");
     d.tiles.reserve(tileCount);
+    int mostPolys = 0;
     for (std::uint32_t i = 0; i < tileCount; ++i) {
         const std::uint32_t size = r.u32();
         if (!r.has(size)) return fail("tile " + std::to_string(i) + " is cut short");
         std::span<const unsigned char> tile = bytes.subspan(r.at, size);
         std::string why;
         if (!checkNavMeshTile(tile, d.maxPolys, why)) return fail("tile " + std::to_string(i) + ": " + why);
+        dtMeshHeader h;
+        std::memcpy(&h, tile.data(), sizeof h);
+        if (!inItsCell(h, d))
+            return fail("tile " + std::to_string(i) + " lies outside its place in the grid");
+        mostPolys = std::max(mostPolys, h.polyCount);
         d.tiles.emplace_back(tile.begin(), tile.end());
         r.at += size;
     }
     if (!r.ok) return fail("cut short");
     if (r.at != bytes.size()) return fail("bytes after the last tile");
+    // Detour's search visits every grid cell its box covers and every polygon of the tiles there.
+    const double cells = (std::ceil(2.0 * kNavSearchReach / d.tileWidth) + 1) *
+                         (std::ceil(2.0 * kNavSearchReach / d.tileHeight) + 1);
+    if (cells * mostPolys > kMaxNavSearchPolys)
+        return fail("tiles of " + metres(d.tileWidth) + " × " + metres(d.tileHeight) + " m with up to " +
+                    std::to_string(mostPolys) + " polygons each: a search would meet more than " +
+                    std::to_string(kMaxNavSearchPolys) + " polygons");
     outData = std::move(d);
     return true;
 }

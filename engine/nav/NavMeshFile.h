@@ -5,6 +5,9 @@
 //
 // Reading checks everything Detour would trust (every tile header, count, offset and index) before any byte
 // reaches Detour, so a damaged or hostile file is refused with a reason instead of crashing a query later.
+// It also bounds what one search costs: Detour walks every grid cell a search box covers and every polygon
+// of the tiles there, so the tile size, the polygons per tile and the tiles' places in the grid are held to
+// what a search can walk well inside a frame (`kMaxNavSearchPolys`).
 
 #include "core/Math.h"
 
@@ -23,6 +26,17 @@ constexpr std::uint32_t kNavMeshFormatVersion = 1;
 constexpr std::size_t kMaxNavMeshFileSize = 64u << 20;
 /// Detour's grid of tiles: `maxTiles` tiles of at most `maxPolys` polygons each.
 constexpr int kMaxNavMeshTiles = 1 << 14;
+/// Narrower tiles are refused (the bake makes 32 m tiles): a search box covers a number of grid cells that
+/// grows with the inverse square of the tile size, and Detour visits each.
+constexpr float kMinNavTileSize = 1.0f;
+/// Half the widest box (along x and z) the engine searches around a point: NavWorld's search box is cut to
+/// it, and the crowd's (twice its largest agent radius) is within it.
+constexpr float kNavSearchReach = 8.0f;
+/// Most polygons in one tile (the bake's 32 m tiles hold well under a hundred).
+constexpr int kMaxNavTilePolys = 4096;
+/// Most polygons one search may meet: the grid cells a box of `kNavSearchReach` can cover, times the most
+/// polygons of a tile. Meshes whose tiling allows more are refused.
+constexpr int kMaxNavSearchPolys = 1 << 16;
 
 struct NavMeshData {
     std::uint64_t geometryHash = 0;

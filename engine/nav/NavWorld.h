@@ -11,6 +11,7 @@
 #include "nav/NavGeometry.h"
 #include "nav/NavMeshFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -43,9 +44,13 @@ public:
     /// Where scene meshes are looked for; empty (the default) means `<application data folder>/scenes`.
     void setSceneFolder(std::string folder) { sceneFolder_ = std::move(folder); }
     /// Half the size of the box searched around a point for the nearest point of the mesh (destinations,
-    /// warps, agents joining the crowd). 2 × 4 × 2 m by default.
+    /// warps, agents joining the crowd). 2 × 4 × 2 m by default; across (x and z) at most `kNavSearchReach`,
+    /// the reach the mesh reader bounds a search's work for (larger sizes are cut to it).
     Vec3 searchExtents() const { return searchExtents_; }
-    void setSearchExtents(Vec3 halfSize) { searchExtents_ = halfSize; }
+    void setSearchExtents(Vec3 halfSize) {
+        searchExtents_ = {std::min(halfSize.x, kNavSearchReach), halfSize.y,
+                          std::min(halfSize.z, kNavSearchReach)};
+    }
 
     /// Loads a mesh file for the scene whose static geometry hashes to `geometryHash` (0: any). Replaces the
     /// current mesh; on failure logs one error line and leaves the world without a mesh.
@@ -80,6 +85,8 @@ public:
     static constexpr int kMaxAgents = 512;
     /// The largest agent radius the crowd plans for; larger radii are cut to it.
     static constexpr float kMaxAgentRadius = 2.0f;
+    // The crowd searches a box of twice this radius around its agents.
+    static_assert(2 * kMaxAgentRadius <= kNavSearchReach);
     std::size_t agentCount() const { return agents_.size(); }
 
     void simulate(float dt) override;

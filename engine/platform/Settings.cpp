@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include "core/JsonDepth.h"
 #include "core/Log.h"
 #include "platform/Folders.h"
 
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace qs {
 
@@ -18,6 +20,8 @@ namespace {
 
 // Larger files are not a settings file someone wrote by hand; refusing them keeps memory bounded.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
+// A settings file is one flat object.
+constexpr int kMaxFileDepth = 16;
 
 const std::string kDefaultOrigin = "default";
 const std::string kCommandLine = "command line";
@@ -326,26 +330,30 @@ bool Settings::set(std::string_view key, std::string_view value, std::string* ou
     return setFrom(key, value, kCommandLine, outError);
 }
 
-bool Settings::loadFile(const std::string& path) {
-    if (!folders::fileExists(path)) {
-        log::warning("settings: no file " + path + "; using the built-in defaults");
+bool Settings::loadFile(const std::string& path, std::string* outError) {
+    auto refuse = [&](const std::string& why) {
+        if (outError)
+            *outError = "settings file " + path + ": " + why;
+        else
+            log::warning("settings: " + path + ": " + why + "; using the built-in defaults");
         return false;
-    }
-    auto text = folders::readTextFile(path);
-    if (!text) {
-        log::warning("settings: cannot read " + path + "; using the built-in defaults");
-        return false;
-    }
-    if (text->size() > kMaxFileBytes) {
-        log::warning("settings: " + path + " is larger than " + std::to_string(kMaxFileBytes) +
-                     " bytes; using the built-in defaults");
-        return false;
-    }
+    };
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return refuse("no such file");
+    if (std::filesystem::is_directory(status)) return refuse("a folder, not a file");
+    if (!std::filesystem::is_regular_file(status)) return refuse("not a regular file");
+    // Only regular files of a bounded size are read: a device (/dev/zero) or a huge file cannot hang the
+    // reader or grow memory.
+    if (std::filesystem::file_size(path, ec) > kMaxFileBytes || ec)
+        return refuse("larger than " + std::to_string(kMaxFileBytes) + " bytes");
+    auto text = folders::readTextFile(path, kMaxFileBytes);
+    if (!text) return refuse("cannot be read");
+    if (jsonNestingDepth(*text, kMaxFileDepth) > kMaxFileDepth)
+        return refuse("nested deeper than " + std::to_string(kMaxFileDepth) + " levels");
     nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        log::warning("settings: " + path + " is not a JSON object; using the built-in defaults");
-        return false;
-    }
+    if (doc.is_discarded()) return refuse("not JSON (cut short?)");
+    if (!doc.is_object()) return refuse(std::string("a JSON ") + doc.type_name() + ", not an object");
     for (const auto& [key, value] : doc.items()) {
         const SettingDef* def = definition(key);
         if (!def) {
@@ -385,14 +393,22 @@ bool Settings::load(const std::vector<Override>& overrides, std::string* outErro
     // The file's place comes from the command line, so look there first.
     std::string file;
     std::string appData;
+    bool named = false;
     for (const Override& o : overrides) {
-        if (o.key == "settings") file = o.value;
+        if (o.key == "settings") file = o.value, named = !o.value.empty();
         if (o.key == "app-data-dir") appData = o.value;
     }
     if (appData.empty()) appData = folders::applicationDataPath();
     if (file.empty()) file = appData + "/quiverstone.json";
     filePath_ = file;
-    loadFile(file);
+    // A file named on the command line must be read; the default one may be absent.
+    if (named) {
+        if (!loadFile(file, outError)) return false;
+    } else if (folders::fileExists(file)) {
+        loadFile(file);
+    } else {
+        log::warning("settings: no file " + file + "; using the built-in defaults");
+    }
     // The user's own file, over the installed one; most users have none, which is no warning.
     if (std::string user = folders::userConfigPath();
         !user.empty() && folders::fileExists(user + "/quiverstone.json"))

@@ -52,10 +52,11 @@ public:
 
     /// Puts every key back to its default.
     void resetToDefaults();
-    /// Reads a settings file over the current values. A missing or damaged file changes nothing and is
-    /// logged; a key of the wrong type or an unknown key is skipped with a warning. True if the file was
-    /// read.
-    bool loadFile(const std::string& path);
+    /// Reads a settings file over the current values. A file that is missing, not a regular file, larger
+    /// than 1 MiB, not JSON, not an object or nested deeper than 16 changes nothing: with `outError`, false
+    /// with the reason there; without, the reason is logged as a warning. A key of the wrong type or an
+    /// unknown key is skipped with a warning. True if the file was read.
+    bool loadFile(const std::string& path, std::string* outError = nullptr);
     /// Sets a key from text, checked against its type. False (with the reason in `outError`) for an unknown
     /// key or a bad value, which leave the setting as it was.
     bool set(std::string_view key, std::string_view value, std::string* outError = nullptr);
@@ -68,8 +69,9 @@ public:
     /// Loads every layer in order: defaults; the settings file (`settings` among the overrides, else
     /// `<app-data-dir>/quiverstone.json`, the application data folder being the override's, else the one
     /// already set); the user's `quiverstone.json` in `folders::userConfigPath()` when it exists; then the
-    /// overrides. Then sets the data folders. A bad file only warns; a bad override returns false with the
-    /// reason in `outError`.
+    /// overrides. Then sets the data folders. A file named by `settings` that cannot be read, or a bad
+    /// override, returns false with the reason in `outError`; the default file may be absent, and a damaged
+    /// default or user file only warns.
     bool load(const std::vector<Override>& overrides, std::string* outError = nullptr);
     /// Sets the data folders from `data-dir` and `app-data-dir` (empty keeps the platform's defaults).
     void applyFolders() const;

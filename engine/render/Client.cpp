@@ -55,6 +55,8 @@ struct Client::Impl {
     // Touch: the finger that aims, the finger on the fire button, and how many fingers are down.
     SDL_FingerID aimFinger = -1;
     SDL_FingerID fireFinger = -1;
+    // Fingers on the scope's buttons (hold breath, range-finder).
+    SDL_FingerID scopeFinger[2] = {-1, -1};
     int fingers = 0;
 };
 
@@ -77,6 +79,10 @@ Client::~Client() {
 }
 
 // [SECTION] window and context --------------------------------------------------------------------------
+
+AntiAliasing Client::antiAliasing() const {
+    return impl_->scene ? impl_->scene->antiAliasing() : AntiAliasing::Off;
+}
 
 bool Client::open(const ClientOptions& options) {
     options_ = options;
@@ -115,6 +121,8 @@ bool Client::open(const ClientOptions& options) {
     std::string err;
     impl_->scene->setMeshFolder(options.appDataDir + "/meshes");
     impl_->scene->setScopeFieldOfView(options.ui.scopeFieldOfView);
+    impl_->scene->setAntiAliasing(options.antiAliasing);
+    impl_->scene->setClearColor(options.clearColor);
     if (!impl_->scene->init(err)) {
         log::error("client: shaders do not build: " + err);
         return false;
@@ -184,6 +192,10 @@ bool Client::frame() {
     ++framesRun_;
     if (options_.frames && framesRun_ >= options_.frames) quit_ = true;
     return !quit_ && !runtime_.quitRequested();
+}
+
+const ViewInfo& Client::lastView() const {
+    return impl_->scene->lastView();
 }
 
 int Client::run() {
@@ -266,10 +278,13 @@ void Client::handleEvent(const void* raw) {
         SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F11 && down) toggleFullscreen();
         if (k == SDLK_ESCAPE && down) setAiming(false);
-        GameKey key = k == SDLK_r                        ? GameKey::Reload
-                      : k == SDLK_ESCAPE                 ? GameKey::Pause
-                      : k == SDLK_SPACE && hud().visible ? GameKey::Fire
-                                                         : GameKey::Other;
+        GameKey key = k == SDLK_r                            ? GameKey::Reload
+                      : k == SDLK_ESCAPE                     ? GameKey::Pause
+                      : k == SDLK_SPACE && hud().visible     ? GameKey::Fire
+                      : k == SDLK_LSHIFT || k == SDLK_RSHIFT ? GameKey::HoldBreath
+                      : k == SDLK_f && hud().visible         ? GameKey::RangeFinder
+                      : k == SDLK_i && hud().visible         ? GameKey::ImpactMark
+                                                             : GameKey::Other;
         mapper_.key(state, key, down, uiKeyboard);
         break;
     }
@@ -323,9 +338,18 @@ void Client::handleEvent(const void* raw) {
         float x = e.tfinger.x * static_cast<float>(width_), y = e.tfinger.y * static_cast<float>(height_);
         float cx, cy, r;
         UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
+        int scopeButton = -1;
+        for (int i = 0; i < 2 && hud().visible; ++i) {
+            float bx, by, br;
+            UiRenderer::scopeButtonCircle(i, width_, height_, bx, by, br);
+            if ((x - bx) * (x - bx) + (y - by) * (y - by) <= br * br) scopeButton = i;
+        }
         if (hud().visible && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
             impl_->fireFinger = e.tfinger.fingerId;
             mapper_.fireButton(state, true);
+        } else if (scopeButton >= 0) {
+            impl_->scopeFinger[scopeButton] = e.tfinger.fingerId;
+            mapper_.touchButton(state, scopeButton == 0 ? actions::kHoldBreath : actions::kRangeFinder, true);
         } else if (impl_->aimFinger < 0 && !ui_->wantsPointer()) {
             impl_->aimFinger = e.tfinger.fingerId;
         }
@@ -333,8 +357,10 @@ void Client::handleEvent(const void* raw) {
     }
     case SDL_FINGERMOTION:
         // One finger aims; with a second one down the gesture is a pinch.
-        if (e.tfinger.fingerId == impl_->aimFinger &&
-            impl_->fingers - (impl_->fireFinger >= 0 ? 1 : 0) == 1) {
+        if (e.tfinger.fingerId == impl_->aimFinger && impl_->fingers - (impl_->fireFinger >= 0) -
+                                                              (impl_->scopeFinger[0] >= 0) -
+                                                              (impl_->scopeFinger[1] >= 0) ==
+                                                          1) {
             float aspect = static_cast<float>(width_) / static_cast<float>(std::max(height_, 1));
             mapper_.touchDrag(state, e.tfinger.dx * aspect, e.tfinger.dy, fov);
         }
@@ -345,6 +371,11 @@ void Client::handleEvent(const void* raw) {
             impl_->fireFinger = -1;
             mapper_.fireButton(state, false);
         }
+        for (int i = 0; i < 2; ++i)
+            if (e.tfinger.fingerId == impl_->scopeFinger[i]) {
+                impl_->scopeFinger[i] = -1;
+                mapper_.touchButton(state, i == 0 ? actions::kHoldBreath : actions::kRangeFinder, false);
+            }
         if (e.tfinger.fingerId == impl_->aimFinger) impl_->aimFinger = -1;
         break;
     case SDL_MULTIGESTURE:

@@ -8,11 +8,13 @@
 #include "core/Runtime.h"
 #include "render/Hud.h"
 #include "render/InputMapper.h"
+#include "render/SceneRenderer.h"
 #include "render/Screenshot.h"
 #include "render/UiRenderer.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qs::render {
@@ -33,6 +35,10 @@ struct ClientOptions {
     /// The application data folder: meshes in `<dir>/meshes`, sounds in `<dir>/sounds`.
     std::string appDataDir = "data";
     bool audio = true;
+    /// How the scene's edges are smoothed (MSAA where the driver has it, else FXAA).
+    AntiAliasing antiAliasing = AntiAliasing::Msaa;
+    /// What shows below the horizon where nothing is drawn (unset: the sky's horizon, darkened).
+    std::optional<Color> clearColor;
     UiSettings ui;
     InputSettings input;
 };
@@ -65,7 +71,11 @@ public:
     /// Keep a copy of every frame in `lastPicture` (tests).
     void setCapture(bool capture) { captureEvery_ = capture; }
     const ClientFrameStats& lastStats() const { return stats_; }
+    /// The anti-aliasing the scene is drawn with (after the first frame).
+    AntiAliasing antiAliasing() const;
     const UiRenderer& ui() const { return *ui_; }
+    /// The view the last frame was drawn with.
+    const ViewInfo& lastView() const;
     /// The drawable size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }

@@ -48,17 +48,20 @@ std::string picturePath(const tinygltf::Model& model, int textureIndex, const fs
 }
 
 // A picture named by a mesh read from memory (lent by loaded content): "textures/<name>.png", as the game's
-// own meshes name theirs, which the same content lends by name. Empty for any other reference.
+// own meshes name theirs, or "../textures/<name>.png", as a mesh in the content's meshes/ folder reaches the
+// content's textures/ folder from its own; the same content lends the picture by name. Empty for any other
+// reference.
 std::string lentPictureName(const tinygltf::Model& model, int textureIndex) {
     if (textureIndex < 0 || textureIndex >= static_cast<int>(model.textures.size())) return {};
     int source = model.textures[static_cast<std::size_t>(textureIndex)].source;
     if (source < 0 || source >= static_cast<int>(model.images.size())) return {};
-    const std::string& uri = model.images[static_cast<std::size_t>(source)].uri;
+    std::string_view uri = model.images[static_cast<std::size_t>(source)].uri;
+    if (uri.starts_with("../")) uri.remove_prefix(3);
     constexpr std::string_view kFolder = "textures/", kExtension = ".png";
     if (uri.size() <= kFolder.size() + kExtension.size() || uri.size() > 200 || !uri.starts_with(kFolder) ||
         !uri.ends_with(kExtension))
         return {};
-    std::string name = uri.substr(kFolder.size(), uri.size() - kFolder.size() - kExtension.size());
+    std::string name(uri.substr(kFolder.size(), uri.size() - kFolder.size() - kExtension.size()));
     for (unsigned char c : name)
         if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.') || name.front() == '.') return {};
     return name;
@@ -95,6 +98,8 @@ struct Builder {
                 m.baseColorTexture = picturePath(model, picture, folder);
             }
             m.emissive = emissiveOf(g);
+            const double roughness = g.pbrMetallicRoughness.roughnessFactor;
+            if (roughness >= 0 && roughness < 0.5) m.gloss = static_cast<float>(1 - roughness / 0.5);
             m.normalTexture = picturePath(model, g.normalTexture.index, folder);
         }
         out.materials.push_back(std::move(m));

@@ -34,6 +34,15 @@ void InputMapper::key(InputState& state, GameKey key, bool down, bool uiWantsKey
     case GameKey::Fire:
         state.setHeld(actions::kFire1, down);
         break;
+    case GameKey::HoldBreath:
+        state.setHeld(actions::kHoldBreath, down);
+        break;
+    case GameKey::RangeFinder:
+        state.setHeld(actions::kRangeFinder, down);
+        break;
+    case GameKey::ImpactMark:
+        state.setHeld(actions::kImpactMark, down);
+        break;
     case GameKey::Other:
         break;
     }
@@ -76,6 +85,11 @@ void InputMapper::touchDrag(InputState& state, float dx, float dy, float fieldOf
 void InputMapper::pinch(InputState& state, float distanceChange) {
     state.touch = true;
     state.zoomDelta += distanceChange * settings_.pinchZoomSteps;
+}
+
+void InputMapper::touchButton(InputState& state, std::string_view action, bool down) {
+    state.touch = true;
+    state.setHeld(action, down);
 }
 
 void InputMapper::fireButton(InputState& state, bool down) {

@@ -1,17 +1,17 @@
 #pragma once
 // Turns the window's keys, mouse and touches into the game's input state: left button "Fire1", right
-// button "Zoom", wheel and pinch zoom steps, R "Reload", Esc "Pause", Space "Fire1", mouse movement and
-// one-finger drags aim. How far the aim turns follows the player's settings (`InputSettings`): the
-// sensitivities, invert Y, and whether the mouse looks around while the game holds the pointer or aims only
-// while the left button drags. Aim also shrinks with the zoom so that a movement shifts the view by the same
-// part of the screen at every field of view. Events the UI takes (a click on a button, typing in a field)
-// never reach the game. Free of SDL, so tests drive it directly.
+// button "Zoom", wheel and pinch zoom steps, R "Reload", Esc "Pause", Space "Fire1", Shift "HoldBreath", F
+// "RangeFinder", I "ImpactMark", mouse movement and one-finger drags aim. How far the aim turns follows the
+// player's settings (`InputSettings`): the sensitivities, invert Y, and whether the mouse looks around while
+// the game holds the pointer or aims only while the left button drags. Aim also shrinks with the zoom so that
+// a movement shifts the view by the same part of the screen at every field of view. Events the UI takes (a
+// click on a button, typing in a field) never reach the game. Free of SDL, so tests drive it directly.
 
 #include "render/InputState.h"
 
 namespace qs {
 
-enum class GameKey { Reload, Pause, Fire, Other };
+enum class GameKey { Reload, Pause, Fire, HoldBreath, RangeFinder, ImpactMark, Other };
 enum class MouseButton { Left, Right, Middle };
 
 class InputMapper {
@@ -43,6 +43,8 @@ public:
     void pinch(InputState& state, float distanceChange);
     /// The on-screen fire button pressed or released.
     void fireButton(InputState& state, bool down);
+    /// An on-screen button of the scope (hold breath, range-finder) pressed or released.
+    void touchButton(InputState& state, std::string_view action, bool down);
     /// The window lost focus: everything held is released.
     void focusLost(InputState& state) {
         dragging_ = false;

@@ -19,6 +19,9 @@ inline constexpr std::string_view kFire1 = "Fire1";
 inline constexpr std::string_view kZoom = "Zoom";
 inline constexpr std::string_view kReload = "Reload";
 inline constexpr std::string_view kPause = "Pause";
+inline constexpr std::string_view kHoldBreath = "HoldBreath";
+inline constexpr std::string_view kRangeFinder = "RangeFinder";
+inline constexpr std::string_view kImpactMark = "ImpactMark";
 } // namespace actions
 
 class InputState {

@@ -38,6 +38,9 @@ struct MeshMaterial {
     bool baseColorLent = false;
     Vec3 emissive;
     std::string normalTexture;
+    /// 0 for a matte surface; up to 1 for water, glass and lenses (glTF's roughness under 0.5, as
+    /// 1 − roughness / 0.5): it mirrors the sky and the sun, and ripples where it faces up.
+    float gloss = 0;
 };
 
 /// A run of triangles drawn with one material.

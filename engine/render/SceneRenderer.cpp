@@ -1,4 +1,5 @@
-// [SECTION] shaders   [SECTION] meshes and textures   [SECTION] sky   [SECTION] effects   [SECTION] frame
+// [SECTION] shaders   [SECTION] meshes and textures   [SECTION] sky   [SECTION] the picture's target
+// [SECTION] effects   [SECTION] frame
 
 #include "render/SceneRenderer.h"
 
@@ -50,9 +51,11 @@ out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vShadow;
+out float vHeight;
 void main() {
     mat4 model = mat4(iColumn0, iColumn1, iColumn2, iColumn3);
     vec4 world = model * vec4(aPosition, 1.0);
+    vHeight = world.y - iColumn3.y;
     // For model = rotation * scale the normal matrix is rotation * scale^-1 = model * scale^-2.
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
@@ -77,6 +80,7 @@ in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vShadow;
+in float vHeight;
 uniform sampler2D uBaseTexture;
 uniform sampler2DShadow uShadowMap;
 uniform sampler2D uNormalTexture;
@@ -92,7 +96,20 @@ uniform float uGlow;
 uniform float uGain;
 uniform vec3 uCameraPosition;
 uniform float uFogDensity;
+uniform float uGloss;
+uniform float uTime;
 out vec4 fragColor;
+// Waves on a glossy surface that faces up: the slope of a few travelling swells and a finer chop, fading
+// with distance (where they would only flicker).
+vec3 waves(vec3 n, vec2 p, float distance) {
+    float fade = 1.0 - smoothstep(60.0, 600.0, distance);
+    vec2 slope = vec2(0.0);
+    slope += 0.10 * cos(dot(p, vec2(0.21, 0.13)) + uTime * 1.3) * vec2(0.21, 0.13);
+    slope += 0.06 * cos(dot(p, vec2(-0.17, 0.31)) + uTime * 1.7) * vec2(-0.17, 0.31);
+    slope += 0.02 * cos(dot(p, vec2(0.93, -0.61)) + uTime * 2.9) * vec2(0.93, -0.61);
+    slope += 0.012 * cos(dot(p, vec2(-1.7, -1.1)) + uTime * 3.7) * vec2(-1.7, -1.1);
+    return normalize(n + vec3(-slope.x, 0.0, -slope.y) * (8.0 * fade));
+}
 void main() {
     vec3 surface = normalize(vNormal);
     vec3 n = surface;
@@ -124,12 +141,21 @@ void main() {
         base *= 1.0 + macro * 1.2;
     }
     vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
-    float lit = 1.0;
-    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
-        lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004));
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * lit;
-    vec3 ambient = uAmbient * mix(uSkyHorizon, uSkyTop, 0.5 + 0.5 * n.y);
+    float shadow = softShadow(uShadowMap, vShadow);
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * shadow;
+    vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, surface);
     vec3 color = albedo * (ambient + diffuse * uLightColor) + uEmissive * (0.15 + 0.85 * uGlow);
+    if (uGloss > 0.0) {
+        // A mirror of the sky (its gradient along the reflected ray) and of the sun, more of it at grazing
+        // angles (Schlick's Fresnel term); water ripples.
+        vec3 g = surface.y > 0.9 ? waves(n, vWorld.xz, distance) : n;
+        vec3 v = normalize(vWorld - uCameraPosition);
+        vec3 r = reflect(v, g);
+        vec3 skyColor = mix(uSkyHorizon, uSkyTop, pow(clamp(r.y, 0.0, 1.0), 0.6));
+        float fresnel = 0.04 + 0.96 * pow(1.0 - clamp(dot(-v, g), 0.0, 1.0), 5.0);
+        vec3 glint = uLightColor * pow(max(dot(r, -uLightDirection), 0.0), 300.0) * 6.0 * shadow;
+        color = mix(color, skyColor, fresnel * uGloss) + glint * uGloss;
+    }
     float fog = 1.0 - exp(-distance * uFogDensity);
     fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
 }
@@ -183,8 +209,11 @@ float noise(vec2 p) {
 }
 void main() {
     vec3 d = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
-    vec3 sky = d.y >= 0.0 ? mix(uHorizon, uTop, pow(d.y, 0.6)) : uHorizon * mix(1.0, 0.55, min(-d.y * 4.0, 1.0));
-    float sun = pow(max(dot(d, -uSunDirection), 0.0), 400.0);
+    if (d.y < 0.0) discard;
+    vec3 sky = mix(uHorizon, uTop, pow(d.y, 0.6));
+    // The sun's (or the moon's) disc, half a degree across with a soft rim, in its glow.
+    float toward = dot(d, -uSunDirection);
+    float sun = pow(max(toward, 0.0), 400.0) + 6.0 * smoothstep(0.99993, 0.99997, toward);
     // Clouds: noise on a layer high above, thinning towards the horizon; lit by the sun and the sky.
     if (d.y > 0.02) {
         vec2 p = d.xz / d.y * 1.6;
@@ -225,6 +254,41 @@ void main() {
     if (r > 1.0) discard;
     float a = vColor.a * (1.0 - r) * (1.0 - r);
     fragColor = vec4(vColor.rgb * uGain * a, a);
+}
+)";
+
+// FXAA over the finished picture: where the luminance of a pixel's corners changes, blend along the edge
+// (across the gradient's normal), two taps near and two far, keeping the far blend only while it stays within
+// the corners' range. The version of this filter that its author published for consoles, in short.
+const char* kFxaaFragment = R"(
+in vec2 vNdc;
+uniform sampler2D uPicture;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec2 uv = vNdc * 0.5 + 0.5;
+    vec3 nw = texture(uPicture, uv + vec2(-0.5, -0.5) * uTexel).rgb;
+    vec3 ne = texture(uPicture, uv + vec2(0.5, -0.5) * uTexel).rgb;
+    vec3 sw = texture(uPicture, uv + vec2(-0.5, 0.5) * uTexel).rgb;
+    vec3 se = texture(uPicture, uv + vec2(0.5, 0.5) * uTexel).rgb;
+    vec3 m = texture(uPicture, uv).rgb;
+    float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
+    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        fragColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 a = 0.5 * (texture(uPicture, uv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                    texture(uPicture, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uPicture, uv - dir * 0.5).rgb + texture(uPicture, uv + dir * 0.5).rgb);
+    float lb = luma(b);
+    fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
 }
 )";
 
@@ -271,7 +335,9 @@ struct EffectLook {
 EffectLook effectLook(const std::string& name) {
     if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
     if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
-    if (name == "muzzle") return {6, 2.5f, 0.07f, 0.16f, 0.9f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    // The shot's smoke: a slow grey cloud drifting up from the muzzle.
+    if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
     return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
 }
 
@@ -329,12 +395,13 @@ SceneRenderer::~SceneRenderer() {
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteVertexArrays(1, &emptyVao_);
     skinned_.reset();
-    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_})
+    freeTarget();
+    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_, fxaaProgram_})
         glDeleteProgram(p);
 }
 
 bool SceneRenderer::init(std::string& outError) {
-    meshProgram_ = gl::buildProgram(kMeshVertex, kMeshFragment, outError);
+    meshProgram_ = gl::buildProgram(kMeshVertex, std::string(gl::kSceneLighting) + kMeshFragment, outError);
     if (!meshProgram_) return false;
     depthProgram_ = gl::buildProgram(kDepthVertex, kDepthFragment, outError);
     if (!depthProgram_) return false;
@@ -342,6 +409,9 @@ bool SceneRenderer::init(std::string& outError) {
     if (!skyProgram_) return false;
     particleProgram_ = gl::buildProgram(kParticleVertex, kParticleFragment, outError);
     if (!particleProgram_) return false;
+    fxaaProgram_ = gl::buildProgram(kSkyVertex, kFxaaFragment, outError);
+    if (!fxaaProgram_) return false;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     glGenVertexArrays(1, &emptyVao_);
 
     glGenTextures(1, &whiteTexture_);
@@ -528,6 +598,7 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
             part.emissive[0] = mat.emissive.x;
             part.emissive[1] = mat.emissive.y;
             part.emissive[2] = mat.emissive.z;
+            part.gloss = std::clamp(mat.gloss, 0.0f, 1.0f);
         }
         m.parts.push_back(part);
     }
@@ -536,6 +607,44 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
     m.ok = !m.parts.empty();
     if (!m.ok) log::error("renderer: mesh '" + path + "' has no triangles to draw");
     return m;
+}
+
+void SceneRenderer::placeScatter(const Scatter& scatter, ScatterSet& set) {
+    constexpr float kCell = 32; // metres: small enough to cull, large enough to keep the cells few
+    set.revision = scatter.revision();
+    set.mesh = scatter.mesh;
+    set.cells.clear();
+    const GpuMesh* m = mesh(scatter.mesh);
+    if (!m) return;
+    std::map<std::pair<int, int>, std::size_t> cellOf;
+    float largest = 0;
+    for (const ScatterCopy& copy : scatter.place()) {
+        const auto key = std::make_pair(static_cast<int>(std::floor(copy.position.x / kCell)),
+                                        static_cast<int>(std::floor(copy.position.z / kCell)));
+        auto [it, added] = cellOf.emplace(key, set.cells.size());
+        if (added) {
+            ScatterCell cell;
+            cell.center = {(static_cast<float>(key.first) + 0.5f) * kCell, copy.position.y,
+                           (static_cast<float>(key.second) + 0.5f) * kCell};
+            set.cells.push_back(std::move(cell));
+        }
+        Mat4 model =
+            Mat4::trs(copy.position, Quat::euler({0, copy.yaw, 0}), {copy.scale, copy.scale, copy.scale});
+        Instance instance{};
+        std::copy(std::begin(model.m), std::end(model.m), instance.model);
+        const Color& c = scatter.color;
+        instance.color[0] = c.r * copy.brightness;
+        instance.color[1] = c.g * copy.brightness;
+        instance.color[2] = c.b * copy.brightness;
+        instance.color[3] = c.a;
+        set.cells[it->second].instances.push_back(instance);
+        largest = std::max(largest, copy.scale);
+    }
+    // A cell's sphere holds its square and the mesh at its largest copy, lifted to the mesh's middle.
+    for (ScatterCell& cell : set.cells) {
+        cell.center.y += m->center.y * largest;
+        cell.radius = kCell * 0.7072f + (m->radius + m->center.length()) * largest;
+    }
 }
 
 SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
@@ -600,26 +709,121 @@ void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 light
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+// [SECTION] the picture's target
+// ------------------------------------------------------------------------------
+
+void SceneRenderer::freeTarget() {
+    if (target_.fbo) glDeleteFramebuffers(1, &target_.fbo);
+    if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+    if (target_.color) {
+        if (target_.mode == AntiAliasing::Msaa)
+            glDeleteRenderbuffers(1, &target_.color);
+        else
+            glDeleteTextures(1, &target_.color);
+    }
+    target_ = {};
+}
+
+void SceneRenderer::bindTarget(int width, int height) {
+    if (target_.wanted != wantedAntiAliasing_ || target_.width != width || target_.height != height) {
+        freeTarget();
+        target_.wanted = wantedAntiAliasing_;
+        target_.width = width;
+        target_.height = height;
+        AntiAliasing mode = wantedAntiAliasing_;
+        if (mode == AntiAliasing::Msaa && maxSamples_ < 2) mode = AntiAliasing::Fxaa;
+        // A driver may still refuse a kind of target: fall back a step at a time, down to the window itself.
+        while (mode != AntiAliasing::Off) {
+            glGenFramebuffers(1, &target_.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
+            glGenRenderbuffers(1, &target_.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
+            if (mode == AntiAliasing::Msaa) {
+                const GLsizei samples = std::min<GLint>(4, maxSamples_);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
+                                                 height);
+                glGenRenderbuffers(1, &target_.color);
+                glBindRenderbuffer(GL_RENDERBUFFER, target_.color);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                          target_.color);
+            } else {
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+                glGenTextures(1, &target_.color);
+                glBindTexture(GL_TEXTURE_2D, target_.color);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
+            }
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
+            target_.mode = mode;
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
+            log::error(std::string("renderer: no ") + (mode == AntiAliasing::Msaa ? "multisampled" : "FXAA") +
+                       " picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       "; drawing with less anti-aliasing");
+            const AntiAliasing next = mode == AntiAliasing::Msaa ? AntiAliasing::Fxaa : AntiAliasing::Off;
+            freeTarget();
+            target_.wanted = wantedAntiAliasing_;
+            target_.width = width;
+            target_.height = height;
+            mode = next;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
+}
+
+void SceneRenderer::presentTarget(int width, int height) {
+    if (target_.mode == AntiAliasing::Msaa) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else if (target_.mode == AntiAliasing::Fxaa) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glUseProgram(fxaaProgram_);
+        glUniform1i(glGetUniformLocation(fxaaProgram_, "uPicture"), 0);
+        glUniform2f(glGetUniformLocation(fxaaProgram_, "uTexel"), 1.0f / static_cast<float>(width),
+                    1.0f / static_cast<float>(height));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, target_.color);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // [SECTION] effects
 // ------------------------------------------------------------------------------------------
 
-void SceneRenderer::spawnEffects(float dt) {
+void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
+    // A puff far away through the scope would be a pixel: effects grow so that each stays about a
+    // hundredth of the view's height across (a miss shows where it struck even at 300 m).
+    const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
     auto random = [this] {
         seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
         return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
     };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
+        const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
+        const float grow = std::max(1.0f, readable / look.size);
         Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
         for (int i = 0; i < look.count && particles_.size() < kMaxParticles; ++i) {
             Vec3 jitter{random() * 2 - 1, random() * 2 - 1, random() * 2 - 1};
             Particle p{};
             p.position = e.point + n * 0.05f;
-            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * (0.4f + random()));
+            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * grow * (0.4f + random()));
             if (e.name == "muzzle") p.position = e.point + n * (0.05f * static_cast<float>(i));
             p.life = look.life * (0.7f + 0.6f * random());
-            p.size = look.size * (0.7f + 0.6f * random());
-            p.grow = look.grow;
+            p.size = look.size * grow * (0.7f + 0.6f * random());
+            p.grow = look.grow * grow;
             p.gravity = look.gravity;
             p.additive = look.additive;
             std::copy(std::begin(look.color), std::end(look.color), p.color);
@@ -710,6 +914,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     Mat4 flipZ;
     flipZ.at(2, 2) = -1; // the engine's eye space looks along +Z, OpenGL's along −Z
     Mat4 viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * flipZ * camWorld.rigidInverse();
+    view_.viewProjection = viewProjection;
 
     // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
     // whole shadow texels so that shadow edges do not crawl as the camera turns.
@@ -804,6 +1009,34 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (c.inView) it->second.visible.push_back(c.instance);
         if (casts) it->second.casters.push_back(c.instance);
     }
+    // Scattered copies: whole cells in view and within their draw distance join their mesh's batch.
+    if (camera) {
+        auto viewPlanes = frustumPlanes(viewProjection);
+        for (auto& [key, set] : scatters_)
+            set.seen = false;
+        for (Scatter* sc : runtime.findObjectsOfType<Scatter>()) {
+            if (!sc->enabled() || !mesh(sc->mesh)) continue;
+            ScatterSet& set = scatters_[sc];
+            set.seen = true;
+            if (set.revision != sc->revision() || set.mesh != sc->mesh) placeScatter(*sc, set);
+            set.drawDistance = sc->drawDistance;
+            set.castShadows = sc->castShadows;
+            Batch* batch = nullptr;
+            for (const ScatterCell& cell : set.cells) {
+                const float reach = set.drawDistance + cell.radius;
+                if ((cell.center - camPos).sqrLength() > reach * reach ||
+                    !sphereInside(viewPlanes, cell.center, cell.radius)) {
+                    stats.culled += static_cast<int>(cell.instances.size());
+                    continue;
+                }
+                if (!batch) batch = &batches_[set.mesh];
+                batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                if (set.castShadows && lit)
+                    batch->casters.insert(batch->casters.end(), cell.instances.begin(), cell.instances.end());
+            }
+        }
+        std::erase_if(scatters_, [](const auto& entry) { return !entry.second.seen; });
+    }
     // One upload per mesh: the visible instances, then the casters.
     std::vector<Instance> staging;
     for (auto& [name, b] : batches_) {
@@ -850,18 +1083,24 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         skinned_->drawShadows(runtime, lightViewProjection, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    bindTarget(width, height);
 
     glViewport(0, 0, width, height);
-    glClearColor(0, 0, 0, 1);
+    // Below the horizon the sky draws nothing: the ground and the horizon's land should cover it all.
+    const Vec3 below = rgb(sky.horizon) * (0.55f * gain);
+    const Color clear = clearColor_.value_or(Color{below.x, below.y, below.z, 1});
+    glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    spawnEffects(runtime.time().deltaTime);
-    if (!camera) return stats;
+    spawnEffects(runtime.time().deltaTime, camPos, fov);
+    if (!camera) {
+        presentTarget(width, height);
+        return stats;
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -886,6 +1125,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
+    GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
+    glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -906,6 +1147,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             }
             glUniform4fv(baseColor, 1, part.color);
             glUniform3fv(emissive, 1, part.emissive);
+            glUniform1f(gloss, part.gloss);
             glDrawElementsInstanced(
                 GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT,
                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(part.firstIndex) * sizeof(std::uint32_t)),
@@ -926,6 +1168,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
                   camWorld.transformDirection({0, 1, 0}), gain, stats);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
+    presentTarget(width, height);
     return stats;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace qs {
 class Runtime;
 class Camera;
 class SkinnedRenderer;
+class Scatter;
 
 /// What one frame of the scene cost.
 struct FrameStats {
@@ -36,10 +38,17 @@ struct FrameStats {
     std::uint64_t triangles = 0;
 };
 
+/// How the scene's edges are smoothed. `Msaa` draws into a multisampled picture (4 samples a pixel) where the
+/// driver offers one and falls back to `Fxaa` (a pass over the finished picture that blends along its
+/// contrasting edges) where it does not.
+enum class AntiAliasing { Off, Fxaa, Msaa };
+
 /// The view the renderer used for the last frame (for the HUD's scope and tests).
 struct ViewInfo {
     bool hasCamera = false;
     float fieldOfView = 60;
+    /// World to clip space, as the frame was drawn.
+    Mat4 viewProjection{};
 };
 
 class SceneRenderer {
@@ -56,7 +65,13 @@ public:
     void setMeshFolder(std::string folder) { meshFolder_ = std::move(folder); }
     /// Below this field of view the camera looks through a scope: the picture takes the sky's scope gain.
     void setScopeFieldOfView(float degrees) { scopeFieldOfView_ = degrees; }
-    /// Draws one frame into the current framebuffer of `width` × `height` pixels.
+    /// The anti-aliasing wanted (by default `Msaa`); `antiAliasing()` tells the one in use after a frame.
+    void setAntiAliasing(AntiAliasing mode) { wantedAntiAliasing_ = mode; }
+    AntiAliasing antiAliasing() const { return target_.mode; }
+    /// What shows where nothing is drawn below the horizon (by default the sky's horizon, darkened as the
+    /// sky is under it). A scene's ground and horizon should leave none of it in view.
+    void setClearColor(std::optional<Color> color) { clearColor_ = color; }
+    /// Draws one frame into the window's framebuffer of `width` × `height` pixels.
     FrameStats draw(Runtime& runtime, int width, int height);
     const ViewInfo& lastView() const { return view_; }
 
@@ -75,6 +90,7 @@ private:
         GLuint normalTexture = 0;
         float color[4] = {1, 1, 1, 1};
         float emissive[3] = {0, 0, 0};
+        float gloss = 0;
     };
     struct GpuMesh {
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0, instanceBuffer = 0;
@@ -101,6 +117,22 @@ private:
         float radius;
         bool inView, inShadowBox;
     };
+    // A `Scatter`'s copies, placed once and kept in cells of the ground, culled cell by cell.
+    struct ScatterCell {
+        Vec3 center;
+        float radius = 0;
+        std::vector<Instance> instances;
+    };
+    struct ScatterSet {
+        std::uint64_t revision = 0;
+        std::string mesh;
+        float drawDistance = 0;
+        bool castShadows = false;
+        bool seen = false;
+        std::vector<ScatterCell> cells;
+    };
+    /// Places a scatter's copies into cells (again when its revision changed).
+    void placeScatter(const Scatter& scatter, ScatterSet& set);
     struct Particle {
         Vec3 position, velocity;
         float age, life, size, grow;
@@ -125,12 +157,27 @@ private:
     void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
                  float gain);
     void bindInstances(GpuMesh& m, std::size_t firstInstance);
-    void spawnEffects(float dt);
+    /// Binds the picture the scene is drawn into (made or remade for the size and the anti-aliasing); the
+    /// window's own framebuffer without anti-aliasing.
+    void bindTarget(int width, int height);
+    /// Puts the scene's picture into the window's framebuffer: resolves the samples, or runs FXAA.
+    void presentTarget(int width, int height);
+    void freeTarget();
+    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;
     float scopeFieldOfView_ = 35;
-    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, emptyVao_ = 0;
+    AntiAliasing wantedAntiAliasing_ = AntiAliasing::Msaa;
+    std::optional<Color> clearColor_;
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0; // color: a renderbuffer (samples) or a texture (FXAA)
+        int width = 0, height = 0;
+        AntiAliasing wanted = AntiAliasing::Off, mode = AntiAliasing::Off;
+    } target_;
+    GLint maxSamples_ = 0;
+    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, fxaaProgram_ = 0,
+           emptyVao_ = 0;
     GLuint shadowFbo_ = 0, shadowMap_ = 0, whiteTexture_ = 0;
     GLuint particleVao_ = 0, particleBuffer_ = 0;
     std::map<std::string, GpuMesh, std::less<>> meshes_;
@@ -142,6 +189,7 @@ private:
     std::map<std::string, LentTexture, std::less<>> lentTextures_;
     std::uint64_t lentGeneration_ = 0;
     std::map<std::string, Batch, std::less<>> batches_;
+    std::map<const Scatter*, ScatterSet> scatters_;
     std::vector<Candidate> candidates_;
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> particleVertices_;

@@ -31,11 +31,13 @@ out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
 out vec3 vShadow;
+out float vHeight;
 void main() {
     mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)]
               + aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
     mat4 model = uModel * skin;
     vec4 world = model * vec4(aPosition, 1.0);
+    vHeight = world.y - uModel[3].y;
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
     vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
@@ -73,6 +75,7 @@ in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec3 vShadow;
+in float vHeight;
 uniform sampler2DShadow uShadowMap;
 uniform float uGain;
 uniform vec3 uLightDirection;
@@ -85,11 +88,8 @@ uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
-    float lit = 1.0;
-    if (all(greaterThan(vShadow, vec3(0.0))) && all(lessThan(vShadow, vec3(1.0))))
-        lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0004));
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * lit;
-    vec3 ambient = uAmbient * mix(uSkyHorizon, uSkyTop, 0.5 + 0.5 * n.y);
+    float diffuse = max(dot(n, -uLightDirection), 0.0) * softShadow(uShadowMap, vShadow);
+    vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, n);
     vec3 color = vColor.rgb * (ambient + diffuse * uLightColor);
     float fog = 1.0 - exp(-length(vWorld - uCameraPosition) * uFogDensity);
     fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
@@ -114,7 +114,7 @@ SkinnedRenderer::~SkinnedRenderer() {
 }
 
 bool SkinnedRenderer::init(std::string& outError) {
-    program_ = gl::buildProgram(kSkinVertex, kSkinFragment, outError);
+    program_ = gl::buildProgram(kSkinVertex, std::string(gl::kSceneLighting) + kSkinFragment, outError);
     if (!program_) return false;
     jointsLocation_ = glGetUniformLocation(program_, "uJoints");
     modelLocation_ = glGetUniformLocation(program_, "uModel");

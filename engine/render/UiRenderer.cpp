@@ -3,6 +3,7 @@
 
 #include "render/UiRenderer.h"
 
+#include "audio/AudioDevice.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -24,6 +25,11 @@
 namespace qs {
 
 namespace {
+
+/// The click of a button a player pressed, heard flat (it is not in the world), under the master volume.
+void clickSound() {
+    audio::device().play(audio::clip("ui_click"), 0.6f, false);
+}
 
 ImU32 toImColor(const Color& c, float dim = 1) {
     auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -386,7 +392,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get()) button->click();
+                    if (Button* button = b.get(); button && button->click()) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -457,7 +463,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
     if (activate && focused_)
         runtime.post([b = focused_] {
-            if (Button* button = b.get()) button->click();
+            if (Button* button = b.get(); button && button->click()) clickSound();
         });
 }
 
@@ -469,7 +475,20 @@ void UiRenderer::fireButtonCircle(int width, int height, float& x, float& y, flo
     y = static_cast<float>(height) - 2.2f * r;
 }
 
-void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfView) {
+void UiRenderer::scopeButtonCircle(int index, int width, int height, float& x, float& y, float& r) {
+    float fx, fy, fr;
+    fireButtonCircle(width, height, fx, fy, fr);
+    r = 0.6f * fr;
+    x = fx - fr - 1.5f * r - static_cast<float>(index) * 2.4f * r;
+    y = fy + 0.2f * fr;
+}
+
+float UiRenderer::pixelsPerMil(int height, float fieldOfView) {
+    const float half = std::clamp(fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad;
+    return 0.5f * static_cast<float>(height) / std::tan(half) * 0.001f;
+}
+
+void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfView, const HudInfo& hud) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float cx = w * 0.5f, cy = h * 0.5f, r = h * 0.46f;
     ImU32 black = IM_COL32(0, 0, 0, 255);
@@ -501,25 +520,58 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
     // A soft inner edge (the polygon's own edge is hard) and the lens's rim.
     dl.AddCircle({cx, cy}, r + 1, black, segments, 4);
     dl.AddCircle({cx, cy}, r - 3, IM_COL32(0, 0, 0, 110), segments, 6);
-    // The reticle: fine lines with thicker posts towards the rim, mil dots, and a lit centre dot that
-    // stays visible against a dark night.
+    // The reticle, in the first focal plane: fine lines with thicker posts towards the rim, hash marks a
+    // true milliradian apart at every zoom (a 1 m target at 1000 m spans one), numbered every five, and a lit
+    // centre dot that stays visible against a dark night. Where the marks would crowd, they thin out to
+    // every second, fifth or tenth milliradian.
     float t = std::max(1.0f, h / 500);
     ImU32 line = IM_COL32(5, 5, 5, 235);
-    float gap = r * 0.04f;
-    dl.AddLine({cx - r * 0.62f, cy}, {cx - gap, cy}, line, t);
-    dl.AddLine({cx + gap, cy}, {cx + r * 0.62f, cy}, line, t);
-    dl.AddLine({cx, cy - r * 0.62f}, {cx, cy - gap}, line, t);
-    dl.AddLine({cx, cy + gap}, {cx, cy + r * 0.62f}, line, t);
-    dl.AddLine({cx - r, cy}, {cx - r * 0.62f, cy}, line, 4 * t);
-    dl.AddLine({cx + r * 0.62f, cy}, {cx + r, cy}, line, 4 * t);
-    dl.AddLine({cx, cy + r * 0.62f}, {cx, cy + r}, line, 4 * t);
-    for (int i = -5; i <= 5; ++i) {
-        if (i == 0) continue;
-        float o = static_cast<float>(i) * r * 0.1f;
-        dl.AddCircleFilled({cx + o, cy}, 1.6f * t, line);
-        dl.AddCircleFilled({cx, cy + o}, 1.6f * t, line);
+    float gap = r * 0.04f, reach = r * 0.62f;
+    dl.AddLine({cx - reach, cy}, {cx - gap, cy}, line, t);
+    dl.AddLine({cx + gap, cy}, {cx + reach, cy}, line, t);
+    dl.AddLine({cx, cy - reach}, {cx, cy - gap}, line, t);
+    dl.AddLine({cx, cy + gap}, {cx, cy + reach}, line, t);
+    dl.AddLine({cx - r, cy}, {cx - reach, cy}, line, 4 * t);
+    dl.AddLine({cx + reach, cy}, {cx + r, cy}, line, 4 * t);
+    dl.AddLine({cx, cy + reach}, {cx, cy + r}, line, 4 * t);
+    const float perMil = pixelsPerMil(height, fieldOfView);
+    const float minSpacing = 6 * t;
+    int every = 1;
+    for (int step : {1, 2, 5, 10})
+        if ((every = step) * perMil >= minSpacing) break;
+    ImFont* markFont = font_ ? font_ : ImGui::GetFont();
+    const float markSize = std::max(11.0f, h / 56);
+    for (int mil = every; static_cast<float>(mil) * perMil <= reach; mil += every) {
+        const float o = static_cast<float>(mil) * perMil;
+        const bool major = mil % 5 == 0;
+        const float tick = (major ? 2.4f : 1.3f) * markSize * 0.35f;
+        for (float side : {-1.0f, 1.0f}) {
+            dl.AddLine({cx + side * o, cy - tick}, {cx + side * o, cy + tick}, line, t);
+            dl.AddLine({cx - tick, cy + side * o}, {cx + tick, cy + side * o}, line, t);
+        }
+        if (major && 5 * perMil >= 2.2f * markSize) {
+            char n[8];
+            std::snprintf(n, sizeof n, "%d", mil);
+            ImVec2 sz = markFont->CalcTextSizeA(markSize, FLT_MAX, 0, n);
+            dl.AddText(markFont, markSize, {cx + 1.6f * tick, cy + o - sz.y * 0.5f}, line, n);
+            dl.AddText(markFont, markSize, {cx + o - sz.x * 0.5f, cy + 1.3f * tick}, line, n);
+        }
     }
+    // Half milliradians below the centre, where holds over for drop are read.
+    if (every == 1 && 0.5f * perMil >= minSpacing)
+        for (int half = 1; static_cast<float>(half) * 0.5f * perMil <= reach; half += 2) {
+            const float o = static_cast<float>(half) * 0.5f * perMil;
+            dl.AddLine({cx - markSize * 0.25f, cy + o}, {cx + markSize * 0.25f, cy + o}, line, t);
+        }
     dl.AddCircleFilled({cx, cy}, 2.2f * t, IM_COL32(255, 40, 30, 255));
+    // Where the shot strikes for the range under the reticle: an open green ring, where the game shows it.
+    if (hud.impactMark) {
+        const float ix = cx + hud.impactRightMils * perMil, iy = cy + hud.impactDownMils * perMil;
+        if ((ix - cx) * (ix - cx) + (iy - cy) * (iy - cy) < r * r) {
+            dl.AddCircle({ix, iy}, 4.5f * t, IM_COL32(0, 0, 0, 200), 16, 3 * t);
+            dl.AddCircle({ix, iy}, 4.5f * t, IM_COL32(90, 255, 120, 255), 16, 1.5f * t);
+        }
+    }
     // The magnification, under the lens.
     float zoom = std::tan(30 * kDeg2Rad) / std::tan(std::clamp(fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
     char label[16];
@@ -534,8 +586,9 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
 void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                          bool touchUi) {
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
-    if (scoped) drawScope(dl, width, height, view.fieldOfView);
-    if (!hud.visible) return;
+    if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView, hud);
+    if (!hud.visible || hud.bulletCamera) return;
+    drawShotReadings(dl, height, hud);
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;
@@ -560,6 +613,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     }
     // Targets left, top left: a plate with a label, the count, and one mark per target (struck through
     // when down), so the state reads by shape as well as by number.
+    float belowTargets = size * 0.5f; // where the next plate on the left starts
     if (hud.targetsNeeded >= 0) {
         int left = std::max(hud.targetsNeeded - hud.targetsKilled, 0);
         std::string count = std::to_string(left) + (left == 1 ? " target left" : " targets left");
@@ -569,6 +623,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
         float x0 = size * 0.6f, y0 = size * 0.5f;
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        belowTargets = y0 + sz.y + mark + 3 * pad + pad;
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
             float mx = x0 + pad + static_cast<float>(i) * (mark + 6) + mark * 0.5f,
@@ -581,6 +636,13 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                 dl.AddLine({mx - mark * 0.5f, my + mark * 0.5f}, {mx + mark * 0.5f, my - mark * 0.5f}, white,
                            3);
         }
+    }
+    // The mission's own state: centred at the top, under the level's short help and the targets.
+    if (!hud.status.empty()) {
+        ImVec2 sz = measure(hud.status, size * 0.8f);
+        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
+        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
     // Distance of the last hit, top right.
     if (hud.lastHitDistance >= 0) {
@@ -619,6 +681,31 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         }
         text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
     }
+    // The hit marker: four short strokes around the centre, white for a hit, larger and red for a kill.
+    if (const std::string marker = hud.markerShown(); !marker.empty()) {
+        const bool kill = marker == "kill";
+        float cx = w * 0.5f, cy = h * 0.5f, fade = std::min(hud.markerSeconds / 0.25f, 1.0f);
+        float in = h / (kill ? 70 : 90), out = h / (kill ? 30 : 45);
+        ImU32 col = kill ? IM_COL32(235, 40, 30, static_cast<int>(255 * fade))
+                         : IM_COL32(255, 255, 255, static_cast<int>(240 * fade));
+        for (int dx : {-1, 1})
+            for (int dy : {-1, 1}) {
+                ImVec2 a{cx + dx * in, cy + dy * in}, b{cx + dx * out, cy + dy * out};
+                dl.AddLine({a.x + 1, a.y + 1}, {b.x + 1, b.y + 1},
+                           IM_COL32(0, 0, 0, static_cast<int>(170 * fade)), kill ? 4.0f : 3.0f);
+                dl.AddLine(a, b, col, kill ? 4.0f : 3.0f);
+            }
+    }
+    // The bolt being worked after a shot: a bar filling under the reticle until the rifle is ready again.
+    if (hud.bolt >= 0 && hud.bolt < 1) {
+        float bw = h / 8, bh = std::max(4.0f, h / 160), cx = w * 0.5f, y = h * 0.5f + h / 14;
+        dl.AddRectFilled({cx - bw / 2 - 2, y - 2}, {cx + bw / 2 + 2, y + bh + 2}, plate, 2);
+        dl.AddRectFilled({cx - bw / 2, y}, {cx - bw / 2 + bw * hud.bolt, y + bh}, IM_COL32(230, 200, 90, 230),
+                         1);
+        const std::string label = "BOLT";
+        ImVec2 lz = measure(label, small);
+        text(cx - lz.x / 2, y + bh + 4, label, dim, small);
+    }
     if (hud.noticeVisible()) {
         float fade = std::min(hud.noticeSeconds / 0.5f, 1.0f);
         float big = size * 1.3f;
@@ -635,6 +722,77 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         dl.AddCircle({x, y}, r, IM_COL32(255, 255, 255, 200), 48, 3);
         ImVec2 sz = measure("FIRE", size);
         dl.AddText(font, size, {x - sz.x * 0.5f, y - sz.y * 0.5f}, white, "FIRE");
+        const char* labels[] = {"HOLD", "RANGE"};
+        for (int i = 0; i < 2; ++i) {
+            scopeButtonCircle(i, width, height, x, y, r);
+            const bool lit = i == 0 && hud.breathHeld;
+            dl.AddCircleFilled({x, y}, r, lit ? IM_COL32(60, 140, 220, 190) : IM_COL32(40, 60, 90, 150), 40);
+            dl.AddCircle({x, y}, r, IM_COL32(255, 255, 255, 200), 40, 2);
+            sz = measure(labels[i], small);
+            dl.AddText(font, small, {x - sz.x * 0.5f, y - sz.y * 0.5f}, white, labels[i]);
+        }
+    }
+}
+
+void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud) {
+    // Top left under the targets, one plate: the wind as an arrow (seen from above, up is away from the
+    // player) with its speed, the range-finder's last reading, and the breath left while the scope is up.
+    if (hud.windSpeed < 0 && hud.range < 0 && hud.breath < 0) return;
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    float h = static_cast<float>(height);
+    float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;
+    ImU32 white = IM_COL32(255, 255, 255, 240), dim = IM_COL32(255, 255, 255, 150),
+          shadow = IM_COL32(0, 0, 0, 170);
+    auto text = [&](float x, float y, const char* s, ImU32 col, float sz) {
+        dl.AddText(font, sz, {x + 2, y + 2}, shadow, s);
+        dl.AddText(font, sz, {x, y}, col, s);
+    };
+    const float plateW = size * 6.2f, rowH = size * 1.15f;
+    const int rows = (hud.windSpeed >= 0) + 2 * (hud.range >= 0) + (hud.breath >= 0);
+    const float x0 = size * 0.6f;
+    // Clear of the targets' plate above and of the band beside the lens below, where the scope stays black.
+    const float y0 = 0.16f * h;
+    const float bottom = y0 + static_cast<float>(rows) * rowH + 2 * pad;
+    dl.AddRectFilled({x0, y0}, {x0 + plateW, bottom}, IM_COL32(10, 14, 20, 160), pad);
+    float y = y0 + pad;
+    char s[48];
+    if (hud.windSpeed >= 0) {
+        const float a = hud.windDegrees * kDeg2Rad, len = rowH * 0.42f;
+        const ImVec2 c{x0 + pad + len, y + rowH * 0.5f};
+        const ImVec2 dir{std::sin(a), -std::cos(a)}; // screen up is away from the player
+        const ImVec2 tip{c.x + dir.x * len, c.y + dir.y * len}, tail{c.x - dir.x * len, c.y - dir.y * len};
+        const ImVec2 side{-dir.y * len * 0.45f, dir.x * len * 0.45f};
+        const ImVec2 back{tip.x - dir.x * len * 0.7f, tip.y - dir.y * len * 0.7f};
+        dl.AddCircle(c, len * 1.15f, dim, 24, 1);
+        dl.AddLine(tail, back, white, 3);
+        dl.AddTriangleFilled(tip, {back.x + side.x, back.y + side.y}, {back.x - side.x, back.y - side.y},
+                             white);
+        std::snprintf(s, sizeof s, "%.1f m/s", static_cast<double>(hud.windSpeed));
+        text(x0 + 2 * pad + 2 * len, y + (rowH - size) * 0.5f, s, white, size);
+        y += rowH;
+    }
+    if (hud.range >= 0) {
+        text(x0 + pad, y + (rowH - small) * 0.5f, "RANGE", dim, small);
+        std::snprintf(s, sizeof s, "%d m", static_cast<int>(hud.range + 0.5f));
+        text(x0 + pad + size * 2.4f, y + (rowH - size) * 0.5f, s, white, size);
+        y += rowH;
+        text(x0 + pad, y + (rowH - small) * 0.5f, "HOLD", dim, small);
+        std::snprintf(s, sizeof s, "%s%.1f  %s%.1f", hud.holdUpMils >= 0 ? "up " : "down ",
+                      static_cast<double>(std::abs(hud.holdUpMils)), hud.holdRightMils >= 0 ? "R " : "L ",
+                      static_cast<double>(std::abs(hud.holdRightMils)));
+        text(x0 + pad + size * 2.4f, y + (rowH - small) * 0.5f, s, white, small * 1.2f);
+        y += rowH;
+    }
+    if (hud.breath >= 0) {
+        text(x0 + pad, y + (rowH - small) * 0.5f, "BREATH", dim, small);
+        const float bx = x0 + pad + size * 2.4f, bw = plateW - (bx - x0) - pad;
+        const float by = y + rowH * 0.3f, bh = rowH * 0.4f;
+        dl.AddRectFilled({bx, by}, {bx + bw, by + bh}, IM_COL32(255, 255, 255, 40), 2);
+        dl.AddRectFilled({bx, by}, {bx + bw * std::clamp(hud.breath, 0.0f, 1.0f), by + bh},
+                         hud.breath > 0
+                             ? (hud.breathHeld ? IM_COL32(90, 170, 255, 255) : IM_COL32(220, 220, 220, 220))
+                             : IM_COL32(255, 90, 70, 255),
+                         2);
     }
 }
 

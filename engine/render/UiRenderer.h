@@ -55,6 +55,13 @@ public:
     bool wantsPointer() const { return pointerOverUi_ || pressActive_; }
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
+    /// The touch buttons beside it: `index` 0 holds the breath, 1 reads the range-finder.
+    static void scopeButtonCircle(int index, int width, int height, float& outX, float& outY,
+                                  float& outRadius);
+    /// Pixels per milliradian at the centre of a view `height` pixels high with this vertical field of view:
+    /// the reticle's marks are drawn on this scale (a first-focal-plane reticle), so they read true at
+    /// every zoom.
+    static float pixelsPerMil(int height, float fieldOfView);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
     /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
     /// button, left and right move a slider).
@@ -99,7 +106,8 @@ private:
     void keyboard(Runtime& runtime, bool hudVisible);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);
-    void drawScope(ImDrawList& dl, int width, int height, float fieldOfView);
+    void drawScope(ImDrawList& dl, int width, int height, float fieldOfView, const HudInfo& hud);
+    void drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud);
 
     UiSettings settings_;
     std::function<std::uintptr_t(const std::string&)> sprites_;

@@ -2,7 +2,9 @@
 //
 // [SECTION] helpers   [SECTION] scenes and time   [SECTION] input   [SECTION] fields   [SECTION] checks
 // [SECTION] waits   [SECTION] stored state   [SECTION] the scene's contents
+// [SECTION] kept values and comparisons   [SECTION] rotations and quitting
 
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "core/StaticFields.h"
@@ -194,6 +196,88 @@ bool countObjects(ScenarioContext& ctx, const std::string& kind, const std::stri
         out += has;
     }
     return true;
+}
+
+/// A number within [lo, hi], with the tolerance of equality at the ends (0.1 written in a script matches the
+/// float the game stores).
+bool within(double v, double lo, double hi) {
+    const double slack = 1e-5 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
+    return v >= lo - slack && v <= hi + slack;
+}
+
+/// Reads "[MIN, MAX]" of numbers.
+bool range(ScenarioContext& ctx, std::string_view text, double& lo, double& hi) {
+    Json j;
+    if (!ctx.json(text, j, "a range [MIN, MAX]")) return false;
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number() ||
+        j[0].get<double>() > j[1].get<double>())
+        return ctx.fail("expected a range [MIN, MAX] of two numbers, MIN first, found " + j.dump());
+    lo = j[0].get<double>();
+    hi = j[1].get<double>();
+    return true;
+}
+
+/// A value lies within [lo, hi]: a number, or every number of an array (a position, a table).
+bool valueWithin(const Json& v, double lo, double hi) {
+    if (v.is_number()) return within(v.get<double>(), lo, hi);
+    if (!v.is_array() || v.empty()) return false;
+    return std::all_of(v.begin(), v.end(), [&](const Json& e) { return valueWithin(e, lo, hi); });
+}
+
+/// The next word of `rest` (up to white space), taken off it with the white space after it.
+std::string takeWord(std::string_view& rest) {
+    const std::size_t a = rest.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return rest = {}, std::string();
+    rest.remove_prefix(a);
+    const std::size_t end = rest.find_first_of(" \t");
+    std::string word(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    const std::size_t b = rest.find_first_not_of(" \t");
+    rest = b == std::string_view::npos ? std::string_view() : rest.substr(b);
+    return word;
+}
+
+/// A word of `compare`: a JSON value, or else the word as text.
+Json wordValue(const std::string& word) {
+    Json j = Json::parse(word, nullptr, false);
+    return j.is_discarded() ? Json(word) : j;
+}
+
+/// The value a print command printed last: what follows " = " on its last line, as JSON when it is JSON
+/// (without a trailing remark in brackets), else as text.
+bool printedValue(const std::string& printed, Json& out) {
+    std::string_view text = printed;
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    text = text.substr(text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1);
+    const std::size_t eq = text.find(" = ");
+    if (eq == std::string_view::npos) return false;
+    std::string_view value = text.substr(eq + 3);
+    out = Json::parse(value, nullptr, false);
+    if (!out.is_discarded()) return true;
+    if (std::size_t remark = value.find(" ("); remark != std::string_view::npos) {
+        out = Json::parse(value.substr(0, remark), nullptr, false);
+        if (!out.is_discarded()) return true;
+    }
+    out = std::string(value);
+    return true;
+}
+
+/// The objects active in the hierarchy with that name.
+std::vector<GameObject*> objectsNamed(ScenarioContext& ctx, const std::string& name) {
+    std::vector<GameObject*> out;
+    for (GameObject* obj : ctx.runtime().allObjects())
+        if (obj->activeInHierarchy() && obj->name() == name) out.push_back(obj);
+    return out;
+}
+
+/// The angle between two rotations, in degrees (in double, so that hundredths of a degree show).
+double degreesBetween(Quat a, Quat b) {
+    a = a.normalized();
+    b = b.normalized();
+    const double d = std::fabs(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                               static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w);
+    return 2.0 * std::acos(std::min(d, 1.0)) * 180.0 / 3.14159265358979323846;
 }
 
 } // namespace
@@ -479,6 +563,39 @@ void addBuiltinCommands() {
         ctx.log().clear();
         return true;
     });
+    // Sounds made in the world (engine/audio/SoundScape.h): those that started at the listener lately.
+    add("expect-sound", 1, "expect-sound CLIP [DELAY-SECONDS]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            double delay = -1;
+            if (!rest.empty() && !number(ctx, std::string(rest), delay, "a delay in seconds")) return false;
+            const auto& started = SoundScape::of(ctx.runtime()).startedSounds();
+            std::string seen;
+            for (auto it = started.rbegin(); it != started.rend(); ++it) {
+                if (it->clip != w[0]) continue;
+                const double took = it->started - it->made;
+                // Within one frame: a sound starts in the first frame that has reached its arrival.
+                if (delay < 0 || std::abs(took - delay) <= ctx.runtime().time().deltaTime + 1e-6) return true;
+                seen += (seen.empty() ? "" : ", ") + std::to_string(took) + " s";
+            }
+            if (!seen.empty())
+                return ctx.fail("expected " + w[0] + " to start " + std::string(rest) +
+                                " s after it was made, found " + seen);
+            std::string names;
+            for (const PlacedSound& s : started)
+                names += (names.empty() ? "" : ", ") + s.clip;
+            return ctx.fail("expected the sound " + w[0] + " to have started, found " +
+                            (names.empty() ? std::string("none") : names));
+        });
+    add("expect-no-sound", 1, "expect-no-sound CLIP", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            for (const PlacedSound& s : SoundScape::of(ctx.runtime()).startedSounds())
+                if (s.clip == w[0]) return ctx.fail("expected no sound " + w[0] + ", found one");
+            return true;
+        });
+    add("clear-sounds", 0, "clear-sounds", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
+        SoundScape::of(ctx.runtime()).clearRecord();
+        return true;
+    });
     add("expect-file", 0, "expect-file PATH", true,
         [](ScenarioContext& ctx, const Words&, std::string_view rest) {
             std::string p;
@@ -663,6 +780,141 @@ void addBuiltinCommands() {
             const Vec3 shift = aim + away * static_cast<float>(d) - from->transform().position();
             mover->transform().setPosition(mover->transform().position() + shift);
             return true;
+        });
+
+    // [SECTION] kept values and comparisons
+    // ---------------------------------------------------------------------------------
+    add("keep", 1, "keep NAME PRINT-COMMAND [ARGUMENTS]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            if (w[0].empty() || w[0].find_first_of("${} ") != std::string::npos)
+                return ctx.fail("expected a name of letters, digits, - or _, found '" + w[0] + "'");
+            if (rest.empty()) return ctx.fail("usage: keep NAME PRINT-COMMAND [ARGUMENTS]");
+            const std::size_t before = ctx.output().size();
+            if (!ctx.runLine(rest)) return false;
+            Json value;
+            if (!printedValue(ctx.output().substr(before), value))
+                return ctx.fail("'" + std::string(rest) + "' printed no value (NAME = VALUE) to keep");
+            ctx.keep(w[0], std::move(value));
+            return true;
+        });
+    add("compare", 3, "compare VALUE =|!=|<|<=|>|>= VALUE", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            const Json a = wordValue(w[0]), b = wordValue(w[2]);
+            const std::string& op = w[1];
+            bool holds = false;
+            if (op == "=" || op == "!=") {
+                holds = scenarioValuesEqual(a, b) == (op == "=");
+            } else if (op == "<" || op == "<=" || op == ">" || op == ">=") {
+                if (!a.is_number() || !b.is_number())
+                    return ctx.fail("compare: " + op + " orders numbers, found " + a.dump() + " and " +
+                                    b.dump());
+                const double x = a.get<double>(), y = b.get<double>();
+                holds = op == "<" ? x < y : op == "<=" ? x <= y : op == ">" ? x > y : x >= y;
+            } else {
+                return ctx.fail("expected one of = != < <= > >=, found '" + op + "'");
+            }
+            if (!holds)
+                return ctx.fail("expected " + a.dump() + " " + op + " " + b.dump() + ", which is false");
+            return true;
+        });
+    add("expect-range", 3, "expect-range OBJECT-PATH COMPONENT FIELD[/POINTER] [MIN, MAX]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            Component* c = obj ? ctx.component(*obj, w[1]) : nullptr;
+            double lo = 0, hi = 0;
+            Json found;
+            if (!c || !range(ctx, rest, lo, hi) || !readField(ctx, *c, w[2], found)) return false;
+            if (!valueWithin(found, lo, hi))
+                return ctx.fail(w[0] + " " + w[1] + " " + w[2] + ": expected within " + std::string(rest) +
+                                ", found " + found.dump());
+            return true;
+        });
+    add("expect-each", 1, "expect-each NAME inside [[X0, Y0, Z0], [X1, Y1, Z1]] | COMPONENT FIELD JSON", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            const std::vector<GameObject*> objects = objectsNamed(ctx, w[0]);
+            if (objects.empty()) return ctx.fail("expected objects named '" + w[0] + "', found none active");
+            const auto which = [&](std::size_t i) {
+                return w[0] + " " + std::to_string(i + 1) + " of " + std::to_string(objects.size()) + " (" +
+                       scenarioObjectPath(*objects[i]) + ")";
+            };
+            std::string_view after = rest;
+            const std::string kind = takeWord(after);
+            if (kind == "inside") {
+                Json box;
+                if (!ctx.json(after, box, "a box [[X0, Y0, Z0], [X1, Y1, Z1]]")) return false;
+                Vec3 lo, hi;
+                ReadError e;
+                if (!box.is_array() || box.size() != 2 ||
+                    !FieldCodec<Vec3>::fromJson(lo, box[0], nullptr, e) ||
+                    !FieldCodec<Vec3>::fromJson(hi, box[1], nullptr, e))
+                    return ctx.fail("expected a box [[X0, Y0, Z0], [X1, Y1, Z1]], found " + box.dump());
+                for (std::size_t i = 0; i < objects.size(); ++i) {
+                    const Vec3 p = objects[i]->transform().position();
+                    if (!within(p.x, lo.x, hi.x) || !within(p.y, lo.y, hi.y) || !within(p.z, lo.z, hi.z))
+                        return ctx.fail(which(i) + ": expected inside " + box.dump() + ", found " +
+                                        FieldCodec<Vec3>::toJson(p, nullptr).dump());
+                }
+                return true;
+            }
+            const std::string field = takeWord(after);
+            Json expected;
+            if (field.empty() || after.empty())
+                return ctx.fail("usage: expect-each NAME inside BOX | COMPONENT FIELD JSON");
+            if (!ctx.json(after, expected)) return false;
+            for (std::size_t i = 0; i < objects.size(); ++i) {
+                Component* c = ctx.component(*objects[i], kind);
+                Json found;
+                if (!c || !readField(ctx, *c, field, found)) return false;
+                if (!scenarioValuesEqual(expected, found))
+                    return ctx.fail(which(i) + " " + kind + " " + field + ": expected " + expected.dump() +
+                                    ", found " + found.dump());
+            }
+            return true;
+        });
+
+    // [SECTION] rotations and quitting
+    // -------------------------------------------------------------------------------
+    add("print-rotation", 1, "print-rotation OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            ctx.print(w[0] + " rotation = " +
+                      FieldCodec<Vec3>::toJson(obj->transform().eulerAngles(), nullptr).dump());
+            return true;
+        });
+    add("expect-rotation", 1, "expect-rotation OBJECT-PATH [X, Y, Z] [within DEGREES]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            double tolerance = 0.05;
+            std::string_view angles = rest;
+            if (const std::size_t at = rest.rfind("within");
+                at != std::string_view::npos && at > rest.rfind(']')) {
+                angles = rest.substr(0, at);
+                std::string t(rest.substr(at + 6));
+                t.erase(0, t.find_first_not_of(" \t"));
+                if (!number(ctx, t, tolerance, "degrees")) return false;
+                if (tolerance < 0) return ctx.fail("expected degrees from 0, found " + t);
+            }
+            Json j;
+            Vec3 degrees;
+            ReadError e;
+            if (!ctx.json(angles, j, "angles [X, Y, Z]")) return false;
+            if (!FieldCodec<Vec3>::fromJson(degrees, j, nullptr, e))
+                return ctx.fail("expected angles [X, Y, Z] in degrees, found " + j.dump());
+            const Quat found = obj->transform().rotation();
+            const double off = degreesBetween(Quat::euler(degrees), found);
+            if (off > tolerance)
+                return ctx.fail("rotation of " + w[0] + ": expected " + j.dump() + ", found " +
+                                FieldCodec<Vec3>::toJson(found.eulerAngles(), nullptr).dump() + " (" +
+                                std::to_string(off) + " degrees apart)");
+            return true;
+        });
+    add("expect-quit", 1, "expect-quit true|false", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            bool asked = false;
+            return boolean(ctx, w[0], asked) &&
+                   expectValue(ctx, "the game asked to quit", asked, ctx.runtime().quitRequested());
         });
 }
 

@@ -3,10 +3,10 @@
 #include "scenario/Scenario.h"
 
 #include "core/GameObject.h"
+#include "core/JsonDepth.h"
 #include "core/Random.h"
 #include "core/Runtime.h"
 #include "core/Transform.h"
-#include "data/JsonDepth.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
 #include "platform/Folders.h"
@@ -196,6 +196,39 @@ RefReader& ScenarioContext::refReader() {
     return *refs_;
 }
 
+void ScenarioContext::keep(const std::string& name, Json value) {
+    kept_[name] = std::move(value);
+}
+
+const Json* ScenarioContext::kept(std::string_view name) const {
+    auto it = kept_.find(name);
+    return it == kept_.end() ? nullptr : &it->second;
+}
+
+bool ScenarioContext::substitute(std::string_view line, std::string& out) {
+    out.clear();
+    for (std::size_t at = 0;;) {
+        const std::size_t open = line.find("${", at);
+        if (open == std::string_view::npos) {
+            out += line.substr(at);
+            return true;
+        }
+        const std::size_t close = line.find('}', open + 2);
+        if (close == std::string_view::npos) return fail("a ${ without its }");
+        const std::string_view name = line.substr(open + 2, close - open - 2);
+        const Json* value = kept(name);
+        if (!value)
+            return fail("nothing is kept as '" + std::string(name) + "' (keep NAME COMMAND keeps a value)");
+        out += line.substr(at, open - at);
+        out += value->dump();
+        at = close + 1;
+    }
+}
+
+const std::string& ScenarioContext::output() const {
+    return result_.output;
+}
+
 // [SECTION] runner
 // -------------------------------------------------------------------------------------------
 
@@ -241,6 +274,27 @@ bool splitScenarioWords(std::string_view text, std::vector<std::string>& outWord
     return true;
 }
 
+bool ScenarioContext::runLine(std::string_view line) {
+    std::string name;
+    std::string_view rest = line;
+    nextWord(rest, name);
+    const ScenarioCommand* cmd = findScenarioCommand(name);
+    if (!cmd) return fail("unknown command '" + name + "'");
+    std::vector<std::string> words;
+    bool ok = true;
+    for (int i = 0; i < cmd->words && ok; ++i) {
+        std::string w;
+        ok = nextWord(rest, w);
+        words.push_back(std::move(w));
+    }
+    const std::size_t a = rest.find_first_not_of(" \t\r");
+    rest = a == std::string_view::npos ? std::string_view()
+                                       : rest.substr(a, rest.find_last_not_of(" \t\r") - a + 1);
+    if (!ok || (!cmd->takesRest && !rest.empty())) return fail("usage: " + cmd->usage);
+    if (!cmd->handler(*this, words, rest)) return fail(name + " failed"); // a handler that forgot to say why
+    return true;
+}
+
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -264,31 +318,8 @@ ScenarioResult runLines(std::string_view script, Runtime& runtime, const Scenari
         ctx.setLine(lineNo);
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
-
-        std::string name;
-        std::string_view rest = line;
-        nextWord(rest, name);
-        const ScenarioCommand* cmd = findScenarioCommand(name);
-        if (!cmd) {
-            ctx.fail("unknown command '" + name + "'");
-            break;
-        }
-        std::vector<std::string> words;
-        bool ok = true;
-        for (int i = 0; i < cmd->words && ok; ++i) {
-            std::string w;
-            ok = nextWord(rest, w);
-            words.push_back(std::move(w));
-        }
-        rest = trim(rest);
-        if (!ok || (!cmd->takesRest && !rest.empty())) {
-            ctx.fail("usage: " + cmd->usage);
-            break;
-        }
-        if (!cmd->handler(ctx, words, rest)) {
-            ctx.fail(name + " failed"); // a handler that forgot to say why
-            break;
-        }
+        std::string expanded;
+        if (!ctx.substitute(line, expanded) || !ctx.runLine(expanded)) break;
     }
     if (result.line != 0) result.ok = false;
     return result;

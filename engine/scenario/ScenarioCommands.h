@@ -7,6 +7,7 @@
 #include "scenario/Scenario.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,18 @@ public:
     RefWriter& refWriter();
     RefReader& refReader();
 
+    /// Keeps a value under a name; `${NAME}` in a later line stands for its JSON text.
+    void keep(const std::string& name, Json value);
+    /// The value kept under `name`, or nullptr.
+    const Json* kept(std::string_view name) const;
+    /// Replaces every `${NAME}` of `line` by the JSON text of the value kept under NAME; fails the line for a
+    /// name with nothing kept.
+    bool substitute(std::string_view line, std::string& out);
+    /// Runs one line (a command and its arguments) as if it stood in the script; false after a failure.
+    bool runLine(std::string_view line);
+    /// Everything printed so far.
+    const std::string& output() const;
+
     void setLine(int line) { line_ = line; }
 
 private:
@@ -68,6 +81,7 @@ private:
     int line_ = 0;
     bool stopped_ = false;
     std::unique_ptr<ScenarioPathRefs> refs_;
+    std::map<std::string, Json, std::less<>> kept_;
 };
 
 /// A command's handler: `words` are the leading words the command asked for, `rest` the remainder of the

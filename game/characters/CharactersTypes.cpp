@@ -2,12 +2,14 @@
 
 #include "characters/BroadcastOnDestroy.h"
 #include "characters/CivilianController.h"
+#include "characters/CourierDrone.h"
 #include "characters/Enemy.h"
 #include "characters/EnemySpawner.h"
 #include "characters/GeneratePoints.h"
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
 #include "characters/SmallMotion.h"
+#include "characters/WoundReaction.h"
 
 void registerCharactersTypes() {
     auto& r = qs::TypeRegistry::global();
@@ -26,4 +28,8 @@ void registerCharactersTypes() {
     r.add<rotate>();
     r.add<AnimController>();
     r.add<BroadcastOnDestroy>();
+    r.add<CourierDrone>();
+    r.add<DroneGunner>();
+    r.add<WoundReaction>();
+    r.add<Footsteps>();
 }

@@ -8,6 +8,8 @@
 #include "net/HttpClient.h"
 #include "ui/RectTransform.h"
 
+#include <cctype>
+
 void AssetBundlescene::start() {
     startCoroutine(fetch());
 }
@@ -39,7 +41,7 @@ qs::Coroutine AssetBundlescene::fetch() {
     qs::Runtime& rt = gameObject().runtime();
     for (std::size_t i = 0; i < sceneNames.size(); ++i) {
         const std::string& path = sceneNames[i];
-        if (label) label->text = path;
+        if (label) label->text = readableName(path);
         qs::GameObject* copy = rt.instantiate(original->gameObject(), rootcontainer.get());
         // One under the other, as a vertical list would place them.
         if (auto* rect = copy->getComponent<qs::RectTransform>())
@@ -48,6 +50,32 @@ qs::Coroutine AssetBundlescene::fetch() {
             copied->onClick.addListener(*this, "Loadassetbundlessene", path);
         copy->setActive(true);
     }
+}
+
+std::string AssetBundlescene::readableName(std::string_view path) {
+    std::string stem(
+        path.substr(path.find_last_of('/') == std::string_view::npos ? 0 : path.find_last_of('/') + 1));
+    if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+    // "HarbourAtDusk" and "harbour_at_dusk" read "Harbour at dusk".
+    std::string out;
+    for (std::size_t i = 0; i < stem.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(stem[i]);
+        if (c == '_' || c == '-' || c == ' ') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            continue;
+        }
+        const bool upper = std::isupper(c) != 0;
+        const bool wordStart =
+            upper && i > 0 &&
+            (std::islower(static_cast<unsigned char>(stem[i - 1])) != 0 ||
+             (i + 1 < stem.size() && std::islower(static_cast<unsigned char>(stem[i + 1])) != 0 &&
+              std::isupper(static_cast<unsigned char>(stem[i - 1])) != 0));
+        if (wordStart && !out.empty() && out.back() != ' ') out.push_back(' ');
+        out.push_back(static_cast<char>(out.empty() ? std::toupper(c) : std::tolower(c)));
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out.empty() ? std::string(path) : out;
 }
 
 void AssetBundlescene::Loadassetbundlessene(std::string sceneName) {

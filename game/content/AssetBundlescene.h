@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AssetBundlescene : public qs::Behaviour {
@@ -31,6 +32,8 @@ public:
     void start() override;
     /// Loads the scene of that name or path: the click action of every scene button.
     void Loadassetbundlessene(std::string sceneName);
+    /// The name a player reads for a scene path: "scenes/HarbourAtDusk.json" reads "Harbour at dusk".
+    static std::string readableName(std::string_view path);
 
     static void describe(qs::TypeBuilder<AssetBundlescene>& t);
 

@@ -25,7 +25,8 @@ void DLC::init(std::string dlcname, std::string dlcurl) {
     bundleurl = std::move(dlcurl);
     filepath = UnityDLC::localFile(bundleurl);
     const bool stored = qs::folders::fileExists(filepath);
-    if (qs::Slider* bar = Progressbar.get()) bar->setValue(stored ? 1.0f : 0.0f);
+    // A download in progress keeps its bar where the request has it.
+    if (qs::Slider* bar = Progressbar.get(); bar && !downloading_) bar->setValue(stored ? 1.0f : 0.0f);
     // A download in progress keeps its button hidden.
     if (qs::Button* button = Downloadbutton.get()) button->gameObject().setActive(!stored && !downloading_);
     gameObject().setActive(!stored);
@@ -69,11 +70,21 @@ qs::Coroutine DLC::coDownload() {
         offerAgain();
         co_return;
     }
-    // The body counts only once it is a whole bundle whose every entry matches its hash.
+    // The body counts only once it is a whole bundle whose every entry matches its hash, whose files pass
+    // the bundle check and whose asset builds: a stored file hides the item for good.
     std::string body = request->takeText();
     std::string why;
-    if (!qs::AssetBundle::loadFromMemory(body, bundleurl, why)) {
+    std::shared_ptr<qs::AssetBundle> trial = qs::AssetBundle::loadFromMemory(body, bundleurl, why);
+    if (!trial) {
         qs::log::error("content: download of " + bundleurl + " is not a sound bundle: " + why);
+        offerAgain();
+        co_return;
+    }
+    const bool playable = UnityDLC::checkChapter(*trial, why);
+    trial->unload(true);
+    trial.reset();
+    if (!playable) {
+        qs::log::error("content: download of " + bundleurl + " is not a chapter this game can load: " + why);
         offerAgain();
         co_return;
     }

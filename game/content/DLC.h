@@ -1,8 +1,8 @@
 #pragma once
 // One download item of the level-selection screen: a button, a progress bar and a percentage text for one
 // content-list entry. It is shown only while the entry's bundle is not stored. Its download shows the
-// progress as it grows, checks that the body is a sound bundle, stores it in the content folder (a temporary
-// file renamed into place) and has the loader reload all content.
+// progress as it grows, checks that the body is a chapter the game can load, stores it in the content folder
+// (a temporary file renamed into place) and has the loader reload all content.
 
 #include "core/Behaviour.h"
 #include "ui/Button.h"

@@ -4,6 +4,7 @@
 #include "content/DLC.h"
 #include "menus/LevelSelection.h"
 
+#include "assets/BundleCheck.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -35,6 +36,17 @@ void UnityDLC::useChapterNavigation(const qs::AssetBundle& bundle, const std::st
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(it->second.data());
     nav->usePlacedMesh({bytes, it->second.size()}, bundle.name() + ":" + entry, placed);
+}
+
+bool UnityDLC::checkChapter(qs::AssetBundle& bundle, std::string& outWhy) {
+    outWhy = qs::assets::checkBundleFiles(bundle.data());
+    if (!outWhy.empty()) return false;
+    if (bundle.assetNames().size() != 1) {
+        outWhy = "it holds " + std::to_string(bundle.assetNames().size()) +
+                 " assets; a chapter bundle holds exactly one";
+        return false;
+    }
+    return bundle.buildAssets(outWhy);
 }
 
 std::string UnityDLC::localFile(std::string_view url) {
@@ -166,8 +178,18 @@ void UnityDLC::my2() {
     if (assetbundless.empty() || sceneNames.empty() || !assetbundless.front()) return;
     std::shared_ptr<qs::AssetBundle> bundle = assetbundless.front();
     const std::string asset = std::filesystem::path(sceneNames.front()).stem().string();
-    // The scene is replaced at the end of this frame; the copy is made in the next one, inside the new scene.
-    rt.post([&rt, bundle, asset] {
+    // The scene is replaced at the end of a frame (this one, or the next when the call came between frames);
+    // the copy is made once the new scene is there, so that the old scene does not take it away.
+    placeOnceLoaded(rt, rt.sceneLoadCount(), bundle, asset, 3);
+}
+
+void UnityDLC::placeOnceLoaded(qs::Runtime& rt, std::uint64_t loadsBefore,
+                               std::shared_ptr<qs::AssetBundle> bundle, std::string asset, int framesLeft) {
+    rt.post([&rt, loadsBefore, bundle = std::move(bundle), asset = std::move(asset), framesLeft] {
+        if (rt.sceneLoadCount() == loadsBefore) {
+            if (framesLeft > 0) placeOnceLoaded(rt, loadsBefore, bundle, asset, framesLeft - 1);
+            return;
+        }
         if (qs::GameObject* original = bundle->loadAsset(asset)) rt.instantiate(*original)->setActive(true);
     });
 }

@@ -54,6 +54,10 @@ public:
     static std::string contentFolder();
     /// The local file of a bundle address: the content folder, "/", the text after the last "/".
     static std::string localFile(std::string_view url);
+    /// True if `bundle` is a chapter this game can play: every file passes the bundle check (as
+    /// `quiverstone-bundle verify` runs it), it holds exactly one asset, and that asset builds. False with
+    /// `outWhy`. Builds the asset's template in the current runtime.
+    static bool checkChapter(qs::AssetBundle& bundle, std::string& outWhy);
     /// A chapter's environment `asset` of `bundle` was placed into the mission as `placed`: the scene's
     /// navigation switches to the mesh the bundle carries for it ("nav/<asset>.navmesh"). Without one, or
     /// with one that is damaged or baked for other geometry, a log line says so and agents keep the
@@ -64,6 +68,10 @@ public:
     static void describe(qs::TypeBuilder<UnityDLC>& t);
 
 private:
+    /// Places the asset in the scene that replaces the one of `loadsBefore`, waiting up to `framesLeft`
+    /// frames for it.
+    static void placeOnceLoaded(qs::Runtime& rt, std::uint64_t loadsBefore,
+                                std::shared_ptr<qs::AssetBundle> bundle, std::string asset, int framesLeft);
     qs::Coroutine readList();
     bool listLoaded_ = false;
     /// Counts `LoadAssets` runs; a run that sees a later one started stops and leaves the lists to it.

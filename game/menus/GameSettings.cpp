@@ -85,6 +85,7 @@ void GameSettings::refresh() {
     setText(windowSizeLabel, "Window: " + std::to_string(settings_.windowWidth) + " x " +
                                  std::to_string(settings_.windowHeight));
     setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
+    setText(bulletCameraLabel, settings_.bulletCamera ? "Bullet camera: on" : "Bullet camera: off");
 }
 
 void GameSettings::show() {
@@ -128,6 +129,12 @@ void GameSettings::toggleMouseAim() {
     change(next);
 }
 
+void GameSettings::toggleBulletCamera() {
+    menus::PlayerSettings next = settings_;
+    next.bulletCamera = !next.bulletCamera;
+    change(next);
+}
+
 void GameSettings::resetDefaults() {
     change(menus::PlayerSettings{});
 }
@@ -145,11 +152,13 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .field("fullScreenLabel", &GameSettings::fullScreenLabel)
         .field("windowSizeLabel", &GameSettings::windowSizeLabel)
         .field("mouseAimLabel", &GameSettings::mouseAimLabel)
+        .field("bulletCameraLabel", &GameSettings::bulletCameraLabel)
         .operation("show", &GameSettings::show)
         .operation("hide", &GameSettings::hide)
         .operation("toggleInvertY", &GameSettings::toggleInvertY)
         .operation("toggleFullScreen", &GameSettings::toggleFullScreen)
         .operation("nextWindowSize", &GameSettings::nextWindowSize)
         .operation("toggleMouseAim", &GameSettings::toggleMouseAim)
+        .operation("toggleBulletCamera", &GameSettings::toggleBulletCamera)
         .operation("resetDefaults", &GameSettings::resetDefaults);
 }

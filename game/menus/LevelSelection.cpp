@@ -59,6 +59,16 @@ void LevelSelection::start() {
             if (qs::Transform* padlock = b->transform().find("Padlock"))
                 padlock->gameObject().setActive(false);
         }
+    // Progress, from the save file: the levels before the highest unlocked one are completed (completing a
+    // level unlocks the next), and the highest unlocked one is the next to play.
+    const int unlocked = levelsUnlocked();
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        qs::Button* b = levels[i].get();
+        if (!b) continue;
+        const int n = static_cast<int>(i) + 1;
+        if (qs::Transform* done = b->transform().find("Done")) done->gameObject().setActive(n < unlocked);
+        if (qs::Transform* next = b->transform().find("Next")) next->gameObject().setActive(n == unlocked);
+    }
     if (onetimeplay) contentInit();
 }
 

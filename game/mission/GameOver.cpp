@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -23,10 +25,38 @@ void show(const qs::Ref<qs::GameObject>& obj, bool on) {
 
 } // namespace
 
-std::string GameOver::generalFormat(float value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+std::string GameOver::money(long long value) {
+    const bool negative = value < 0;
+    // Magnitude in unsigned arithmetic: the most negative value has no positive twin.
+    unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(value) : value;
+    std::string digits = std::to_string(m);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return (negative ? "-$" : "$") + out;
+}
+
+std::string GameOver::metres(float value) {
+    if (!std::isfinite(value) || value < 0) value = 0;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f m", static_cast<double>(value));
     return buf;
+}
+
+std::string GameOver::clockTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const auto whole = static_cast<long long>(std::min(seconds, 1e12));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", whole / 60, whole % 60);
+    return buf;
+}
+
+std::string GameOver::hitRate(int hits, int shots) {
+    if (shots <= 0) return "-";
+    const int rate = static_cast<int>(100.0 * std::clamp(hits, 0, shots) / shots + 0.5);
+    return std::to_string(rate) + "%";
 }
 
 void GameOver::start() {
@@ -40,6 +70,11 @@ void GameOver::start() {
         levelfail = false;
     }
     setText(LevelscoreText, std::to_string(Levelscore));
+    if (summary.get() && summary->activeSelf()) { // the record shows with either panel
+        setText(ShotsText, std::to_string(Shots));
+        setText(HitRateText, hitRate(Hits, Shots));
+        setText(TimeText, clockTime(MissionSeconds));
+    }
     Levelscore = 0;
     if (n >= 30) show(nextbutton, false);
 }
@@ -55,16 +90,16 @@ void GameOver::completion(int n) {
         r.levelsUnlocked += 1;
         SaveLoadManager::SaveData(r);
     }
-    setText(LevelRewardText, std::to_string(Score));
-    setText(DistanceText, generalFormat(BestDistance));
+    setText(LevelRewardText, money(Score));
+    setText(DistanceText, metres(BestDistance));
     r.TotalScore += Levelscore;
     r.balance += Score;
     r.Diamonds += diamondreward;
     SaveLoadManager::SaveData(r);
     show(LevelcompleteDialouge, true);
     show(summary, true);
-    setText(TotalBalance, "$" + std::to_string(r.balance));
-    setText(diamondrewardText, std::to_string(diamondreward));
+    setText(TotalBalance, money(r.balance));
+    setText(diamondrewardText, "+" + std::to_string(diamondreward));
     mission::displayAds();
 }
 
@@ -72,19 +107,22 @@ void GameOver::failure() {
     LevelReward = 0;
     show(LevelfailedDialouge, true);
     show(summary, true);
-    setText(levelfailedtxt, innocent ? "You killed Innocent Person" : "Target Escaped");
+    setText(levelfailedtxt, innocent    ? "You killed Innocent Person"
+                            : droneLost ? "The drone was shot down"
+                                        : "Target Escaped");
     SingltonClass* holder = SingltonClass::Instance.get();
     if (holder) {
         GameData& r = holder->data;
         r.TotalScore += Levelscore;
         SaveLoadManager::SaveData(r);
         setText(TotalscoreText, std::to_string(r.TotalScore));
-        setText(TotalBalance, "$" + std::to_string(r.balance));
+        setText(TotalBalance, money(r.balance));
     } else {
         qs::log::error("result: no progress holder; the outcome is not recorded");
     }
-    setText(LevelRewardText, std::to_string(LevelReward));
+    setText(LevelRewardText, money(LevelReward));
     innocent = false;
+    droneLost = false;
     mission::displayAds();
 }
 
@@ -118,6 +156,9 @@ void GameOver::describe(qs::TypeBuilder<GameOver>& t) {
         .field("TotalscoreText", &GameOver::TotalscoreText)
         .field("TotalBalance", &GameOver::TotalBalance)
         .field("diamondrewardText", &GameOver::diamondrewardText)
+        .field("ShotsText", &GameOver::ShotsText)
+        .field("HitRateText", &GameOver::HitRateText)
+        .field("TimeText", &GameOver::TimeText)
         .field("nextbutton", &GameOver::nextbutton)
         .field("Loading", &GameOver::Loading)
         .field("summary", &GameOver::summary)

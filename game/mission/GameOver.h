@@ -14,6 +14,8 @@ public:
     static inline bool levelfail = false;
     /// The failure was a civilian kill.
     static inline bool innocent = false;
+    /// The failure was the courier drone of a ring course shot down.
+    static inline bool droneLost = false;
     /// The mission's score at completion by kills; paid out as cash.
     static inline int Score = 0;
     /// Longest scoring shot of that mission.
@@ -23,6 +25,11 @@ public:
     static inline int Levelscore = 0;
     /// Reward shown on the failed panel.
     static inline int LevelReward = 0;
+    /// The player's record of the mission when its outcome was decided: shots fired, shots that struck a
+    /// living target, seconds of game time from the briefing.
+    static inline int Shots = 0;
+    static inline int Hits = 0;
+    static inline double MissionSeconds = 0;
 
     qs::Ref<qs::GameObject> LevelcompleteDialouge;
     qs::Ref<qs::GameObject> LevelfailedDialouge;
@@ -33,6 +40,10 @@ public:
     qs::Ref<qs::Text> TotalscoreText;
     qs::Ref<qs::Text> TotalBalance;
     qs::Ref<qs::Text> diamondrewardText;
+    /// The player's record, shown with either panel.
+    qs::Ref<qs::Text> ShotsText;
+    qs::Ref<qs::Text> HitRateText;
+    qs::Ref<qs::Text> TimeText;
     qs::Ref<qs::GameObject> nextbutton;
     qs::Ref<qs::GameObject> Loading;
     /// The reward, level score and balance labels that both outcomes write; shown with either panel.
@@ -46,8 +57,14 @@ public:
     void Restart();
     void NextLevel();
 
-    /// A float as the platform's general format writes it: up to 7 significant digits.
-    static std::string generalFormat(float value);
+    /// Cash as the screens show it: "$12,450" (thousands separated, "-$40" below zero).
+    static std::string money(long long value);
+    /// A distance: "123.4 m", one decimal.
+    static std::string metres(float value);
+    /// Seconds as minutes and seconds: "1:07"; "12:00" for 720.
+    static std::string clockTime(double seconds);
+    /// Hits of shots as a whole percentage, "86%"; "-" when no shot was fired.
+    static std::string hitRate(int hits, int shots);
 
     static void describe(qs::TypeBuilder<GameOver>& t);
 

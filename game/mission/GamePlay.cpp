@@ -146,6 +146,7 @@ bool GamePlay::mayShoot() {
 }
 
 void GamePlay::afterShot(qs::kit::Gun& gun) {
+    if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countShot();
     if (gun.spareAmmo == 0)
         if (qs::GameObject* panel = AmmoEnded.get()) panel->setActive(true);
 }
@@ -165,11 +166,13 @@ void GamePlay::onEnemyKilled() {
     if (ScoreManager* score = ScoreManager::instance.get()) {
         GameOver::Score = score->Score;
         GameOver::BestDistance = score->BestDistance;
+        score->settle();
     }
     invoke("levelcomplete", 5);
 }
 
 void GamePlay::onCivilianKilled() {
+    ScoreManager::settleMission();
     invoke("gameover", 2);
 }
 

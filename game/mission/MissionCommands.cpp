@@ -8,8 +8,10 @@
 
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "render/Hud.h"
 #include "render/InputState.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -20,17 +22,69 @@ qs::Vec3 aimPoint(qs::GameObject& obj) {
     return obj.transform().position();
 }
 
-bool aim(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+/// The fire control and the point of OBJECT-PATH [PART-PATH] to aim at; nullptr after a failure.
+qs::kit::FireControl* aimed(qs::ScenarioContext& ctx, const std::vector<std::string>& words,
+                            std::string_view rest, qs::Vec3& outPoint) {
     qs::GameObject* obj = ctx.object(words[0]);
-    if (!obj) return false;
+    if (!obj) return nullptr;
     if (!rest.empty()) {
         qs::Transform* part = obj->transform().find(rest);
-        if (!part) return ctx.fail("'" + words[0] + "' has no part '" + std::string(rest) + "'");
+        if (!part) {
+            ctx.fail("'" + words[0] + "' has no part '" + std::string(rest) + "'");
+            return nullptr;
+        }
         obj = &part->gameObject();
     }
     auto* control = ctx.runtime().findObjectOfType<qs::kit::FireControl>();
+    if (!control) ctx.fail("there is no fire control to aim with");
+    outPoint = aimPoint(*obj);
+    return control;
+}
+
+bool aim(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    qs::Vec3 point;
+    qs::kit::FireControl* control = aimed(ctx, words, rest, point);
+    if (control) control->aimAt(point);
+    return control != nullptr;
+}
+
+bool sight(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    qs::Vec3 point;
+    qs::kit::FireControl* control = aimed(ctx, words, rest, point);
+    if (control) control->sightOn(point);
+    return control != nullptr;
+}
+
+bool hold(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    auto* control = ctx.runtime().findObjectOfType<qs::kit::FireControl>();
     if (!control) return ctx.fail("there is no fire control to aim with");
-    control->aimAt(aimPoint(*obj));
+    char* end = nullptr;
+    const float up = std::strtof(words[0].c_str(), &end);
+    if (end == words[0].c_str() || *end != '\0')
+        return ctx.fail("expected milliradians up, found '" + words[0] + "'");
+    float right = 0;
+    if (!rest.empty()) {
+        const std::string text(rest);
+        right = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0')
+            return ctx.fail("expected milliradians right, found '" + text + "'");
+    }
+    control->holdOff(up, right);
+    return true;
+}
+
+/// ACTION down|up|tap: the player's key or touch button of a named action ("HoldBreath", "RangeFinder",
+/// "Zoom"), as the client would set it; it counts from the next frame.
+bool action(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view) {
+    const std::string& how = words[1];
+    if (how == "down")
+        qs::gameInput().setHeld(words[0], true);
+    else if (how == "up")
+        qs::gameInput().setHeld(words[0], false);
+    else if (how == "tap")
+        qs::gameInput().tap(words[0]);
+    else
+        return ctx.fail("expected down, up or tap, found '" + how + "'");
     return true;
 }
 
@@ -72,11 +126,66 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
     return true;
 }
 
+/// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden).
+bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    const qs::HudInfo& hud = qs::hud();
+    qs::Json found;
+    if (words[0] == "visible")
+        found = hud.visible;
+    else if (words[0] == "crosshair")
+        found = hud.crosshair;
+    else if (words[0] == "bulletCamera")
+        found = hud.bulletCamera;
+    else if (words[0] == "marker")
+        found = hud.markerShown();
+    else if (words[0] == "bolt")
+        found = hud.bolt;
+    else
+        return ctx.fail("expected visible, crosshair, bulletCamera, marker or bolt, found '" + words[0] +
+                        "'");
+    qs::Json expected;
+    if (!ctx.json(rest, expected)) return false;
+    if (!qs::scenarioValuesEqual(expected, found))
+        return ctx.fail("HUD " + words[0] + ": expected " + expected.dump() + ", found " + found.dump());
+    return true;
+}
+
+/// Prints what the last bullet to land struck and where.
+bool printStruck(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
+    const qs::kit::Bullet::Strike& strike = qs::kit::Bullet::lastStrike();
+    qs::GameObject* struck = strike.object.get();
+    char at[96];
+    std::snprintf(at, sizeof at, " at [%.3f, %.3f, %.3f]", static_cast<double>(strike.point.x),
+                  static_cast<double>(strike.point.y), static_cast<double>(strike.point.z));
+    ctx.print("struck " + (struck ? qs::scenarioObjectPath(*struck) : std::string("nothing")) + at);
+    return true;
+}
+
+/// Prints what the HUD reads for a long shot: wind, range and the hold for it.
+bool printHud(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
+    const qs::HudInfo& h = qs::hud();
+    char line[160];
+    std::snprintf(
+        line, sizeof line, "wind %.1f m/s at %.0f degrees, range %.1f m, hold up %.2f right %.2f mil",
+        static_cast<double>(h.windSpeed), static_cast<double>(h.windDegrees), static_cast<double>(h.range),
+        static_cast<double>(h.holdUpMils), static_cast<double>(h.holdRightMils));
+    ctx.print(line);
+    return true;
+}
+
 } // namespace
 
 void registerMissionCommands() {
     qs::addScenarioCommand("aim", {1, "aim OBJECT-PATH [PART-PATH]", aim, true});
+    qs::addScenarioCommand("sight", {1, "sight OBJECT-PATH [PART-PATH]", sight, true});
+    qs::addScenarioCommand("hold", {1, "hold MILS-UP [MILS-RIGHT]", hold, true});
+    qs::addScenarioCommand("action", {2, "action NAME down|up|tap", action, false});
     qs::addScenarioCommand("fire", {0, "fire", fire, false});
     qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
+    qs::addScenarioCommand("print-hud", {0, "print-hud", printHud, false});
+    qs::addScenarioCommand("print-struck", {0, "print-struck", printStruck, false});
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
+    qs::addScenarioCommand(
+        "expect-hud", {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt JSON", expectHud, true});
 }

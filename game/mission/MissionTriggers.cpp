@@ -2,6 +2,7 @@
 
 #include "mission/GameOver.h"
 #include "mission/GamePlay.h"
+#include "mission/ScoreManager.h"
 
 #include "shooting/ShootingRules.h"
 #include "state/Global.h"
@@ -25,6 +26,7 @@ void levelfailed::onTriggerEnter(qs::Collider& other) {
     if (tag != "Enemy" && tag != "prisoner") return;
     GameOver::levelfail = true;
     GameOver::Levelscore = 0; // an escape adds nothing to the total score
+    ScoreManager::settleMission();
     gameObject().runtime().loadScene("GameOver");
 }
 
@@ -55,6 +57,7 @@ void trigger::onTriggerEnter(qs::Collider& other) {
     if (ringcount != 12) return;
     if (GamePlay* mission = GamePlay::instance.get())
         if (qs::GameObject* panel = mission->LevelEndPannel.get()) panel->setActive(true);
+    ScoreManager::settleMission();
     invoke("gameover", 5);
 }
 

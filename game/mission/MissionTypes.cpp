@@ -1,5 +1,6 @@
 // Registers the mission's types so that scene files can name them.
 
+#include "mission/Ambience.h"
 #include "mission/DamageManager.h"
 #include "mission/EventManager.h"
 #include "mission/GameOver.h"
@@ -26,14 +27,19 @@ void registerMissionTypes() {
     r.add<levelfailed>();
     r.add<MineController>();
     r.add<trigger>();
+    r.add<Ambience>();
 
     // The mission's outcome, handed to the result screen.
     auto& statics = qs::StaticFields::global();
     statics.add("GameOver.leveldone", &GameOver::leveldone);
     statics.add("GameOver.levelfail", &GameOver::levelfail);
     statics.add("GameOver.innocent", &GameOver::innocent);
+    statics.add("GameOver.droneLost", &GameOver::droneLost);
     statics.add("GameOver.Score", &GameOver::Score);
     statics.add("GameOver.BestDistance", &GameOver::BestDistance);
     statics.add("GameOver.Levelscore", &GameOver::Levelscore);
     statics.add("GameOver.LevelReward", &GameOver::LevelReward);
+    statics.add("GameOver.Shots", &GameOver::Shots);
+    statics.add("GameOver.Hits", &GameOver::Hits);
+    statics.add("GameOver.MissionSeconds", &GameOver::MissionSeconds);
 }

@@ -1,5 +1,7 @@
 #include "mission/ScoreManager.h"
 
+#include "mission/GameOver.h"
+
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 
@@ -23,8 +25,33 @@ void ScoreManager::start() {
 }
 
 void ScoreManager::update() {
+    if (!settled) seconds += gameObject().runtime().time().deltaTime;
     if (showdistance && gameObject().runtime().time().time >= static_cast<double>(timeTemp) + 3.0)
         showdistance = false;
+}
+
+void ScoreManager::countShot() {
+    if (!settled) ++shots;
+}
+
+void ScoreManager::countHit() {
+    if (!settled) ++hits;
+}
+
+void ScoreManager::settle() {
+    if (settled) return;
+    settled = true;
+    GameOver::Shots = shots;
+    GameOver::Hits = hits;
+    GameOver::MissionSeconds = seconds;
+}
+
+void ScoreManager::settleMission() {
+    if (ScoreManager* keeper = instance.get()) keeper->settle();
+}
+
+void ScoreManager::onDestroy() {
+    settle();
 }
 
 void ScoreManager::AddScore(int score, float distance, int suffix) {
@@ -51,5 +78,9 @@ void ScoreManager::describe(qs::TypeBuilder<ScoreManager>& t) {
         .field("scorePlus", &ScoreManager::scorePlus)
         .field("hitType", &ScoreManager::hitType)
         .field("showdistance", &ScoreManager::showdistance)
-        .field("timeTemp", &ScoreManager::timeTemp);
+        .field("timeTemp", &ScoreManager::timeTemp)
+        .field("shots", &ScoreManager::shots)
+        .field("hits", &ScoreManager::hits)
+        .field("seconds", &ScoreManager::seconds)
+        .field("settled", &ScoreManager::settled);
 }

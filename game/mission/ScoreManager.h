@@ -20,10 +20,26 @@ public:
     bool showdistance = false;
     /// Game time of the latest scoring shot.
     float timeTemp = 0;
+    /// The player's record of this mission until its outcome is decided: shots fired, shots that struck a
+    /// living target, and seconds of game time played.
+    int shots = 0;
+    int hits = 0;
+    double seconds = 0;
+    /// The outcome is decided: the record stands still and is in the result screen's statics.
+    bool settled = false;
 
     void awake() override { instance = this; }
     void start() override;
     void update() override;
+    void onDestroy() override;
+
+    void countShot();
+    void countHit();
+    /// The mission's outcome is decided: the record of shots, hits and time stops and is handed to the
+    /// result screen. The first call counts; a mission scene left undecided hands over what it had.
+    void settle();
+    /// `settle()` on the current mission's score keeper, if there is one.
+    static void settleMission();
 
     /// Adds the points of one scoring shot: (whole tens of the distance + 1) × base × distance bracket.
     void AddScore(int score, float distance, int suffix);

@@ -1,6 +1,6 @@
 #include "online/OnlineJson.h"
 
-#include "data/JsonDepth.h"
+#include "core/JsonDepth.h"
 
 namespace online {
 

@@ -23,6 +23,7 @@
 #include "shooting/HitReceiver.h"
 #include "shooting/ShootingRules.h"
 
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -158,15 +159,19 @@ struct Shot {
     float range = 0; // metres from the muzzle
 };
 
-/// Where to aim at `target` so that a bullet from `muzzle` meets its head: its velocity carried over the
-/// flight and the frame before the shot leaves.
-Shot lead(qs::GameObject& target, qs::Vec3 muzzle, float muzzleSpeed, const Watch& watch, float frameTime) {
+/// Where to aim at `target` so that the gun's next bullet meets its head: its velocity carried over the
+/// bullet's time of flight (from the gun's ballistics, drag and wind included) and the frame before the shot
+/// leaves.
+Shot lead(qs::GameObject& target, qs::kit::Gun& gun, qs::Vec3 muzzle, const Watch& watch, float frameTime) {
     const qs::Vec3 head = headOf(target);
     const qs::Vec3 v = watch.velocity(target);
     qs::Vec3 point = head;
     for (int i = 0; i < 3; ++i) {
-        const float t = qs::distance(muzzle, point) / muzzleSpeed + 1.5f * frameTime;
-        point = head + v * t;
+        qs::Vec3 impact;
+        float flight = 0;
+        if (!gun.impactAt(qs::distance(gun.sight().position(), point), impact, flight))
+            flight = qs::distance(muzzle, point) / 300.0f; // beyond the bullet's reach: no good lead exists
+        point = head + v * (flight + 1.5f * frameTime);
     }
     return {&target, point, qs::distance(muzzle, point)};
 }
@@ -187,9 +192,18 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
         }
     }
     const float flight = shot.range / muzzleSpeed;
+    const qs::kit::ShotReport& report = qs::kit::Gun::lastReport();
     for (qs::GameObject* civilian : rt.findGameObjectsWithTag("civilian")) {
         if (!alive(*civilian)) continue;
         const qs::Vec3 at = civilian->transform().position();
+        // A civilian takes flight when the last shot's report reaches it: until it has heard and got going,
+        // where it will run cannot be told.
+        if (report.serial > 0 &&
+            rt.time().time <
+                report.time + qs::distance(report.origin, at) / qs::SoundScape::kSpeedOfSound + 1.5) {
+            outWhy = "civilian " + civilian->name() + " has not yet heard the last shot";
+            return false;
+        }
         const qs::Vec3 v = watch.velocity(*civilian);
         for (int i = 0; i <= 40; ++i) {
             const float s = static_cast<float>(i) / 40;
@@ -246,14 +260,15 @@ public:
                 frames_.run(1);
                 continue;
             }
-            const qs::Vec3 muzzle = gun->muzzle ? gun->muzzle->position() : gun->transform().position();
-            const float speed = std::max(gun->muzzleSpeed, 1.0f);
+            const qs::Vec3 muzzle = gun->sight().position();
+            const auto* round = gun->bullet ? gun->bullet->getComponent<qs::kit::Bullet>() : nullptr;
+            const float speed = round ? std::max(round->muzzleVelocity, 1.0f) : 800.0f;
             const float frameTime = kFrame * rt_.time().timeScale;
             std::optional<Shot> chosen;
             std::string why;
             for (qs::GameObject* t : order) {
                 if (!watch_.steady(*t) && rt_.time().time - steadyWait_[t] < 0.6) continue;
-                Shot shot = lead(*t, muzzle, speed, watch_, frameTime);
+                Shot shot = lead(*t, *gun, muzzle, watch_, frameTime);
                 if (clearLine(rt_, shot, muzzle, speed, watch_, why)) {
                     chosen = shot;
                     break;

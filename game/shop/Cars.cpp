@@ -1,6 +1,6 @@
 #include "shop/Cars.h"
 
-#include "data/JsonDepth.h"
+#include "core/JsonDepth.h"
 
 #include <limits>
 
@@ -60,17 +60,22 @@ bool fail(DataError& e, std::string pointer, std::string expected, const json* f
     return false;
 }
 
-constexpr const char* wholeNumber = "a whole number from 0 to 2147483647";
+constexpr const char* wholeNumber = "a whole number from -2147483648 to 2147483647";
 
+/// A 32-bit signed whole number, as the object mapper fills the field; the shop's own needs (no negative
+/// price) are checked by `readCatalogue` on the entries it reads.
 bool readInt(const json& j, std::int32_t& out, const std::string& pointer, DataError& e) {
-    if (j.is_number_unsigned()) {
-        std::uint64_t v = j.get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-            return fail(e, pointer, wholeNumber, &j);
-        out = static_cast<std::int32_t>(v);
+    if (j.is_number_integer()) {
+        const bool fits = j.is_number_unsigned()
+                              ? j.get<std::uint64_t>() <=
+                                    static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                              : j.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                    j.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) return fail(e, pointer, wholeNumber, &j);
+        out = static_cast<std::int32_t>(j.get<std::int64_t>());
         return true;
     }
-    // Negative numbers, fractions, and everything that is not a number.
+    // Fractions, and everything that is not a number.
     return fail(e, pointer, wholeNumber, &j);
 }
 
@@ -163,16 +168,31 @@ std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& nee
                 shortTable(a.cashKey, guns[g].*a.cash, pricesNeeded(m)) ||
                 shortTable(a.diamondKey, guns[g].*a.diamond, pricesNeeded(m)))
                 return {};
-        }
-        // A magazine must hold a round.
-        const std::vector<std::int32_t>& clips = guns[g].clipsizeupgrdes;
-        for (std::size_t i = 0; i < clips.size(); ++i)
-            if (clips[i] < 1) {
-                e.pointer = at + "clipsizeupgrdes/" + std::to_string(i);
-                e.expected = "a whole number from 1 to 2147483647";
-                e.found = std::to_string(clips[i]);
+            // Only the entries the shop reads must be usable: a price is charged (never paid out), damage,
+            // the magazine and the spare rounds go into the templates. Zoom and stability values are only
+            // shown, the base values and the range and reload tables never read, and neither are entries
+            // past what the limits need.
+            const auto below = [&](const char* key, const std::vector<std::int32_t>& table, std::int64_t need,
+                                   std::int32_t least) {
+                for (std::int64_t i = 0; i < need; ++i)
+                    if (table[static_cast<std::size_t>(i)] < least) {
+                        e.pointer = at + key + "/" + std::to_string(i);
+                        e.expected = "a whole number from " + std::to_string(least) + " to 2147483647";
+                        e.found = std::to_string(table[static_cast<std::size_t>(i)]);
+                        return true;
+                    }
+                return false;
+            };
+            if (below(a.cashKey, guns[g].*a.cash, pricesNeeded(m), 0) ||
+                below(a.diamondKey, guns[g].*a.diamond, pricesNeeded(m), 0))
                 return {};
-            }
+            const std::int32_t least =
+                a.attribute == Attribute::ClipSize ? 1 // a magazine must hold a round
+                : a.attribute == Attribute::Damage || a.attribute == Attribute::AmmoPack
+                    ? 0
+                    : std::numeric_limits<std::int32_t>::min();
+            if (below(a.valuesKey, guns[g].*a.values, valuesNeeded(a.attribute, m), least)) return {};
+        }
     }
     return guns;
 }

@@ -64,7 +64,7 @@ inline std::int64_t pricesNeeded(std::int64_t maximum) {
 }
 
 /// Reads one gun object the way the object mapper does: keys by field name, other keys ignored, missing keys
-/// keep their defaults. A value of the wrong kind, or a number that is not a whole number from 0 to 2^31 - 1,
+/// keep their defaults. A value of the wrong kind, or a number that is not a 32-bit signed whole number,
 /// fails with `outError` pointing at it (`pointer` is the object's own JSON pointer).
 bool readJsonItem(const nlohmann::json& j, Cars& out, const std::string& pointer,
                   qs::data::DataError& outError);
@@ -123,8 +123,9 @@ struct CatalogueNeeds {
 
 /// The catalogue in `text`, or empty with `outError` set (its `file` left to the caller): too large, not the
 /// document, fewer guns than needed, a table shorter than the limits need, a value of the wrong kind or out
-/// of range, a clip size below 1. A catalogue is taken whole or not at all, so no price of a bad answer is
-/// used.
+/// of 32 bits, or an entry the shop reads that it cannot use: a negative price, damage or spare-ammunition
+/// value, a clip size below 1. Values the shop only shows or never reads may be anything. A catalogue is
+/// taken whole or not at all, so no price of a bad answer is used.
 std::vector<Cars> readCatalogue(std::string_view text, const CatalogueNeeds& needs,
                                 qs::data::DataError& outError);
 

@@ -14,7 +14,7 @@ void JasonDemo::start() {
     qs::data::DataError error;
     error.file = path;
     Cars record;
-    if (text->size() > maxCatalogueBytes) {
+    if (jsonstring.size() > maxCatalogueBytes) {
         error.expected = "a gun record of at most " + std::to_string(maxCatalogueBytes) + " bytes";
     } else {
         nlohmann::json doc = JsonHelper::parse(jsonstring, error);

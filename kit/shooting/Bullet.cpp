@@ -1,6 +1,9 @@
 #include "shooting/Bullet.h"
 
 #include "shooting/HitReceiver.h"
+#include "shooting/Surface.h"
+
+#include "audio/SoundScape.h"
 
 #include "graphics/Graphics.h"
 
@@ -14,7 +17,7 @@ namespace qs::kit {
 
 void Bullet::launch(Vec3 origin, Vec3 velocity) {
     origin_ = origin;
-    velocity_ = velocity;
+    flight_ = {origin, velocity, gameObject().runtime().time().time};
     if (!launched_) ++inFlight_;
     launched_ = true;
     transform().setPosition(origin);
@@ -22,7 +25,7 @@ void Bullet::launch(Vec3 origin, Vec3 velocity) {
 }
 
 Vec3 Bullet::forward() const {
-    return velocity_.sqrLength() > 0 ? velocity_.normalized() : transform().forward();
+    return flight_.velocity.sqrLength() > 0 ? flight_.velocity.normalized() : transform().forward();
 }
 
 void Bullet::update() {
@@ -34,9 +37,11 @@ bool Bullet::advance(float dt) {
     if (!launched_ || landed_ || dt <= 0) return false;
     Runtime& rt = gameObject().runtime();
     age_ += dt;
-    const Vec3 from = transform().position();
-    const Vec3 gravityStep{0, -gravity * dt, 0};
-    const Vec3 to = from + velocity_ * dt + gravityStep * (0.5f * dt);
+    // The flight's own clock follows the frames, so the wind it meets is the wind of the moment.
+    const Vec3 from = flight_.position;
+    ballistics::Flight next = flight_;
+    ballistics::advance(next, projectile(), dt);
+    const Vec3 to = next.position;
     const Vec3 seg = to - from;
     const float length = seg.length();
     RaycastHit hit;
@@ -46,9 +51,9 @@ bool Bullet::advance(float dt) {
         strike(hit);
         return true;
     }
-    velocity_ += gravityStep;
+    flight_ = next;
     transform().setPosition(to);
-    if (velocity_.sqrLength() > 0) transform().setRotation(Quat::lookRotation(velocity_));
+    if (next.velocity.sqrLength() > 0) transform().setRotation(Quat::lookRotation(next.velocity));
     if (age_ >= lifeTime) {
         landed_ = true;
         rt.destroy(&gameObject());
@@ -56,10 +61,16 @@ bool Bullet::advance(float dt) {
     return false;
 }
 
+void Bullet::markHit(bool killed) {
+    if (killed)
+        outcome_ = ShotOutcome::Kill;
+    else if (outcome_ == ShotOutcome::Miss)
+        outcome_ = ShotOutcome::Hit;
+}
+
 void Bullet::strike(const RaycastHit& hit) {
     landed_ = true;
     GameObject& struck = hit.collider->gameObject();
-    lastStrike_ = {Ref<GameObject>(&struck), hit.point};
     // Receivers may remove objects; they go at the end of the frame, so the list stays valid.
     bool received = false;
     for (HitReceiver* receiver : struck.getComponents<HitReceiver>())
@@ -67,8 +78,13 @@ void Bullet::strike(const RaycastHit& hit) {
             receiver->OnHit(hit, *this);
             received = true;
         }
-    // Ground, walls and whatever else has no receiver of its own throw up dust where the bullet lands.
-    if (!received) VisualEffects::spawn("dust", hit.point, hit.normal);
+    const std::string surface = received ? std::string("flesh") : surfaceOf(struck);
+    // Ground, walls and whatever else has no receiver of its own show and sound by what they are made of.
+    if (!received) {
+        VisualEffects::spawn(impactEffect(surface), hit.point, hit.normal);
+        SoundScape::of(gameObject().runtime()).play(impactSound(surface), hit.point, 1, 4);
+    }
+    lastStrike_ = {Ref<GameObject>(&struck), hit.point, outcome_, lastStrike_.serial + 1, surface};
     gameObject().runtime().destroy(&gameObject());
 }
 
@@ -81,6 +97,8 @@ void Bullet::describe(TypeBuilder<Bullet>& t) {
     t.field("Damage", &Bullet::Damage)
         .field("HitForce", &Bullet::HitForce)
         .field("gravity", &Bullet::gravity)
+        .field("muzzleVelocity", &Bullet::muzzleVelocity)
+        .field("ballisticCoefficient", &Bullet::ballisticCoefficient)
         .field("lifeTime", &Bullet::lifeTime)
         .field("layerMask", &Bullet::layerMask);
 }

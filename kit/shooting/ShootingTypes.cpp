@@ -5,6 +5,8 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
+#include "shooting/Surface.h"
+#include "shooting/Wind.h"
 
 namespace qs::kit {
 
@@ -13,11 +15,12 @@ void registerShootingTypes() {
     r.add<Gun>();
     r.add<Bullet>();
     r.add<HitReceiver>();
-    r.add<HitSounds>();
+    r.add<Surface>();
     r.add<FireControl>();
     r.add<BulletCamera>();
     r.add<FollowCamera>();
     r.add<EnemySoldier>();
+    r.add<Wind>();
 }
 
 } // namespace qs::kit

@@ -4,6 +4,7 @@
 #include "GameRun.h"
 
 #include "assets/BundleFile.h"
+#include "support/GridNavMesh.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,22 @@ TEST(BundleTool, RefusesWhatTheGameWouldRefuse) {
     dir.write("link/prefabs/A.json", R"({"object": {}})");
     fs::create_symlink("/etc/passwd", dir.file("link/prefabs/B.json"));
     dir.write("junk.bundle", "PK not a zip");
+    // A navigation mesh of 0.3 µm tiles: every search around a point would walk trillions of grid cells.
+    const std::vector<unsigned char> tiny = qs::encodeNavMesh(qs::test::gridNavMesh({.tileSize = 3e-7f}));
+    dir.write("tiny/prefabs/A.json", R"({"object": {}})");
+    dir.write("tiny/nav/A.navmesh", std::string(tiny.begin(), tiny.end()));
+    {
+        qs::assets::BundleManifest manifest;
+        manifest.name = "tiny";
+        manifest.assets = {"prefabs/A.json"};
+        std::string bytes, why;
+        ASSERT_TRUE(qs::assets::writeBundle(manifest,
+                                            {{"prefabs/A.json", R"({"object": {}})"},
+                                             {"nav/A.navmesh", std::string(tiny.begin(), tiny.end())}},
+                                            bytes, why))
+            << why;
+        dir.write("tiny.bundle", bytes);
+    }
     struct Case {
         std::string args;
         int code;
@@ -59,6 +76,9 @@ TEST(BundleTool, RefusesWhatTheGameWouldRefuse) {
         {"build '" + dir.file("link") + "' '" + dir.file("l.bundle") + "'", 1, "is a link"},
         {"build '" + dir.file("none") + "' '" + dir.file("n.bundle") + "'", 1, "is not a folder"},
         {"verify '" + dir.file("junk.bundle") + "'", 1, "not a zip archive"},
+        {"build '" + dir.file("tiny") + "' '" + dir.file("t.bundle") + "'", 1,
+         "nav/A.navmesh: broken tiling"},
+        {"verify '" + dir.file("tiny.bundle") + "'", 1, "nav/A.navmesh: broken tiling"},
         {"unpack x", 2, "Run \"quiverstone-bundle --help\" for the options."},
         {"--version", 0, "quiverstone-bundle "},
     };
@@ -67,7 +87,7 @@ TEST(BundleTool, RefusesWhatTheGameWouldRefuse) {
         EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
     }
-    for (const char* made : {"k.bundle", "b.bundle", "l.bundle", "n.bundle"})
+    for (const char* made : {"k.bundle", "b.bundle", "l.bundle", "n.bundle", "t.bundle"})
         EXPECT_FALSE(fs::exists(dir.file(made))) << made;
 }
 

@@ -210,6 +210,16 @@ TEST_F(ScreenshotTest, EveryScreenOfTheChainAsAPlayerSeesIt) {
         const int cx = 640 - 495 + (n - 1) % 10 * 110 + 32, cy = 290 + (n - 1) / 10 * 100 + 24;
         return levels.goldPixels(cx - 13, cy - 13, cx + 13, cy + 13);
     };
+    // Progress: a green "DONE" bar along the bottom of level 1, a white "NEXT" bar under level 2.
+    auto bar = [&](int n) {
+        const int cx = 640 - 495 + (n - 1) % 10 * 110, cy = 290 + (n - 1) / 10 * 100 + 31;
+        return std::pair{
+            levels.saturation(cx - 40, cy - 6, cx - 30, cy + 6),
+            levels.maximum((cx - 40) / 1280.0, (cy - 6) / 720.0, (cx - 30) / 1280.0, (cy + 6) / 720.0)};
+    };
+    EXPECT_GT(bar(1).first, 60) << "no green mark on the completed level";
+    EXPECT_GT(bar(2).second, 230) << "no bright mark on the next level";
+    EXPECT_LT(bar(3).second, 200) << "a locked level is marked";
     for (int n = 1; n <= 30; ++n) {
         SCOPED_TRACE(n);
         if (n <= 2) {

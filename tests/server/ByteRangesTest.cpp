@@ -22,6 +22,9 @@ TEST(ByteRanges, ReadsTheRangeHeaderOfAFileOf100Bytes) {
     for (int i = 1; i < 17; ++i)
         seventeen += "," + std::to_string(i) + "-" + std::to_string(i);
     std::string sixteen = seventeen.substr(0, seventeen.rfind(','));
+    std::string sixteenWhole = "bytes=0-";
+    for (int i = 1; i < 16; ++i)
+        sixteenWhole += ",0-";
     const std::vector<Case> cases = {
         {"", Kind::Whole, {}},
         {"bytes=0-9", Kind::Partial, {{0, 10}}},
@@ -38,6 +41,15 @@ TEST(ByteRanges, ReadsTheRangeHeaderOfAFileOf100Bytes) {
         {sixteen, Kind::Partial, {}},                   // the cap: sixteen are served
         {seventeen, Kind::Unsatisfiable, {}},
         {"bytes=" + std::string(100000, ','), Kind::Whole, {}},
+        // Overlapping or touching ranges are sent once, merged in the place of the first.
+        {"bytes=0-9,5-14", Kind::Partial, {{0, 15}}},
+        {"bytes=50-59,0-9,10-19", Kind::Partial, {{50, 10}, {0, 20}}},
+        {"bytes=0-4,10-14,3-11", Kind::Partial, {{0, 15}}},
+        {"bytes=-10,90-", Kind::Partial, {{90, 10}}},
+        {"bytes=0-49,50-99", Kind::Partial, {{0, 100}}},
+        // More bytes than the file holds: the file, once.
+        {sixteenWhole, Kind::Whole, {}},
+        {"bytes=0-60,40-", Kind::Whole, {}},
         // Not understood: ignored, the whole file is sent.
         {"bytes=5-2", Kind::Whole, {}},
         {"bytes=x-3", Kind::Whole, {}},

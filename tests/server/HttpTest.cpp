@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,11 +33,19 @@ using qs::test::LiveOpsServer;
 using qs::test::LiveOpsServerOptions;
 using Clock = std::chrono::steady_clock;
 
-/// A raw connection to a loopback port, closed when it goes.
+/// A raw connection to a loopback port, closed when it goes; from 127.0.0.1, or the loopback address
+/// `source` (127.0.0.2 and up stand for other client addresses).
 class Connection {
 public:
-    explicit Connection(int port) {
+    explicit Connection(int port, std::uint32_t source = INADDR_LOOPBACK) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source);
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -54,10 +63,12 @@ public:
 
     bool open() const { return fd_ >= 0; }
     bool send(std::string_view bytes) {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        return fd_ >= 0 &&
+               ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     /// True once the server has closed the connection (what it sent before is read and dropped).
     bool closedByServer(int waitMs = 0) {
+        if (fd_ < 0) return true;
         for (;;) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, waitMs) <= 0) return false;
@@ -116,12 +127,18 @@ std::vector<long> metricValues(const std::string& page, std::string_view prefix)
     return values;
 }
 
-/// `liveops_open_connections` of the server's /metrics, or -1.
+/// The metric `name` of the server's /metrics, or -1. Asked from an address of its own, so that the asking
+/// connection does not count against a cap of the client under test.
+long metric(int port, std::string_view name) {
+    Connection asking(port, INADDR_LOOPBACK + 254);
+    asking.send("GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::vector<long> values = metricValues(asking.readAll(), std::string(name) + " ");
+    return values.size() == 1 ? values[0] : -1;
+}
+
+/// `liveops_open_connections`, the asking one included.
 long openConnections(int port) {
-    std::string page =
-        qs::test::rawHttp(port, "GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
-    std::vector<long> open = metricValues(page, "liveops_open_connections ");
-    return open.size() == 1 ? open[0] : -1;
+    return metric(port, "liveops_open_connections");
 }
 
 TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
@@ -170,6 +187,100 @@ TEST(Http, IdleAndTricklingConnectionsDoNotDelayOthers) {
     for (auto& c : trickling)
         stillOpen += !c->closedByServer();
     EXPECT_EQ(stillOpen, 304) << "the others were served without closing the idle ones";
+}
+
+/// A crowd of hostile connections of three kinds from many client addresses, kept up by one thread: each one
+/// the server closes is opened again at the next round (every 100 ms), as an attacker would.
+class HostileCrowd {
+public:
+    enum Kind { Idle, Trickling, Lingering };
+
+    /// `perKind` connections of each kind, spread over `addresses` loopback addresses from 127.0.0.10 up.
+    HostileCrowd(int port, int perKind, int addresses) : port_(port) {
+        for (int i = 0; i < 3 * perKind; ++i)
+            members_.push_back({static_cast<Kind>(i % 3),
+                                static_cast<std::uint32_t>(INADDR_LOOPBACK + 10 + i % addresses), nullptr});
+        for (Member& m : members_)
+            reopen(m);
+        thread_ = std::thread([this] {
+            for (int round = 0; round < 3000 && !done_; ++round) { // at most 5 minutes
+                for (Member& m : members_) {
+                    bool gone = m.kind == Idle ? m.connection->closedByServer()
+                                               : !m.connection->send("X"); // fails once the server has closed
+                    if (gone) {
+                        reopen(m);
+                        ++reopened_;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~HostileCrowd() {
+        done_ = true;
+        thread_.join();
+    }
+    HostileCrowd(const HostileCrowd&) = delete;
+    HostileCrowd& operator=(const HostileCrowd&) = delete;
+
+    long reopened() const { return reopened_; }
+
+private:
+    struct Member {
+        Kind kind;
+        std::uint32_t source;
+        std::unique_ptr<Connection> connection;
+    };
+    void reopen(Member& m) {
+        m.connection = std::make_unique<Connection>(port_, m.source);
+        if (m.kind == Trickling) m.connection->send("GET /appdata HTTP/1.1\r\nHost: x\r\n");
+        // Answered at once, and then the connection lingers while the client goes on sending.
+        if (m.kind == Lingering)
+            m.connection->send("GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    }
+    int port_;
+    std::vector<Member> members_;
+    std::atomic<bool> done_{false};
+    std::atomic<long> reopened_{0};
+    std::thread thread_;
+};
+
+TEST(Http, ACrowdOfIdleTricklingAndLingeringConnectionsDoesNotLockOutAClient) {
+    // The shipped caps and time-outs with the connection cap scaled down (10,000 hostile connections of each
+    // kind beside a cap of 10,000 is the benchmark's case), for what this process may hold open.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const int perKind = static_cast<int>(std::min<rlim_t>(600, (files.rlim_cur - 100) / 3));
+    ASSERT_GE(perKind, 100) << "too few file descriptors for the crowd";
+    LiveOpsServer server(withArgs({"--max-connections", std::to_string(perKind)}));
+    ASSERT_TRUE(server.running()) << server.error();
+    HostileCrowd crowd(server.port(), perKind, 40);
+    // The server is full, and the crowd has opened again what it closed, before the client comes.
+    long open = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (((open = openConnections(server.port())) < perKind || crowd.reopened() < perKind) &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(open, perKind);
+    ASSERT_GE(crowd.reopened(), perKind);
+    int answered = 0;
+    for (int i = 0; i < 50; ++i) {
+        // A new connection for each, and one kept alive for several.
+        answered +=
+            qs::test::rawStatus(qs::test::rawHttp(
+                server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")) == 200;
+    }
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_keep_alive(true);
+    for (int i = 0; i < 50; ++i) {
+        auto res = client.Get("/game/creature.json");
+        answered += res && res->status == 200;
+    }
+    EXPECT_EQ(answered, 100);
+    EXPECT_GT(metric(server.port(), "liveops_reclaimed_connections_total"), perKind);
 }
 
 TEST(Http, SlowClientsAreToldAndClosedAtTheirTimeOuts) {
@@ -255,31 +366,66 @@ TEST(Http, TheSettingsFilesWriteTimeOutDropsAClientThatStopsReading) {
 }
 
 TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
-    LiveOpsServer server(withArgs(
-        {"--max-connections-per-address", "4", "--keep-alive-requests", "3", "--header-timeout", "60"}));
+    LiveOpsServer server(withArgs({"--max-connections-per-address", "4", "--keep-alive-requests", "3",
+                                   "--header-timeout", "60", "--fault", "/game/adshide.json=slow:3"}));
     ASSERT_TRUE(server.running()) << server.error();
     const std::string get = "GET /appdata HTTP/1.1\r\nHost: x\r\n\r\n";
-    {
-        // Four connections, each answered once and kept: all four are admitted and open.
+    const std::string last = "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string sent;     // by each of the four held connections
+        bool waitForAnswer;   // before the fifth comes
+        bool fifthIsAnswered; // else it is closed at once, unanswered
+    };
+    // Being answered comes last: those go on until their answer is due, whether their clients are there.
+    const std::vector<Case> cases = {
+        {"four answered and kept alive", get, true, true},
+        {"four after their last answer", last, true, true},
+        {"four that have sent nothing", "", false, true},
+        {"four being answered", "GET /game/adshide.json HTTP/1.1\r\nHost: x\r\n\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<Connection>> held;
         for (int i = 0; i < 4; ++i) {
             held.push_back(std::make_unique<Connection>(server.port()));
-            ASSERT_TRUE(held.back()->send(get));
-            EXPECT_NE(held.back()->readAnswer().find("HTTP/1.1 200 OK"), std::string::npos);
+            ASSERT_TRUE(held.back()->send(c.sent));
+            if (c.waitForAnswer) {
+                EXPECT_NE(held.back()->readAnswer().find("HTTP/1.1 200 OK"), std::string::npos);
+            }
         }
-        Connection fifth(server.port()); // one more from the same address: closed at once
-        fifth.send(get);
-        EXPECT_EQ(fifth.readAll(), "");
+        // The server has all four (being answered, where they are) before the fifth comes.
+        const char* gauge = c.fifthIsAnswered ? "liveops_open_connections" : "liveops_requests_in_progress";
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (metric(server.port(), gauge) < 5 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const long reclaimed = metric(server.port(), "liveops_reclaimed_connections_total");
+        Connection fifth(server.port());
+        fifth.send(last);
+        std::string answer = fifth.readAll();
+        EXPECT_EQ(qs::test::rawStatus(answer), c.fifthIsAnswered ? 200 : 0) << answer;
+        EXPECT_EQ(metric(server.port(), "liveops_reclaimed_connections_total"),
+                  reclaimed + (c.fifthIsAnswered ? 1 : 0));
+        if (c.fifthIsAnswered) {
+            EXPECT_TRUE(held.front()->closedByServer(10000)) << "the one held longest made room";
+        }
     }
-    // The held ones are gone: a new one is admitted once the server has seen them close, which it does in its
-    // own time. Until then one more is closed at once; wait for that to end, however long the machine takes.
-    int status = 0;
+
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while ((status = qs::test::rawStatus(qs::test::rawHttp(
-                server.port(), "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"))) != 200 &&
-           Clock::now() < deadline)
+    while (metric(server.port(), "liveops_open_connections") > 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(status, 200);
+    // Clients that each open a connection per request, as many as the cap: a connection whose client has
+    // its answer and is closing does not stand in the way of that client's next one.
+    std::atomic<int> refused{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.emplace_back([&] {
+            for (int n = 0; n < 100; ++n)
+                refused += qs::test::rawStatus(qs::test::rawHttp(server.port(), last)) != 200;
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(refused, 0);
 
     Connection kept(server.port());
     ASSERT_TRUE(kept.send(get + get + get + get)); // pipelined
@@ -289,6 +435,44 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
         ++count;
     EXPECT_EQ(count, 3u) << "three answers, then the connection is closed";
     EXPECT_NE(answers.rfind("Connection: close"), std::string::npos);
+}
+
+TEST(Http, LingeringAfterAClosingAnswerEndsInTimeHoweverTheClientTrickles) {
+    LiveOpsServer server(withArgs({"--header-timeout", "1", "--max-upload-bytes", "1024"}));
+    ASSERT_TRUE(server.running()) << server.error();
+    struct Case {
+        const char* what;
+        std::string sent;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"the last kept-alive answer", "GET /appdata HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 200},
+        {"a header cut off by its time-out", "GET /appdata HTTP/1.1\r\nHo", 408},
+        {"a body over the limit",
+         "POST /game/adddetails HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: 100000\r\n\r\nname=",
+         413},
+    };
+    std::vector<std::unique_ptr<Connection>> connections;
+    for (const Case& c : cases) {
+        connections.push_back(std::make_unique<Connection>(server.port()));
+        ASSERT_TRUE(connections.back()->send(c.sent));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(qs::test::rawStatus(connections[i]->readAnswer()), cases[i].status);
+    }
+    // A byte every 200 ms, far inside the lingering read's time, for up to 20 s: each connection is closed
+    // all the same (it lingers for 2 s in all). The end of the answer is not the close (the server stops
+    // only its sending side first); a send that fails is.
+    std::vector<bool> closed(cases.size(), false);
+    for (int tick = 0; tick < 100 && std::count(closed.begin(), closed.end(), false) > 0; ++tick) {
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (!closed[i]) closed[i] = !connections[i]->send("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(closed[i]) << cases[i].what;
 }
 
 TEST(Http, TakesBodiesUpToTheLimitAndRefusesOneByteMore) {
@@ -342,6 +526,9 @@ TEST(Http, ServesByteRangesOfFiles) {
     std::string many = "0-0";
     for (int i = 1; i < 17; ++i)
         many += "," + std::to_string(i * 2) + "-" + std::to_string(i * 2);
+    std::string again = "0-";
+    for (int i = 1; i < 16; ++i)
+        again += ",0-";
     struct Case {
         std::string request; // method, path and the range
         int status;
@@ -360,6 +547,11 @@ TEST(Http, ServesByteRangesOfFiles) {
         {"GET /data.bin|bytes=" + many, 416, {"Content-Range: bytes */1000"}, "*"},
         {"GET /data.bin|bytes=9-3", 200, {"Content-Length: 1000"}, data},
         {"GET /data.bin|bytes=0-1,10-11", 206, {"multipart/byteranges"}, "*"},
+        {"GET /data.bin|bytes=0-9,5-14",
+         206,
+         {"Content-Range: bytes 0-14/1000", "Content-Length: 15"},
+         data.substr(0, 15)},
+        {"GET /data.bin|bytes=" + again, 200, {"Content-Length: 1000"}, data},
         {"HEAD /data.bin", 200, {"Content-Length: 1000"}, ""},
         {"GET /data.bin/", 404, {}, "*"},
     };

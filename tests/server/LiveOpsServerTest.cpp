@@ -285,6 +285,43 @@ TEST(LiveOpsServer, BadLimitsOnTheCommandLineOrInItsSettingsFileExitTwoNamingThe
     }
 }
 
+TEST(LiveOpsServer, ASettingsFileOrADatabaseFolderThatIsNotThereStopsItWithExitTwo) {
+    TempFolder dir;
+    const std::string content = std::string(QS_SOURCE_DIR) + "/data/liveops";
+    std::filesystem::create_directories(dir.file("folder"));
+    const struct {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--settings " + dir.file("missing.json"), "no such file"},
+        {"--settings " + dir.file("folder"), "a folder, not a file"},
+        {"--settings /dev/zero", "not a regular file"},
+        {"--settings " + dir.write("cut.json", R"({"config-server": )"), "not JSON"},
+        {"--settings " + dir.write("array.json", "[]"), "not an object"},
+        {"--settings " +
+             dir.write("deep.json", "{\"network\": " + std::string(2000, '[') + std::string(2000, ']') + "}"),
+         "nested deeper than"},
+        // --db makes the file, never the folders on its way.
+        {"--db " + dir.file("no/such/folder/installs.sqlite"), "--db: the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string db = c.args.rfind("--db", 0) == 0 ? "" : " --db " + dir.file("installs.sqlite");
+        const std::string command = "timeout 20 " + qs::test::liveOpsServerBinary() + " --content-dir " +
+                                    content + db + " --port 0 --upload-port none --quiet " + c.args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char chunk[512];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            output.append(chunk, n);
+        int status = ::pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no"))) << "no folder was made for --db";
+}
+
 TEST(LiveOpsServer, RefusesToStartWithoutItsContentFolder) {
     LiveOpsServerOptions options;
     options.contentDir = "/nonexistent/liveops";

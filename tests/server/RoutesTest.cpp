@@ -102,8 +102,13 @@ TEST_F(RoutesFixture, FaultsMakeAPathSlowFailingOrGarbled) {
             EXPECT_TRUE(json::parse(r.body, nullptr, false).is_discarded());
         }
     }
+    liveops::Fault trickle;
+    std::string error;
+    ASSERT_TRUE(liveops::parseFault("/page.html=trickle:500", trickle, error)) << error;
+    EXPECT_EQ(get("/page.html", {trickle}).trickleBytesPerSecond, 500u);
     for (const char* bad : {"appdata=garbage", "/appdata", "/appdata=", "/a=slow:-1", "/a=slow:x",
-                            "/a=slow:601", "/a=status:99", "/a=status:600", "/a=fast"}) {
+                            "/a=slow:601", "/a=status:99", "/a=status:600", "/a=fast", "/a=trickle:0",
+                            "/a=trickle:1.5", "/a=trickle:1073741825"}) {
         liveops::Fault fault;
         std::string error;
         EXPECT_FALSE(liveops::parseFault(bad, fault, error)) << bad;

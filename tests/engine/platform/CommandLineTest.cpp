@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 
 namespace {
@@ -113,6 +115,37 @@ TEST(CommandLine, BadCommandLinesExitTwoWithOneLineNamingTheOption) {
         EXPECT_NE(r.err.find("Run \"prog --help\" for the options."), std::string::npos) << r.err;
         EXPECT_EQ(p.settings.getString("network"), "auto");
     }
+}
+
+TEST(CommandLine, ASettingsFileNamedOnTheCommandLineMustBeRead) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir.file("folder"));
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {dir.file("missing.json"), "no such file"},
+        {dir.file("folder"), "a folder, not a file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.write("cut.json", R"({"network": )"), "not JSON"},
+        {dir.write("array.json", "[]"), "not an object"},
+        {dir.write("deep.json", "{\"network\": " + std::string(5000, '[') + std::string(5000, ']') + "}"),
+         "nested deeper than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Program p;
+        Parsed r = run(p, {"--settings", c.file});
+        EXPECT_EQ(r.exit, std::optional<int>(2));
+        EXPECT_EQ(r.err.rfind("prog: settings file " + c.file + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+    // The default file may be absent: the built-in defaults then hold.
+    TempFolder appData;
+    Program p;
+    Parsed r = run(p, {"--app-data-dir", appData.path()});
+    EXPECT_FALSE(r.exit) << r.err;
+    EXPECT_EQ(p.settings.getString("network"), "auto");
 }
 
 TEST(CommandLine, SettingsComeFromTheFileThenTheUsersFileThenTheCommandLine) {

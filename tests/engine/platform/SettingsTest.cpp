@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -50,30 +52,60 @@ TEST(Settings, TheFileReplacesDefaultsKeyByKey) {
     EXPECT_EQ(s.origin("application-id"), path);
 }
 
-TEST(Settings, ABadFileKeepsTheDefaultsWithAWarning) {
-    struct Case {
-        const char* content;
-        const char* warning;
+/// Files that are not a settings file, each with the reason the reader gives. `path` makes the file in `dir`.
+struct BadFile {
+    const char* what;
+    std::function<std::string(TempFolder& dir)> path;
+    const char* reason;
+};
+
+const std::vector<BadFile>& badFiles() {
+    static const std::vector<BadFile> list = {
+        {"missing", [](TempFolder& d) { return d.file("none.json"); }, "no such file"},
+        {"a folder",
+         [](TempFolder& d) {
+             std::filesystem::create_directories(d.file("folder.json"));
+             return d.file("folder.json");
+         },
+         "a folder, not a file"},
+        {"an endless device", [](TempFolder&) { return std::string("/dev/zero"); }, "not a regular file"},
+        {"truncated", [](TempFolder& d) { return d.write("cut.json", R"({"network": "offl)"); }, "not JSON"},
+        {"empty", [](TempFolder& d) { return d.write("empty.json", ""); }, "not JSON"},
+        {"an array", [](TempFolder& d) { return d.write("array.json", "[1, 2]"); },
+         "a JSON array, not an object"},
+        {"too deep",
+         [](TempFolder& d) {
+             return d.write("deep.json",
+                            "{\"network\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+         },
+         "nested deeper than 16"},
+        {"larger than 1 MiB",
+         [](TempFolder& d) {
+             return d.write("big.json", "{\"application-id\": \"" + std::string(2 << 20, 'x') + "\"}");
+         },
+         "larger than 1048576 bytes"},
     };
-    const Case cases[] = {
-        {"{ not json", " is not a JSON object"},
-        {"[1, 2]", " is not a JSON object"},
-        {"", " is not a JSON object"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
+    return list;
+}
+
+TEST(Settings, AFileThatIsNotASettingsFileChangesNothingAndSaysWhy) {
+    for (const BadFile& bad : badFiles()) {
+        SCOPED_TRACE(bad.what);
         TempFolder dir;
-        std::string path = dir.write("quiverstone.json", c.content);
+        const std::string path = bad.path(dir);
         Settings s;
+        // Asked for the reason, the reader gives it.
+        std::string error;
+        EXPECT_FALSE(s.loadFile(path, &error));
+        EXPECT_EQ(error.rfind("settings file " + path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(bad.reason), std::string::npos) << error;
+        // Otherwise it warns with it.
         qs::LogCapture log;
         EXPECT_FALSE(s.loadFile(path));
-        EXPECT_TRUE(log.containsPrefix("settings: " + path + std::string(c.warning)));
+        EXPECT_TRUE(log.containsPrefix("settings: " + path + ": " + bad.reason)) << bad.reason;
         EXPECT_EQ(s.getString("config-server"), "http://127.0.0.1:8765");
+        EXPECT_EQ(s.getString("network"), "auto");
     }
-    Settings s;
-    qs::LogCapture log;
-    EXPECT_FALSE(s.loadFile("/nonexistent/quiverstone.json"));
-    EXPECT_TRUE(log.containsPrefix("settings: no file /nonexistent/quiverstone.json"));
 }
 
 TEST(Settings, ABadValueKeepsThatKeysDefault) {

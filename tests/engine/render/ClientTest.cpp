@@ -133,8 +133,58 @@ TEST_F(ClientFixture, NightSkyIsDarkerThanDaySky) {
     EXPECT_LT(n, 40);
     // A gradient from the horizon up, not a flat fill.
     EXPECT_GT(day.distinctColors(0, 0, 320, 180), 10u);
-    EXPECT_GT(day.meanBrightness(0, 85, 320, 95),
+    EXPECT_GT(day.meanBrightness(0, 80, 320, 89),
               day.meanBrightness(0, 0, 320, 10)); // horizon paler than zenith side
+}
+
+TEST_F(ClientFixture, AntiAliasingSmoothsTheStairStepsOfADiagonalEdge) {
+    // A black slab tilted 12 degrees, its top edge across the sky above the horizon. Without anti-aliasing
+    // each column of its top edge jumps from sky to black in one pixel; with it, the pixel the edge crosses
+    // is a blend of the two (MSAA: its share of the samples; FXAA: blended along the edge).
+    MeshRenderer* slab = mesh("box", {0, -2.4f, 10}, {0, 0, 0, 1}, {40, 10, 1});
+    slab->transform().setEulerAngles({0, 0, 12});
+    // The share of columns, across the middle of the picture, where the edge has a pixel between the sky
+    // above it and the slab. Four samples leave a column unblended where the edge runs between two rows of
+    // samples: most columns, not all, are soft.
+    auto blended = [](const Picture& p) {
+        int columns = 0, soft = 0;
+        for (int x = 60; x < 260; ++x) {
+            const double sky = p.meanBrightness(x, 20, x + 1, 21);
+            int edge = -1;
+            for (int y = 21; y < 170 && edge < 0; ++y)
+                if (p.meanBrightness(x, y, x + 1, y + 1) < 0.5 * sky) edge = y;
+            if (edge < 0) continue;
+            ++columns;
+            for (int y : {edge - 1, edge}) {
+                const double b = p.meanBrightness(x, y, x + 1, y + 1);
+                if (b > 0.12 * sky && b < 0.88 * sky) {
+                    ++soft;
+                    break;
+                }
+            }
+        }
+        return columns > 150 ? static_cast<double>(soft) / columns : -1.0;
+    };
+    struct Case {
+        AntiAliasing wanted;
+        double least, most;
+    };
+    const Case cases[] = {
+        {AntiAliasing::Off, 0, 0.1}, {AntiAliasing::Fxaa, 0.6, 1.0}, {AntiAliasing::Msaa, 0.6, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.wanted));
+        ClientOptions o = options();
+        o.antiAliasing = c.wanted;
+        Client client(rt_);
+        ASSERT_TRUE(client.open(o));
+        client.setCapture(true);
+        const double share = blended(shot(client));
+        ASSERT_GE(share, 0) << "the slab's edge is not across the picture";
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+        // The software renderer offers samples; a driver without them would smooth with FXAA.
+        EXPECT_EQ(client.antiAliasing(), c.wanted);
+    }
 }
 
 TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
@@ -340,6 +390,11 @@ TEST_F(ClientFixture, ABundlesMeshIsDrawnWithTheBundlesPicturesWhileTheBundleLen
     // pictures under the same names has them drawn, not the pictures of the one before; a picture that
     // does not decode is one log line and drawn plain.
     light_->transform().setEulerAngles({30, 0, 0});
+    // Lit by the sun alone: the sky's light is occluded towards the crate's foot, which would shade a plain
+    // picture too.
+    SkyMaterial sunOnly = kDay;
+    sunOnly.ambient = 0;
+    RenderSettings::setSkybox(sunOnly);
     const std::string art = std::string(QS_SOURCE_DIR) + "/data/meshes/textures/";
     auto first = crateBundle(fileBytes(art + "wood.png"), fileBytes(art + "wood_dark.png"));
     ASSERT_TRUE(first);

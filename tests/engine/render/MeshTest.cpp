@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -226,6 +227,76 @@ TEST(GltfMaterials, TextureCoordinatesColoursAndOnlyPicturesInsideTheFolder) {
         EXPECT_FLOAT_EQ(m.vertices[2].uv.y, 0.75f);
     }
     fs::remove_all(root);
+}
+
+/// A document of `texturedGltf`'s kind as a .glb with its buffer inside, as loaded content holds its meshes.
+std::string glbOf(std::string json) {
+    json.replace(json.find(R"("uri": "tri.bin", )"), std::string_view(R"("uri": "tri.bin", )").size(), "");
+    while (json.size() % 4)
+        json += ' ';
+    const float data[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::uint16_t idx[4] = {0, 1, 2, 0};
+    const float uv[6] = {0, 0, 1, 0, 0.25f, 0.75f};
+    std::string bin(68, '\0');
+    std::memcpy(bin.data(), data, 36);
+    std::memcpy(bin.data() + 36, idx, 8);
+    std::memcpy(bin.data() + 44, uv, 24);
+    auto word = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    return "glTF" + word(2) + word(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size())) +
+           word(static_cast<std::uint32_t>(json.size())) + "JSON" + json +
+           word(static_cast<std::uint32_t>(bin.size())) + "BIN" + std::string(1, '\0') + bin;
+}
+
+std::string texturedGlb(const std::string& imageUri) {
+    return glbOf(texturedGltf(imageUri));
+}
+
+TEST(GltfMaterials, ALentMeshNamesTheContentsPicturesFromItsOwnFolderOrTheContentsRoot) {
+    // Content keeps meshes in meshes/ and pictures in textures/: a mesh there reaches its picture as
+    // "../textures/<name>.png" (what a glTF viewer resolves from the file's folder); a mesh beside textures/
+    // names it "textures/<name>.png". Anything else leaves the part untextured.
+    struct Case {
+        const char* uri;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"textures/pic.png", "pic"},    {"../textures/pic.png", "pic"}, {"../pic.png", ""},
+        {"../../textures/pic.png", ""}, {"textures/../pic.png", ""},    {"../textures/.pic.png", ""},
+        {"../textures/pic.jpg", ""},    {"/textures/pic.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        MeshData m;
+        std::string err;
+        ASSERT_TRUE(loadGltfMeshFromMemory(texturedGlb(c.uri), "lent", m, err)) << err;
+        ASSERT_EQ(m.materials.size(), 1u);
+        EXPECT_EQ(m.materials[0].baseColorTexture, c.name);
+        EXPECT_EQ(m.materials[0].baseColorLent, *c.name != '\0');
+    }
+}
+
+TEST(GltfMaterials, ASmoothMaterialIsGlossyAndARoughOneMatte) {
+    // glTF's roughness (1 when absent) under 0.5 makes water, glass and lenses mirror the sky.
+    struct Case {
+        const char* roughness; // the JSON member inside pbrMetallicRoughness, or nothing
+        float gloss;
+    };
+    const Case cases[] = {{"", 0},
+                          {R"("roughnessFactor": 0.9, )", 0},
+                          {R"("roughnessFactor": 0.5, )", 0},
+                          {R"("roughnessFactor": 0.25, )", 0.5f},
+                          {R"("roughnessFactor": 0.0, )", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roughness);
+        const std::string at = R"("pbrMetallicRoughness": {)";
+        std::string json = texturedGltf("textures/pic.png");
+        json.insert(json.find(at) + at.size(), c.roughness);
+        MeshData m;
+        std::string err;
+        ASSERT_TRUE(loadGltfMeshFromMemory(glbOf(json), "gloss", m, err)) << err;
+        ASSERT_EQ(m.materials.size(), 1u);
+        EXPECT_FLOAT_EQ(m.materials[0].gloss, c.gloss);
+    }
 }
 
 TEST(Tangents, FollowGrowingUAndKnowWhereThePicturesTopIs) {

@@ -4,6 +4,7 @@
 #include "../data/FixtureTypes.h"
 
 #include "core/Log.h"
+#include "platform/Application.h"
 #include "scenario/ScenarioCommands.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,46 @@ fail never reached
     EXPECT_FALSE(online);
 }
 
+TEST_F(ScenarioTest, KeptValuesRangesEveryObjectOfANameRotationsAndQuitting) {
+    addScenarioCommand(
+        "ask-quit", {0, "ask-quit", [](ScenarioContext&, const std::vector<std::string>&, std::string_view) {
+                         application::quit();
+                         return true;
+                     }});
+    const char* script = R"(load Fixture
+keep score print "Guard A" FxGuard GiveScore
+keep before print "Guard B" FxCounter clicks
+press Canvas/Alarm
+keep after print "Guard B" FxCounter clicks
+compare ${after} > ${before}
+compare ${after} != ${before}
+compare ${score} = 50
+expect "Guard A" FxGuard GiveScore ${score}
+keep status print-text Canvas/Status
+compare ${status} = ready
+keep eyes print-active "Guard A/Head/Eyes"
+compare ${eyes} = false
+expect-range "Guard A" FxGuard GiveScore [50, 60]
+expect-range "Guard A" FxGuard route/0/wait [1.5, 2.5]
+expect-each Head inside [[-1, -1, -1], [6, 1, 1]]
+call Spawner FxSpawner spawn
+call Spawner FxSpawner spawn
+expect-each Guard(Clone) FxGuard GiveScore 10
+expect-each Head inside [[-1, -1, -1], [6, 3, 3]]
+expect-rotation Spawn [0, 90, 0]
+expect-rotation Spawn [0, 90.5, 0] within 1
+expect-rotation Spawn [180, 270, 180] within 0.01
+print-rotation Spawn
+expect-quit false
+ask-quit
+expect-quit true
+frames 5
+)";
+    ScenarioResult r = runScenario(script, options);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NE(r.output.find("Spawn rotation = [0.0,90.0,0.0]"), std::string::npos) << r.output;
+}
+
 TEST_F(ScenarioTest, FailedExpectationNamesTheLineTheExpectedAndTheFoundValue) {
     ScenarioResult r = runScenario("load Fixture\nexpect \"Guard A\" FxGuard GiveScore 50\n"
                                    "expect \"Guard B\" FxGuard GiveScore 11\nfail not reached\n",
@@ -133,6 +174,22 @@ TEST_F(ScenarioTest, LinesThatCannotRunFailWithAClearMessage) {
         {"expect-log never written", "expected the log line \"never written\", found "},
         {"expect-file missing.txt", "expected the file @TEMP@/missing.txt, found none"},
         {"fail on purpose", "on purpose"},
+        {"compare 3 > 5", "expected 3 > 5, which is false"},
+        {"compare ready < 5", "compare: < orders numbers, found \"ready\" and 5"},
+        {"compare 1 is 1", "expected one of = != < <= > >=, found 'is'"},
+        {"expect \"Guard A\" FxGuard GiveScore ${nothing}", "nothing is kept as 'nothing'"},
+        {"keep x print \"Guard A\"", "'print \"Guard A\"' printed no value (NAME = VALUE) to keep"},
+        {"keep x frames 1", "'frames 1' printed no value"},
+        {"expect-range \"Guard B\" FxGuard GiveScore [40, 60]",
+         "Guard B FxGuard GiveScore: expected within [40, 60], found 10"},
+        {"expect-range \"Guard B\" FxGuard GiveScore [60, 40]", "expected a range [MIN, MAX] of two numbers"},
+        {"expect-each Nobody inside [[0, 0, 0], [1, 1, 1]]",
+         "expected objects named 'Nobody', found none active"},
+        {"expect-each Head inside [[-1, -1, -1], [4, 1, 1]]", "Head "},
+        {"expect-each Head FxGuard GiveScore 1", "'Guard"},
+        {"expect-rotation Spawn [0, 0, 0]", "rotation of Spawn: expected [0,0,0], found [0.0,90.0,0.0] ("},
+        {"expect-rotation Spawn [0, 91, 0]", "rotation of Spawn: expected [0,91,0]"},
+        {"expect-quit true", "the game asked to quit: expected true, found false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -13,6 +13,7 @@
 #include "assets/BundleFile.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "nav/NavMeshFile.h"
 #include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "platform/Folders.h"
@@ -21,6 +22,7 @@
 #include "ui/Slider.h"
 #include "ui/Text.h"
 
+#include "support/HostileNavMeshes.h"
 #include "support/LiveOpsServer.h"
 #include "support/TempFolder.h"
 
@@ -258,6 +260,34 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
     EXPECT_TRUE(log->contains("working 222"));
 }
 
+TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
+    // The server sends the old town (33 KB) at 50 KB/s, so the download runs over many frames.
+    start({"--fault", "/dlc/oldtown.bundle=trickle:50000"});
+    openScreen();
+    run("press Canvas/Right\npress Canvas/Right\nframes 1\npress Canvas/Chapter3/Download/Button\n");
+    float last = 0;
+    int partial = 0, changes = 0;
+    for (int frame = 0; frame < 5000 && item(1)->downloading(); ++frame) {
+        const float value = item(1)->Progressbar->value();
+        EXPECT_GE(value, last) << "frame " << frame;
+        last = value;
+        if (value > 0 && value < 1) {
+            ++partial;
+            // What a chapter arrow does: every item is set up again.
+            UnityDLC::main->showDlc();
+            ++changes;
+            EXPECT_EQ(item(1)->Progressbar->value(), value) << "frame " << frame;
+            EXPECT_FALSE(item(1)->Downloadbutton->gameObject().activeSelf());
+        }
+        rt->step(1.0f / 60);
+        qs::net::HttpClient::current()->waitForActivity(16);
+    }
+    EXPECT_GT(partial, 2) << "the bar shows the download's progress on its way";
+    run("wait-content\n");
+    EXPECT_EQ(item(1)->Progressbar->value(), 1);
+    EXPECT_TRUE(qs::folders::fileExists(stored("oldtown.bundle")));
+}
+
 TEST_F(Content, StoredEntriesAreHiddenAtOnceAndLoadOnceInListOrder) {
     start();
     fs::create_directories(data.file("DLC"));
@@ -328,6 +358,113 @@ TEST_F(Content, ABundleWithAWrongHashIsNeverStored) {
         log->containsPrefix("content: download of " + url("/dlc/harbour.bundle") + " is not a sound bundle"));
     EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
     EXPECT_TRUE(offersDownload(0));
+}
+
+/// The shipped harbour chapter's files, to change before serving them again.
+qs::assets::BundleData shippedHarbour() {
+    auto bytes = qs::folders::readTextFile(kSource + "/data/liveops/dlc/harbour.bundle");
+    return qs::assets::readBundle(bytes ? *bytes : std::string()).data;
+}
+
+TEST_F(Content, ABundleWhoseContentsDoNotLoadIsRefusedAtDownloadAndOfferedAgain) {
+    using Files = std::map<std::string, std::string, std::less<>>;
+    const std::string prefab = "prefabs/Harbour.json";
+    const std::string mesh = "meshes/harbour-container.gltf";
+    // Nested children, with enough text that does not compress beside them to pass the archive's ratio check.
+    std::string noise;
+    for (std::uint32_t x = 1, i = 0; i < 16000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (x >> 16) % 26);
+    }
+    std::string deep = R"({"tag": ")" + noise + R"(", "object": {"name": "Harbour", "children": [)";
+    for (int i = 0; i < 32000; ++i)
+        deep += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 32000; ++i)
+        deep += "]}";
+    deep += "]}}";
+    struct Case {
+        const char* what;
+        std::function<void(Files&)> change;
+        const char* reason; // part of the error line
+    };
+    const Case cases[] = {
+        {"a prefab nested 32,000 deep", [&](Files& f) { f[prefab] = deep; }, prefab.c_str()},
+        {"a prefab of the wrong shape", [&](Files& f) { f[prefab] = R"({"object": [1, 2, 3]})"; },
+         prefab.c_str()},
+        {"a glTF accessor outside its buffer",
+         [&](Files& f) {
+             nlohmann::json gltf = nlohmann::json::parse(f[mesh]);
+             gltf["accessors"][0]["count"] = gltf["accessors"][0]["count"].get<int>() * 1000;
+             f[mesh] = gltf.dump();
+         },
+         mesh.c_str()},
+        {"an asset that does not build",
+         [&](Files& f) {
+             f[prefab] = R"({"object": {"name": "Harbour", "components": [{"type": "NoSuchThing"}]}})";
+         },
+         "does not build"},
+    };
+    start();
+    openScreen();
+    showPage(0);
+    const qs::assets::BundleData harbour = shippedHarbour();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files files = harbour.files;
+        c.change(files);
+        std::string bytes, why;
+        ASSERT_TRUE(qs::assets::writeBundle(harbour.manifest, files, bytes, why)) << why;
+        liveops.write("dlc/harbour.bundle", bytes);
+        log->clear();
+        item(0)->Download();
+        run("wait-content\n");
+        const std::string start =
+            "content: download of " + url("/dlc/harbour.bundle") + " is not a chapter this game can load: ";
+        std::vector<std::string> errors;
+        for (const qs::LogLine& line : log->lines())
+            if (line.level == qs::LogLevel::Error) errors.push_back(line.text);
+        ASSERT_EQ(errors.size(), 1u) << "one line says why";
+        EXPECT_EQ(errors[0].rfind(start, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
+        EXPECT_TRUE(offersDownload(0)) << "the chapter can be downloaded again";
+        EXPECT_EQ(item(0)->Progressbar->value(), 0);
+        EXPECT_TRUE(arrowsShown());
+        EXPECT_TRUE(UnityDLC::assetbundless.empty());
+    }
+}
+
+TEST_F(Content, ChaptersWithMeshesPastWhatASearchCanWalkAreRefusedAtDownload) {
+    start();
+    openScreen();
+    showPage(0);
+    const qs::assets::BundleData harbour = shippedHarbour();
+    for (const qs::test::HostileNavMesh& hostile : qs::test::hostileNavMeshes()) {
+        SCOPED_TRACE(hostile.name);
+        auto files = harbour.files;
+        const std::vector<unsigned char> mesh = qs::encodeNavMesh(hostile.make());
+        files["nav/Harbour.navmesh"] = std::string(mesh.begin(), mesh.end());
+        std::string bytes, why;
+        ASSERT_TRUE(qs::assets::writeBundle(harbour.manifest, files, bytes, why)) << why;
+        liveops.write("dlc/harbour.bundle", bytes);
+        log->clear();
+        item(0)->Download();
+        run("wait-content\n");
+        if (hostile.refused) {
+            EXPECT_TRUE(log->containsPrefix("content: download of " + url("/dlc/harbour.bundle") +
+                                            " is not a chapter this game can load: nav/Harbour.navmesh: "));
+            EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
+            EXPECT_TRUE(offersDownload(0));
+        } else {
+            // Stored; the mission checks it against its geometry when it places the chapter.
+            EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle")));
+            EXPECT_EQ(UnityDLC::assetbundless.size(), 1u);
+            qs::folders::deleteFile(stored("harbour.bundle"));
+            UnityDLC::main->Init();
+            run("wait-content\n");
+            ASSERT_TRUE(offersDownload(0));
+        }
+    }
 }
 
 TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
@@ -488,19 +625,21 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     run("load BundleScenes\nset Screen AssetBundlescene url [\"" + url("/dlc/showcase.bundle") +
         "\"]\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n"
-        "expect-text Canvas/List/Template(Clone)/Label scenes/Campfire.json\n");
+        // The buttons read as places, not as paths.
+        "expect-text Canvas/List/Template(Clone)/Label \"Forest camp by night\"\n");
     EXPECT_EQ(AssetBundlescene::sceneNames,
-              (std::vector<std::string>{"scenes/Campfire.json", "scenes/Lighthouse.json"}));
-    std::size_t buttons = 0;
+              (std::vector<std::string>{"scenes/ForestCampByNight.json", "scenes/HarbourAtDusk.json",
+                                        "scenes/OldTownOnMarketDay.json"}));
+    std::vector<qs::GameObject*> buttons;
     for (qs::GameObject* obj : rt->allObjects())
-        if (obj->name() == "Template(Clone)") ++buttons;
-    EXPECT_EQ(buttons, 2u);
-    // The second button opens the lighthouse, whose back button returns to the screen.
-    qs::GameObject* second = nullptr;
-    for (qs::GameObject* obj : rt->allObjects())
-        if (obj->name() == "Template(Clone)") second = obj;
-    second->getComponent<qs::Button>()->click();
-    run("frames 1\nexpect-scene Lighthouse\nexpect-text Canvas/Title \"The lighthouse\"\n");
+        if (obj->name() == "Template(Clone)") buttons.push_back(obj);
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[1]->transform().find("Label")->gameObject().getComponent<qs::Text>()->text,
+              "Harbour at dusk");
+    // The second button opens the harbour at dusk: the whole harbour under its own sky, and a way back.
+    buttons[1]->getComponent<qs::Button>()->click();
+    run("frames 1\nexpect-scene HarbourAtDusk\nexpect-text Canvas/Title \"Harbour at dusk\"\n"
+        "expect-sky dusk\nexpect-object Harbour/Waterfront1\nexpect-object Harbour/Crane1\n");
     // A second visit makes no request: even an unreachable address does not matter any more.
     log->clear();
     run("press Canvas/Back\nframes 1\nexpect-scene BundleScenes\n"
@@ -511,6 +650,19 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     run("press Canvas/Back\nframes 1\nexpect-scene LevelSelection\nwait-content\n"
         "press Canvas/Scenes\nframes 1\nexpect-scene BundleScenes\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n");
+}
+
+TEST(BundleSceneNames, ScenePathsReadAsNames) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    for (Case c : {Case{"scenes/HarbourAtDusk.json", "Harbour at dusk"},
+                   Case{"scenes/ForestCampByNight.json", "Forest camp by night"},
+                   Case{"old_town_square.json", "Old town square"}, Case{"Lighthouse", "Lighthouse"},
+                   Case{"scenes/TVTower.json", "Tv tower"}, Case{"a/b/c.d.json", "C.d"},
+                   Case{"scenes/", "scenes/"}, Case{"", ""}})
+        EXPECT_EQ(AssetBundlescene::readableName(c.path), c.shown) << c.path;
 }
 
 TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {

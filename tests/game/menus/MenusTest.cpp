@@ -218,13 +218,11 @@ TEST_F(MenusTest, TheMainMenuLinksPlayAndQuit) {
         "\"https://play.google.com/store/apps/details?id=com.quiverstone.sniper\"\n");
     // Play goes to the gun shop (straight to level selection in a checkout without the shop).
     const char* next = rt->hasScene("VehicleSelection") ? "VehicleSelection" : "LevelSelection";
-    run(std::string("press Canvas/Play\nframes 2\nexpect-scene ") + next + "\n");
-    EXPECT_FALSE(rt->quitRequested());
-    run("load Mainmenu\nframes 1\npress Canvas/Quit\nframes 1\n");
-    EXPECT_TRUE(rt->quitRequested());
+    run(std::string("press Canvas/Play\nframes 2\nexpect-scene ") + next + "\nexpect-quit false\n");
+    run("load Mainmenu\nframes 1\npress Canvas/Quit\nframes 1\nexpect-quit true\n");
 }
 
-TEST_F(MenusTest, LevelButtonsOpenFromTheProgressRecord) {
+TEST_F(MenusTest, LevelButtonsOpenAndShowProgressFromTheProgressRecord) {
     struct Case {
         int unlocked;
         int clickable;
@@ -240,9 +238,14 @@ TEST_F(MenusTest, LevelButtonsOpenFromTheProgressRecord) {
                              // The screen's content loader starts first, so it is there to load the downloads
                              // on the first visit.
                              "expect-no-log level selection: no content loader\n";
-        for (int n = 1; n <= 30; ++n)
-            script += "expect Canvas/Level" + std::to_string(n) + " Button interactable " +
-                      (n <= c.clickable ? "true" : "false") + "\n";
+        for (int n = 1; n <= 30; ++n) {
+            const std::string button = "Canvas/Level" + std::to_string(n);
+            script +=
+                "expect " + button + " Button interactable " + (n <= c.clickable ? "true" : "false") + "\n";
+            // Progress marks: the levels before the highest unlocked one were completed; that one is next.
+            script += "expect-visible " + button + "/Done " + (n < c.unlocked ? "true" : "false") + "\n";
+            script += "expect-visible " + button + "/Next " + (n == c.unlocked ? "true" : "false") + "\n";
+        }
         run(script);
     }
 }

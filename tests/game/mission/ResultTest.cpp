@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +70,10 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
         GameOver::innocent = c.innocent;
         GameOver::Score = c.score;
         GameOver::Levelscore = c.done ? c.score : 0;
+        GameOver::BestDistance = 123.46f;
+        GameOver::Shots = 7;
+        GameOver::Hits = 5;
+        GameOver::MissionSeconds = 67.4;
         ASSERT_TRUE(rt.loadSceneNow("GameOver"));
         rt.step(0.02f);
 
@@ -85,9 +90,17 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
         if (c.failedPanel) {
             EXPECT_EQ(rt.findByPath("Canvas/LevelFailed/Why")->getComponent<qs::Text>()->text, c.why);
         }
-        if (c.completePanel) {
-            EXPECT_EQ(rt.findByPath("Canvas/Summary/Balance")->getComponent<qs::Text>()->text,
-                      "$" + std::to_string(c.balance));
+        if (c.completePanel || c.failedPanel) {
+            auto shown = [&](const char* path) {
+                return rt.findByPath(path)->getComponent<qs::Text>()->text;
+            };
+            EXPECT_EQ(shown("Canvas/Summary/Balance"),
+                      c.balance == 2450 ? "$2,450" : "$" + std::to_string(c.balance));
+            // The mission's record as the mission left it: 7 shots, 5 of them on a target, 67.4 s.
+            EXPECT_EQ(shown("Canvas/Summary/Shots"), "7");
+            EXPECT_EQ(shown("Canvas/Summary/HitRate"), "71%");
+            EXPECT_EQ(shown("Canvas/Summary/Time"), "1:07");
+            if (c.completePanel) EXPECT_EQ(shown("Canvas/LevelComplete/Distance"), "123.5 m");
         }
         auto saved = SaveLoadManager::LoadData();
         ASSERT_TRUE(saved);
@@ -98,6 +111,39 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
         }
     }
     std::filesystem::remove_all(temp);
+}
+
+TEST(ResultTest, FiguresAreFormattedForAPlayer) {
+    struct Money {
+        long long value;
+        const char* shown;
+    };
+    for (Money m : {Money{0, "$0"}, Money{999, "$999"}, Money{1000, "$1,000"}, Money{2450, "$2,450"},
+                    Money{1234567, "$1,234,567"}, Money{-40, "-$40"}, Money{-1000, "-$1,000"},
+                    Money{2147483647, "$2,147,483,647"},
+                    Money{-9223372036854775807LL - 1, "-$9,223,372,036,854,775,808"}})
+        EXPECT_EQ(GameOver::money(m.value), m.shown) << m.value;
+    struct Distance {
+        float value;
+        const char* shown;
+    };
+    for (Distance d : {Distance{0, "0.0 m"}, Distance{123.46f, "123.5 m"}, Distance{42.04f, "42.0 m"},
+                       Distance{-3, "0.0 m"}, Distance{std::numeric_limits<float>::quiet_NaN(), "0.0 m"}})
+        EXPECT_EQ(GameOver::metres(d.value), d.shown) << d.value;
+    struct Clock {
+        double seconds;
+        const char* shown;
+    };
+    for (Clock c : {Clock{0, "0:00"}, Clock{9.9, "0:09"}, Clock{67.4, "1:07"}, Clock{720, "12:00"},
+                    Clock{-5, "0:00"}, Clock{std::numeric_limits<double>::infinity(), "0:00"}})
+        EXPECT_EQ(GameOver::clockTime(c.seconds), c.shown) << c.seconds;
+    struct Rate {
+        int hits, shots;
+        const char* shown;
+    };
+    for (Rate r :
+         {Rate{0, 0, "-"}, Rate{0, 3, "0%"}, Rate{2, 3, "67%"}, Rate{3, 3, "100%"}, Rate{5, 3, "100%"}})
+        EXPECT_EQ(GameOver::hitRate(r.hits, r.shots), r.shown) << r.hits << " of " << r.shots;
 }
 
 } // namespace

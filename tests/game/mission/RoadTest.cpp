@@ -1,9 +1,11 @@
 // The road of one mission on the real scenes: the first scene, the mission for a chosen level and gun, kills
 // by aiming and firing, the result screen and the save file; then a restart, and the two kinds of failure.
 
+#include "characters/CourierDrone.h"
 #include "menus/LevelSelection.h"
 #include "mission/GameOver.h"
 #include "mission/GamePlay.h"
+#include "mission/MissionTextTyping.h"
 #include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
 #include "shop/VehicleSelection.h"
@@ -21,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -114,7 +120,7 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->balance, live.balance);
     EXPECT_EQ(saved->levelsUnlocked, 2);
-    run("expect-text Canvas/Summary/Balance $" + std::to_string(live.balance) + "\n");
+    run("expect-text Canvas/Summary/Balance " + GameOver::money(live.balance) + "\n");
 
     // Play again: the same level with the same gun.
     run("press Canvas/Restart\n"
@@ -162,7 +168,9 @@ TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
         "expect-scene GameOver\n"
         "expect-visible Canvas/LevelFailed true\n"
         "expect-text Canvas/LevelFailed/Why You killed Innocent Person\n"
-        "expect-text Canvas/Summary/Reward 0\n");
+        "expect-text Canvas/Summary/Reward $0\n"
+        "expect-text Canvas/Summary/Shots 1\n"
+        "expect-text Canvas/Summary/HitRate 0%\n");
     EXPECT_EQ(SingltonClass::Instance->data.balance, 100);
     EXPECT_EQ(SingltonClass::Instance->data.levelsUnlocked, 1);
 
@@ -185,3 +193,113 @@ TEST_F(RoadTest, AFailureByCivilianThenByEscapeShowTheirTwoTexts) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '-') {
+            word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        } else if (!word.empty()) {
+            out.push_back(word);
+            word.clear();
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> sentencesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::string s;
+    for (char c : text) {
+        s.push_back(c);
+        if (c == '.' || c == ';' || c == ':') {
+            if (s.size() > 24) out.push_back(s.substr(s.find_first_not_of(' ')));
+            s.clear();
+        }
+    }
+    return out;
+}
+
+bool has(const std::vector<std::string>& words, const std::string& w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+} // namespace
+
+// Thirty briefings that tell thirty stories: each names its own target, speaks of that target with the right
+// pronouns, gives the number the level needs, and shares no sentence with any other. The sky follows the
+// player's clock, so no story may name a time of day that the sky could contradict.
+TEST_F(RoadTest, EveryBriefingTellsItsOwnLevelsStory) {
+    run("load termandcondition\nframes 5\n");
+    choose(1, 0);
+    run("load MyScene\nframes 2\n");
+    GamePlay* mission = GamePlay::instance.get();
+    auto* briefing = rt->findObjectOfType<MissionTextTyping>();
+    ASSERT_TRUE(mission && briefing);
+    ASSERT_EQ(mission->level.size(), 30u);
+    ASSERT_EQ(briefing->story.size(), 30u);
+    ASSERT_EQ(briefing->name.size(), 30u);
+    ASSERT_EQ(briefing->location.size(), 30u);
+    // Who is who: the first names the stories may use, by pronoun.
+    const std::set<std::string> women = {"amira", "rhea",  "selma", "nadia", "lotte", "greta", "vera",
+                                         "ilse",  "clara", "mira",  "sanne", "katya", "hanna", "ada"};
+    const std::set<std::string> men = {"yusuf",  "tomas", "idris",  "anton", "corin", "ruben",
+                                       "piet",   "oskar", "henrik", "jonas", "dario", "felix",
+                                       "viktor", "bram",  "lukas",  "emil"};
+    const char* number[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight"};
+    const std::set<std::string> clockWords = {"morning",  "evening", "night",   "tonight",
+                                              "dawn",     "dusk",    "noon",    "afternoon",
+                                              "midnight", "sunset",  "sunrise", "daylight"};
+    std::map<std::string, int> sentenceOwner;
+    for (int n = 1; n <= 30; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const std::string& story = briefing->story[n - 1];
+        const std::string& name = briefing->name[n - 1];
+        const std::vector<std::string> words = wordsOf(story);
+        const std::vector<std::string> who = wordsOf(name);
+        ASSERT_EQ(who.size(), 2u) << name;
+        EXPECT_NE(story.find(name), std::string::npos) << "the story does not name " << name;
+        // "Town, the place": the story is set at the place.
+        const std::string& where = briefing->location[n - 1];
+        const std::size_t comma = where.find(", ");
+        ASSERT_NE(comma, std::string::npos) << where;
+        EXPECT_NE(story.find(where.substr(comma + 2)), std::string::npos)
+            << "the story is not set at " << where;
+        const bool woman = women.count(who[0]) > 0;
+        ASSERT_TRUE(woman || men.count(who[0])) << "whose pronouns are not known: " << who[0];
+        for (const char* wrong : woman ? std::vector<const char*>{"he", "him", "his", "himself"}
+                                       : std::vector<const char*>{"she", "her", "hers", "herself"})
+            EXPECT_FALSE(has(words, wrong)) << "'" << wrong << "' for " << name << ": " << story;
+        for (const std::string& w : words)
+            EXPECT_EQ(clockWords.count(w), 0u) << "a time of day: " << w;
+        // The numbers agree with the level: the kills it needs, or on a ring course the twelve rings and its
+        // gunmen.
+        const int need = mission->level[n - 1].TotalEnemyForKilled;
+        qs::GameObject* objects = mission->level[n - 1].LevelsObject.get();
+        ASSERT_TRUE(objects);
+        const std::size_t gunmen = objects->getComponentsInChildren<DroneGunner>(true).size();
+        if (need > 0) {
+            ASSERT_LE(need, 8);
+            EXPECT_TRUE(has(words, number[need]))
+                << "the story does not say " << number[need] << ": " << story;
+            EXPECT_EQ(gunmen, 0u);
+        } else {
+            ASSERT_GT(gunmen, 0u) << "a level that no kills complete must be a ring course";
+            EXPECT_NE(story.find("twelve rings"), std::string::npos) << story;
+            EXPECT_TRUE(has(words, number[gunmen])) << "the story does not say " << number[gunmen];
+        }
+        for (const std::string& sentence : sentencesOf(story)) {
+            auto [at, fresh] = sentenceOwner.emplace(sentence, n);
+            EXPECT_TRUE(fresh) << "level " << at->second << " tells the same: " << sentence;
+        }
+        for (int m = 1; m < n; ++m) {
+            EXPECT_NE(briefing->story[m - 1], story) << "the same story as level " << m;
+            EXPECT_NE(briefing->name[m - 1], name) << "the same target as level " << m;
+            EXPECT_NE(briefing->location[m - 1], briefing->location[n - 1])
+                << "the same place as level " << m;
+        }
+    }
+}

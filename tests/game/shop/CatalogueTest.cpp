@@ -111,7 +111,40 @@ const Case cases[] = {
     {"a huge number", [](json& d) { d["Items"][0]["Damageupgrdes"][0] = 1e300; }, "/Items/0/Damageupgrdes/0"},
     {"a fraction", [](json& d) { d["Items"][0]["StabilityUpgradeprice"][2] = 1.5; },
      "/Items/0/StabilityUpgradeprice/2"},
-    {"a negative base value", [](json& d) { d["Items"][0]["Range"] = -1; }, "/Items/0/Range"},
+    {"a number below 32 bits", [](json& d) { d["Items"][4]["Range"] = -2147483649LL; }, "/Items/4/Range"},
+    // What the shop never reads, or only shows, may be negative.
+    {"negative base values are never read",
+     [](json& d) {
+         d["Items"][0]["Range"] = -1;
+         d["Items"][0]["clipsize"] = -7;
+         d["Items"][0]["Damage"] = -2147483648LL;
+     },
+     nullptr},
+    {"negative range and reload tables are never read",
+     [](json& d) {
+         d["Items"][1]["Rangeupgrdes"] = {-1, -2, -3, -4};
+         d["Items"][1]["Reloadtimeupgrdes"] = {-5};
+     },
+     nullptr},
+    {"negative zoom and stability values are only shown",
+     [](json& d) {
+         d["Items"][2]["ZoomLengthValues"][1] = -2;
+         d["Items"][2]["Stabilityupgrdes"][4] = -30;
+     },
+     nullptr},
+    {"entries past what the limits need are never read",
+     [](json& d) {
+         d["Items"][3]["DamageUpgradeprice"].push_back(-100);
+         d["Items"][3]["clipsizeupgrdes"].push_back(0);
+         d["Items"][3]["Damageupgrdes"].push_back(-40);
+     },
+     nullptr},
+    {"a negative diamond price", [](json& d) { d["Items"][1]["RangeUpgradeDiamond"][3] = -1; },
+     "/Items/1/RangeUpgradeDiamond/3"},
+    {"a negative damage", [](json& d) { d["Items"][1]["Damageupgrdes"][2] = -40; },
+     "/Items/1/Damageupgrdes/2"},
+    {"negative spare rounds", [](json& d) { d["Items"][2]["AmmoPackupgrdes"][0] = -1; },
+     "/Items/2/AmmoPackupgrdes/0"},
     {"a magazine of no rounds", [](json& d) { d["Items"][3]["clipsizeupgrdes"][2] = 0; },
      "/Items/3/clipsizeupgrdes/2"},
     {"a short price table", [](json& d) { d["Items"][1]["RangeUpgradeDiamond"].erase(3); },

@@ -578,19 +578,22 @@ TEST_F(ShopTest, TheDiagnosticReaderLogsTheClipSizeOfTheLocalGunRecord) {
     const std::string saved = qs::folders::applicationDataPath();
     qs::folders::setApplicationDataPath(appData.path());
     const struct {
-        const char* file;
+        std::string file;
         const char* logged;
     } cases[] = {
         {R"({"clipsize": 7, "Damage": 40, "Damageupgrdes": [1, 2]})", "7"},
-        {R"({"clipsize": -7})", "gun record: "},
+        {R"({"clipsize": -7})", "-7"},
+        {R"({"clipsize": 1.5})", "gun record: "},
         {"not json", "gun record: "},
+        {R"({"clipsize": 3, "pad": ")" + std::string(maxCatalogueBytes, ' ') + "\"}", "gun record: "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 40));
         appData.write("creature.json", c.file);
         log.clear();
         rt->createObject("Demo")->addComponent<JasonDemo>();
         rt->step(0.02f);
-        EXPECT_TRUE(log.containsPrefix(c.logged)) << c.file;
+        EXPECT_TRUE(log.containsPrefix(c.logged));
     }
     qs::folders::setApplicationDataPath(saved);
 }

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                 {(lo[0] + mid[0]) / 2, (lo[1] + mid[1]) / 2, (lo[2] + mid[2]) / 2},
                                 {hi[0], hi[1], hi[2]}};
     dtQueryFilter filter;
-    const float ext[3] = {4, 4, 4};
+    // The widest box the engine searches (NavWorld cuts its search box to it).
+    const float ext[3] = {qs::kNavSearchReach, 4, qs::kNavSearchReach};
     dtPolyRef refs[3] = {};
     float near[3][3] = {};
     for (int k = 0; k < 3; ++k)
