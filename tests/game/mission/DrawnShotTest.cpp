@@ -131,6 +131,10 @@ protected:
         for (int i = 0; i < 600 && qs::kit::Bullet::inFlight() > 0; ++i)
             rt->step(1.0f / 60.0f);
         EXPECT_EQ(qs::kit::Bullet::inFlight(), 0);
+        // As a player does before the next shot: the kick settles and the bolt is worked.
+        for (int i = 0; i < 600 && (control->recoil() > 0 || gun->boltProgress() < 1); ++i)
+            client->frame();
+        EXPECT_EQ(control->recoil(), 0);
         return qs::kit::Bullet::lastStrike();
     }
 
