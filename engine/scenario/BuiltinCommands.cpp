@@ -349,6 +349,11 @@ void addBuiltinCommands() {
         if (!obj->activeInHierarchy()) return ctx.fail("cannot press '" + w[0] + "': it is not active");
         if (!button->enabled()) return ctx.fail("cannot press '" + w[0] + "': its Button is disabled");
         if (!button->interactable) return ctx.fail("cannot press '" + w[0] + "': it is not interactable");
+        // A press behind an open dialog reaches nothing, as a player's click there would.
+        if (behindModalPanel(*obj)) {
+            log::info("press: '" + w[0] + "' is behind a dialog; nothing happens");
+            return true;
+        }
         button->click();
         return true;
     });

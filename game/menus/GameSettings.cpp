@@ -1,5 +1,7 @@
 #include "menus/GameSettings.h"
 
+#include "render/InputState.h"
+
 #include "audio/AudioDevice.h"
 #include "platform/SettingsStore.h"
 
@@ -110,11 +112,13 @@ void GameSettings::toggleFullScreen() {
 
 void GameSettings::nextWindowSize() {
     menus::PlayerSettings next = settings_;
-    // The first offered size larger than the current one, else the smallest.
+    // The first offered size larger than the current one, else the smallest; a size larger than the display
+    // is not offered (its Close would be off the screen).
     const int area = next.windowWidth * next.windowHeight;
+    const qs::DisplayArea& display = qs::displayArea();
     const int(*size)[2] = &menus::kWindowSizes[0];
     for (const auto& s : menus::kWindowSizes)
-        if (s[0] * s[1] > area) {
+        if (s[0] * s[1] > area && display.fits(s[0], s[1])) {
             size = &s;
             break;
         }

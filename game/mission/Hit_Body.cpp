@@ -22,7 +22,7 @@ void Hit_Body::start() {
 void Hit_Body::OnHit(const qs::RaycastHit& hit, qs::kit::Bullet& bullet) {
     const float d = qs::distance(bullet.origin(), hit.point);
     if (DamageManager* dm = damageManage.get()) {
-        if (dm->hp > 0 && dm->gameObject().compareTag("Enemy"))
+        if (dm->hp > 0 && (dm->gameObject().compareTag("Enemy") || dm->gameObject().compareTag("prisoner")))
             if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countHit();
         const int damage = static_cast<int>(DamageMult * static_cast<float>(bullet.Damage));
         const bool wasAlive = dm->hp > 0;

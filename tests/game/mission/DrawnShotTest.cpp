@@ -1,3 +1,4 @@
+// The hit boxes of the game's characters against the body the shader draws, at every frame of every clip.
 // Shots through the camera as the window draws it, under a virtual display: the game's own rifle and target
 // templates on a still range, the reticle put on the screen projection of a head, a chest and a leg at 25 to
 // 300 m, sway off and no wind. Up to the rifle's 100 m zero every shot strikes the part under the reticle;
@@ -14,6 +15,9 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 
+#include "anim/FollowJoint.h"
+#include "anim/Skeleton.h"
+#include "anim/SkinnedMeshRenderer.h"
 #include "core/Runtime.h"
 #include "data/Prefabs.h"
 #include "graphics/Graphics.h"
@@ -66,6 +70,7 @@ protected:
         control->aimPivot = &pivot->transform();
         control->camera = camera;
         control->swayDegrees = 0;
+        control->recoilDegrees = 0; // shots follow at once here; a player's bolt outlasts the kick
         gun->zoomIndex = static_cast<int>(gun->zoomLevels.size()) - 1; // the narrowest field of view
         gun->fireInterval = 0;
         gun->magazineCapacity = gun->ammoInMagazine = 100;
@@ -194,6 +199,88 @@ TEST_F(DrawnShot, TheReticleOnAPartStrikesItNearAndHeldOverByTheMarksFar) {
             EXPECT_TRUE(struckPart(held, part))
                 << "held over, struck " << (held.object ? held.object->name() : "nothing");
         }
+    }
+}
+
+/// How far `p` lies outside the collider (0 inside), in metres.
+float outside(const qs::Collider& c, Vec3 p) {
+    const qs::Transform& t = c.transform();
+    const Vec3 local = t.rotation().inverse() * (p - t.position());
+    if (auto* s = dynamic_cast<const qs::SphereCollider*>(&c))
+        return std::max(0.0f, local.length() - s->radius());
+    const Vec3 half = dynamic_cast<const qs::BoxCollider&>(c).size() * 0.5f;
+    const Vec3 d{std::max(0.0f, std::abs(local.x) - half.x), std::max(0.0f, std::abs(local.y) - half.y),
+                 std::max(0.0f, std::abs(local.z) - half.z)};
+    return d.length();
+}
+
+TEST(HitBoxes, StayOnTheDrawnBodyAtEveryFrameOfEveryClip) {
+    // Each drawn vertex may stand outside every hit box by no more at any frame than it does at rest (hands
+    // and feet stick out a little there) plus a margin: a box that lagged its limb, sat on the other side's
+    // bone, or stayed straight while the limb bent would leave its vertices behind.
+    qs::folders::setApplicationDataPath(std::string(QS_SOURCE_DIR) + "/data");
+    game::registerTypes();
+    qs::Runtime rt;
+    game::Session session(rt, qs::Settings::global());
+    // The margin each may leave: the target's body is covered but where head and chest meet at the neck.
+    // With one box per leg and arm, on the thighs and upper arms only, a walk left 25 cm of shin and forearm
+    // uncovered, a run 40 cm.
+    struct Kind {
+        const char* prefab;
+        float margin;
+    };
+    for (Kind kind : {Kind{"Target", 0.05f}}) {
+        SCOPED_TRACE(kind.prefab);
+        qs::GameObject* c =
+            qs::data::Prefabs::shared().instantiate(rt, kind.prefab, Vec3{}, qs::Quat::identity());
+        ASSERT_NE(c, nullptr);
+        for (const auto& comp : c->components())
+            if (!dynamic_cast<qs::Collider*>(comp.get())) comp->setEnabled(false); // posed by the test alone
+        auto* look = c->getComponentInChildren<qs::SkinnedMeshRenderer>();
+        ASSERT_NE(look, nullptr);
+        const qs::anim::SkinnedModel* model = look->model();
+        ASSERT_NE(model, nullptr);
+        std::vector<const qs::Collider*> boxes;
+        for (qs::FollowJoint* f : c->getComponentsInChildren<qs::FollowJoint>())
+            if (auto* col = f->gameObject().getComponent<qs::Collider>()) boxes.push_back(col);
+        ASSERT_GE(boxes.size(), 11u);
+        auto distances = [&] {
+            rt.step(1.0f / 60.0f); // the animation step moves the boxes onto the pose
+            const std::vector<qs::Mat4>& skin = look->skinMatrices();
+            const qs::Transform& lt = look->transform();
+            std::vector<float> out;
+            for (const qs::anim::SkinVertex& v : model->vertices) {
+                Vec3 m{};
+                for (int k = 0; k < 4; ++k)
+                    if (v.weights[k] > 0) m += skin[v.joints[k]].transformPoint(v.position) * v.weights[k];
+                const Vec3 world = lt.position() + lt.rotation() * qs::scale(m, lt.lossyScale());
+                float d = 1e9f;
+                for (const qs::Collider* b : boxes)
+                    d = std::min(d, outside(*b, world));
+                out.push_back(d);
+            }
+            return out;
+        };
+        std::vector<qs::anim::JointPose> pose = model->restPose();
+        look->setPose(pose);
+        distances(); // the first step binds the boxes to their joints
+        look->setPose(pose);
+        const std::vector<float> rest = distances();
+        for (const qs::anim::Clip& clip : model->clips) {
+            float worst = 0;
+            double worstAt = 0;
+            for (double time = 0; time <= clip.length + 1e-6; time += 1.0 / 30) {
+                pose = model->restPose();
+                qs::anim::sampleClip(clip, static_cast<float>(time), pose);
+                look->setPose(pose);
+                const std::vector<float> now = distances();
+                for (std::size_t i = 0; i < now.size(); ++i)
+                    if (now[i] - rest[i] > worst) worst = now[i] - rest[i], worstAt = time;
+            }
+            EXPECT_LE(worst, kind.margin) << clip.name << " at " << worstAt << " s";
+        }
+        rt.destroy(c);
+        rt.step(0);
     }
 }
 
