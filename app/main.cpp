@@ -8,6 +8,7 @@
 
 #include "menus/PlayerSettings.h"
 
+#include "ClientLoop.h"
 #include "core/AppLoop.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         client.frames = options.frames.value_or(0);
         client.screenshotPath = options.screenshot;
         client.fixedStep = !client.screenshotPath.empty();
-        return qs::render::runClient(runtime, client);
+        return app::runClient(runtime, client);
     }
 
     qs::application::setHeadless(true);

@@ -5,7 +5,7 @@
 
 #include "core/Component.h"
 #include "core/Handle.h"
-#include "render/Mat4.h"
+#include "mesh/Mat4.h"
 
 #include <string>
 

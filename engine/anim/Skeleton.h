@@ -6,7 +6,7 @@
 // Everything is in the engine's frame (Y up, Z forward, X right): the loader mirrors glTF's X.
 
 #include "core/Math.h"
-#include "render/Mat4.h"
+#include "mesh/Mat4.h"
 
 #include <cstdint>
 #include <span>

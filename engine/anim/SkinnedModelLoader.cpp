@@ -4,7 +4,7 @@
 // [SECTION] skeleton   [SECTION] mesh   [SECTION] clips
 
 #include "anim/Skeleton.h"
-#include "render/GltfFile.h"
+#include "mesh/GltfFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "audio/AudioClip.h"
 #include "data/SceneDef.h"
+#include "mesh/MeshData.h"
 #include "nav/NavMeshFile.h"
-#include "render/MeshData.h"
 
 #include <cstdint>
 #include <span>

@@ -86,6 +86,19 @@ struct Quat {
     Vec3 eulerAngles() const;
 };
 
+// Composing rotations and turning vectors run for every transform of every frame: defined here so that
+// callers inline them.
+inline Quat Quat::operator*(Quat o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+    Vec3 u{x, y, z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * w + cross(u, t);
+}
+
 float dot(Quat a, Quat b);
 /// Normalised linear interpolation along the shorter arc, t clamped to [0, 1].
 Quat nlerp(Quat a, Quat b, float t);

@@ -173,6 +173,9 @@ public:
     std::size_t runningCoroutineCount() const { return liveRoutines_.size(); }
 
 private:
+    /// Due times within this of now count as now (sums of frame times drift by rounding).
+    static constexpr double kTimeEpsilon = 1e-6;
+
     friend class GameObject;
     friend class Component;
     friend class Transform;

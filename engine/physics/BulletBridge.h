@@ -7,6 +7,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+namespace qs {
+class Collider;
+class ColliderGroup;
+} // namespace qs
+
 namespace qs::bridge {
 
 inline btVector3 bt(Vec3 v) {
@@ -41,6 +46,16 @@ constexpr int kGroupFilterMask = static_cast<int>(0x9FFFFFFFu);
 constexpr int kTriggerFilterMask = 0x7FFFFFFF;
 constexpr int kSkipTriggersGroup = static_cast<int>(0x80000000u);
 constexpr int kAllGroups = -1;
+
+/// The collider whose object `o` is, or nullptr.
+inline Collider* colliderOf(const btCollisionObject* o) {
+    return o && o->getUserIndex() == kColliderTag ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+
+/// The collider group whose object `o` is, or nullptr.
+inline ColliderGroup* groupOf(const btCollisionObject* o) {
+    return o && o->getUserIndex() == kGroupTag ? static_cast<ColliderGroup*>(o->getUserPointer()) : nullptr;
+}
 
 inline int layerGroup(int layer) {
     return static_cast<int>(1u << layer);

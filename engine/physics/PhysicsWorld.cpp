@@ -11,12 +11,15 @@
 #include <cmath>
 #include <unordered_map>
 
-// [SECTION] Bullet set-up   [SECTION] world   [SECTION] queries   [SECTION] colliders
+// [SECTION] Bullet set-up   [SECTION] world   [SECTION] colliders   [SECTION] collider groups
 // [SECTION] rigid bodies    [SECTION] triggers
+// The queries (raycasts) are in Raycasts.cpp.
 
 namespace qs {
 
 using bridge::bt;
+using bridge::colliderOf;
+using bridge::groupOf;
 using bridge::toQuat;
 using bridge::toVec3;
 
@@ -27,16 +30,6 @@ constexpr int kMaxSubSteps = 8;
 std::vector<std::pair<const Runtime*, PhysicsWorld*>>& worlds() {
     static std::vector<std::pair<const Runtime*, PhysicsWorld*>> list;
     return list;
-}
-
-Collider* colliderOf(const btCollisionObject* o) {
-    return o && o->getUserIndex() == bridge::kColliderTag ? static_cast<Collider*>(o->getUserPointer())
-                                                          : nullptr;
-}
-
-ColliderGroup* groupOf(const btCollisionObject* o) {
-    return o && o->getUserIndex() == bridge::kGroupTag ? static_cast<ColliderGroup*>(o->getUserPointer())
-                                                       : nullptr;
 }
 
 /// A collider's object or a collider group's: the objects whose pairs the world looks after.
@@ -303,120 +296,6 @@ void PhysicsWorld::syncMoved() {
         }
     }
     flushGroups();
-}
-
-// [SECTION] queries ---------------------------------------------------------------------------------------
-
-namespace {
-bool finite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-/// A ray that leaves the collider groups it reaches (`groups`) to be tested member by member afterwards.
-template <class Base>
-struct GroupedRay final : Base {
-    mutable std::vector<const ColliderGroup*> groups;
-    using Base::Base;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (!Base::needsCollision(proxy)) return false;
-        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() != bridge::kGroupTag) return true;
-        groups.push_back(static_cast<const ColliderGroup*>(o->getUserPointer()));
-        return false;
-    }
-};
-using NearestRay = GroupedRay<btCollisionWorld::ClosestRayResultCallback>;
-using EveryRay = GroupedRay<btCollisionWorld::AllHitsRayResultCallback>;
-
-/// Normalises the ray; false for rays that cannot hit anything.
-bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
-    float len2 = direction.sqrLength();
-    if (!(len2 > 1e-12f) || !finite(origin) || !finite(direction) || !(maxDistance > 0)) return false;
-    // Unit directions are used as given, so that a ray is exactly the one the caller built.
-    if (std::fabs(len2 - 1) > 1e-6f) direction = direction / std::sqrt(len2);
-    if (!(maxDistance < kMaxRayLength)) maxDistance = kMaxRayLength;
-    return true;
-}
-} // namespace
-
-template <class Callback>
-void PhysicsWorld::rayThroughGroups(Callback& cb) {
-    // Each member as if it stood alone: its box (padded as Bullet pads the boxes it keeps) culls the ray,
-    // then Bullet's test of one object runs against the member's own shape and pose.
-    const btVector3 from = cb.m_rayFromWorld, to = cb.m_rayToWorld;
-    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
-    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-    for (const ColliderGroup* g : cb.groups) {
-        for (Collider* m : g->members_) {
-            if (!(bridge::layerGroup(m->syncedLayer_) & cb.m_collisionFilterMask)) continue;
-            const btTransform& pose = m->object_->getWorldTransform();
-            btVector3 lo, hi, normal;
-            m->shape_->getAabb(pose, lo, hi);
-            btScalar reach = cb.m_closestHitFraction;
-            if (!btRayAabb(from, to, lo - pad, hi + pad, reach, normal)) continue;
-            btCollisionWorld::rayTestSingle(fromPose, toPose, m->object_.get(), m->shape_.get(), pose, cb);
-        }
-    }
-}
-
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, float maxDistance, LayerMask mask,
-                           QueryTriggers triggers) {
-    if (!prepareRay(origin, direction, maxDistance)) return false;
-    syncMoved();
-    const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
-    NearestRay cb(from, to);
-    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
-    bool withTriggers =
-        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
-    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
-    impl_->world.rayTest(from, to, cb);
-    rayThroughGroups(cb);
-    Collider* c = cb.hasHit() ? colliderOf(cb.m_collisionObject) : nullptr;
-    if (!c) return false;
-    outHit.point = toVec3(cb.m_hitPointWorld);
-    outHit.normal = toVec3(cb.m_hitNormalWorld.normalized());
-    outHit.distance = cb.m_closestHitFraction * maxDistance;
-    outHit.collider = c;
-    return true;
-}
-
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
-                           QueryTriggers triggers) {
-    RaycastHit hit;
-    return raycast(origin, direction, hit, maxDistance, mask, triggers);
-}
-
-std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
-                                                 LayerMask mask, QueryTriggers triggers) {
-    std::vector<RaycastHit> out;
-    if (!prepareRay(origin, direction, maxDistance)) return out;
-    syncMoved();
-    const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
-    EveryRay cb(from, to);
-    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
-    bool withTriggers =
-        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
-    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
-    impl_->world.rayTest(from, to, cb);
-    rayThroughGroups(cb);
-    for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
-        Collider* c = colliderOf(cb.m_collisionObjects[i]);
-        if (!c) continue;
-        out.push_back({toVec3(cb.m_hitPointWorld[i]), toVec3(cb.m_hitNormalWorld[i].normalized()),
-                       cb.m_hitFractions[i] * maxDistance, c});
-    }
-    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
-        return a.distance != b.distance ? a.distance < b.distance : a.collider->serial_ < b.collider->serial_;
-    });
-    return out;
-}
-
-Collider* PhysicsWorld::struck(const btCollisionObject* o, int child, int mask) {
-    if (Collider* c = colliderOf(o)) return c;
-    ColliderGroup* g = groupOf(o);
-    if (!g || child < 0 || child >= static_cast<int>(g->members_.size())) return nullptr;
-    Collider* c = g->members_[static_cast<std::size_t>(child)];
-    return (bridge::layerGroup(c->syncedLayer_) & mask) ? c : nullptr;
 }
 
 // [SECTION] colliders -------------------------------------------------------------------------------------
@@ -749,6 +628,8 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::bodyMembershipChanged(Collider& c) {
+    if (rigidbodies_.empty())
+        return; // no body to tell (the look up the parents is most of adding a collider)
     Rigidbody* rb = c.gameObject().getComponentInParent<Rigidbody>();
     if (rb && rb->world_ == this) rb->dirty_ = true;
 }

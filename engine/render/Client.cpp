@@ -205,12 +205,6 @@ const ViewInfo& Client::lastView() const {
     return impl_->scene->lastView();
 }
 
-int Client::run() {
-    while (frame()) {
-    }
-    return 0;
-}
-
 void Client::input(float unscaledDt) {
     InputState& state = gameInput();
     state.beginFrame();
@@ -401,20 +395,5 @@ void Client::handleEvent(const void* raw) {
 }
 
 // [SECTION] entry point ----------------------------------------------------------------------------------
-
-int runClient(Runtime& runtime, const ClientOptions& options) {
-    Client client(runtime);
-    if (!client.open(options)) return 1;
-    client.run();
-    if (!options.screenshotPath.empty()) {
-        std::string err;
-        if (!writePng(options.screenshotPath, client.lastPicture(), err)) {
-            log::error("client: screenshot not written: " + err);
-            return 1;
-        }
-        log::info("client: screenshot written to " + options.screenshotPath);
-    }
-    return 0;
-}
 
 } // namespace qs::render

@@ -3,7 +3,7 @@
 // touch screen, and the sound device. It hangs off the runtime as a system: its input step reads the
 // window's events into the game's input state, its render step draws the frame.
 //
-// Entry point for programs: `qs::render::runClient(runtime, options)`; check `displayAvailable()` first.
+// Programs run it with the loop of app/ClientLoop.h; check `displayAvailable()` first.
 
 #include "core/Runtime.h"
 #include "render/Hud.h"
@@ -63,8 +63,6 @@ public:
     bool open(const ClientOptions& options);
     /// Runs one frame of the game (input, simulation, behaviours, drawing). False once the game should end.
     bool frame();
-    /// Runs frames until quit (or the frame limit); returns the process exit code.
-    int run();
 
     /// The last drawn frame as a picture (taken before it was shown).
     const Picture& lastPicture() const { return picture_; }
@@ -110,10 +108,5 @@ private:
     bool quit_ = false;
     std::uint64_t framesRun_ = 0;
 };
-
-/// Opens the window and runs the game in it until the player quits (or `options.frames` frames ran, writing
-/// `options.screenshotPath` if set). Returns the process exit code: 0, or 1 if the window could not open or
-/// the screenshot could not be written.
-int runClient(Runtime& runtime, const ClientOptions& options);
 
 } // namespace qs::render

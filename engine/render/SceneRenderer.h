@@ -6,8 +6,8 @@
 // draw calls follows the number of distinct meshes, not the number of objects; objects outside the view are
 // culled on the CPU before anything is sent.
 
-#include "render/Mat4.h"
-#include "render/MeshData.h"
+#include "mesh/Mat4.h"
+#include "mesh/MeshData.h"
 
 #include <epoxy/gl.h>
 

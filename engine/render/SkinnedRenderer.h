@@ -4,7 +4,7 @@
 // scene renderer calls it in its shadow pass (bodies cast shadows) and after its own meshes, with the
 // frame's camera, light, shadow map, haze and scope gain, so bodies are lit like everything else.
 
-#include "render/Mat4.h"
+#include "mesh/Mat4.h"
 
 #include <epoxy/gl.h>
 

@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
-#include "render/MeshData.h"
+#include "mesh/MeshData.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

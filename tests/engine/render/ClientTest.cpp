@@ -13,6 +13,8 @@
 #include "core/TypeRegistry.h"
 #include "graphics/Graphics.h"
 #include "render/Client.h"
+
+#include "ClientLoop.h"
 #include "render/Display.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
@@ -668,7 +670,7 @@ TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {
     ClientOptions o = options();
     o.frames = 3;
     o.screenshotPath = file.string();
-    EXPECT_EQ(render::runClient(rt_, o), 0);
+    EXPECT_EQ(app::runClient(rt_, o), 0);
     EXPECT_EQ(rt_.time().frameCount, 3u);
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &n, 4);
@@ -682,7 +684,7 @@ TEST_F(ClientFixture, ScreenshotOptionWritesAPngAfterTheFrames) {
     std::filesystem::remove(file);
 
     o.screenshotPath = "/nonexistent-folder/shot.png";
-    EXPECT_EQ(render::runClient(rt_, o), 1);
+    EXPECT_EQ(app::runClient(rt_, o), 1);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "render/InputState.h"
 #include "scenario/Scenario.h"
 
+#include "game/GameFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,46 +30,24 @@
 
 namespace {
 
-struct MenusTest : ::testing::Test {
-    std::filesystem::path temp;
-    std::unique_ptr<qs::Runtime> rt;
-    std::unique_ptr<game::Session> session;
-    qs::ScenarioOptions options;
-
-    void SetUp() override {
-        temp = std::filesystem::temp_directory_path() / ("qs-menus-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(temp);
-        qs::folders::setPersistentDataPath(temp.string());
+struct MenusTest : qs::test::GameFixture {
+    MenusTest() : GameFixture("menus") {}
+    void resetStatics() override {
         qs::application::setHeadless(true);
-        qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
-        LevelSelection::forget();
-        VehicleSelection::forget();
-        SingltonClass::Instance.reset();
         UnityDLC::EnviornmentID = 0;
         qs::AudioListener::setVolume(0.5f); // the platform's default, whatever it is, is neither 0 nor 1
         qs::inputSettings() = {};
-        game::registerTypes();
-        game::registerScenarioCommands();
-        rt = std::make_unique<qs::Runtime>();
-        session = std::make_unique<game::Session>(*rt, qs::Settings::global());
-        game::registerScenes(*rt, std::string(QS_SOURCE_DIR) + "/data");
-        options.runtime = rt.get();
-        options.echo = false;
+    }
+    void SetUp() override {
+        GameFixture::SetUp();
         options.setNetwork = [](bool online) {
             qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
                                                     : qs::net::Reachability::NotReachable);
         };
     }
     void TearDown() override {
-        session.reset();
-        rt.reset();
-        qs::net::clearReachabilityOverride();
+        GameFixture::TearDown();
         qs::inputSettings() = {};
-        std::filesystem::remove_all(temp);
-    }
-    void run(const std::string& script) {
-        qs::ScenarioResult r = qs::runScenario(script, options);
-        ASSERT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\n" << r.output;
     }
     /// The first screen with the policy accepted, then the main menu.
     void toMainMenu() {

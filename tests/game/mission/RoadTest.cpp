@@ -21,6 +21,8 @@
 #include "render/Hud.h"
 #include "scenario/Scenario.h"
 
+#include "game/GameFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,39 +34,9 @@
 
 namespace {
 
-struct RoadTest : ::testing::Test {
-    std::filesystem::path temp;
-    std::unique_ptr<qs::Runtime> rt;
-    std::unique_ptr<game::Session> session;
-    qs::ScenarioOptions options;
-
-    void SetUp() override {
-        temp = std::filesystem::temp_directory_path() / ("qs-road-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(temp);
-        qs::folders::setPersistentDataPath(temp.string());
-        qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
-        LevelSelection::forget();
-        VehicleSelection::forget();
-        SingltonClass::Instance.reset();
-        GameOver::leveldone = GameOver::levelfail = GameOver::innocent = false;
-        game::registerTypes();
-        game::registerScenarioCommands();
-        rt = std::make_unique<qs::Runtime>();
-        session = std::make_unique<game::Session>(*rt, qs::Settings::global());
-        game::registerScenes(*rt, std::string(QS_SOURCE_DIR) + "/data");
-        options.runtime = rt.get();
-        options.echo = false;
-    }
-    void TearDown() override {
-        session.reset();
-        rt.reset();
-        qs::net::clearReachabilityOverride();
-        std::filesystem::remove_all(temp);
-    }
-    void run(const std::string& script) {
-        qs::ScenarioResult r = qs::runScenario(script, options);
-        ASSERT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\n" << r.output;
-    }
+struct RoadTest : qs::test::GameFixture {
+    RoadTest() : GameFixture("road") {}
+    void resetStatics() override { GameOver::leveldone = GameOver::levelfail = GameOver::innocent = false; }
     /// What level selection and the gun shop leave behind.
     void choose(int level, int gun) {
         qs::GameObject* screens = rt->createObject("Screens");

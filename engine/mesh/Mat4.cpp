@@ -1,4 +1,4 @@
-#include "render/Mat4.h"
+#include "mesh/Mat4.h"
 
 #include <cmath>
 

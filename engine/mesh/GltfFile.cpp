@@ -1,4 +1,4 @@
-#include "render/GltfFile.h"
+#include "mesh/GltfFile.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,7 @@
 // Primitive meshes and the glTF loader: sizes, outward winding, the conversion from glTF's frame, and
 // clean failures on broken or hostile files.
 
-#include "render/MeshData.h"
+#include "mesh/MeshData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Static meshes from glTF 2.0: every triangle primitive of the default scene, node transforms applied. The
 // file is read and its accessors checked by render/GltfFile.
 
-#include "render/GltfFile.h"
-#include "render/Mat4.h"
-#include "render/MeshData.h"
+#include "mesh/GltfFile.h"
+#include "mesh/Mat4.h"
+#include "mesh/MeshData.h"
 
 #include <cctype>
 #include <map>

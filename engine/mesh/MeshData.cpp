@@ -1,4 +1,4 @@
-#include "render/MeshData.h"
+#include "mesh/MeshData.h"
 
 #include <algorithm>
 #include <cmath>
