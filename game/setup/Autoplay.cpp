@@ -62,7 +62,7 @@ BotProfile BotProfile::human(std::uint64_t seed) {
     p.seesHidden = false;
     // An unsteady aim keeps well clear of bystanders.
     p.civilianMargin = 1.6f;
-    p.beyondTarget = 30;
+    p.beyondTarget = 60;
     p.seed = seed;
     return p;
 }
@@ -313,9 +313,14 @@ public:
                 Shot shot = lead(*t, *gun, muzzle, watch_, frameTime);
                 // The first pull of the trigger sets every civilian running, off the way they strolled: the
                 // first shot keeps a wider berth.
-                const float margin =
-                    mission->FirstFire ? profile_.civilianMargin : std::max(profile_.civilianMargin, 2.0f);
-                if (clearLine(rt_, shot, muzzle, speed, watch_, margin, profile_.beyondTarget, why)) {
+                // A crowd that never parts that far makes a person settle for the plain berth, and for less
+                // room behind the target, after a while.
+                const bool longBlocked = blockedSince >= 0 && rt_.time().time - blockedSince > 15;
+                const float margin = mission->FirstFire || longBlocked
+                                         ? profile_.civilianMargin
+                                         : std::max(profile_.civilianMargin, 2.0f);
+                const float beyond = longBlocked ? profile_.beyondTarget / 2 : profile_.beyondTarget;
+                if (clearLine(rt_, shot, muzzle, speed, watch_, margin, beyond, why)) {
                     chosen = shot;
                     break;
                 }
