@@ -7,6 +7,8 @@
 #include "core/GameEvent.h"
 #include "core/GameObject.h"
 
+#include <functional>
+
 namespace qs {
 
 class Button : public Component {
@@ -18,9 +20,14 @@ public:
 
     /// True if a player could click it now.
     bool clickable() const { return interactable && enabled() && gameObject().activeInHierarchy(); }
+    /// Told of every click before the button's listeners run (a recording of the player's clicks); empty
+    /// when nothing listens.
+    static inline std::function<void(Button&)> clickObserver;
+
     /// Clicks the button as a player would; false (nothing called) if it is not clickable.
     bool click() {
         if (!clickable()) return false;
+        if (clickObserver) clickObserver(*this);
         onClick.invoke();
         return true;
     }

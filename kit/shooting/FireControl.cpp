@@ -59,6 +59,19 @@ void FireControl::aimAt(Vec3 point) {
     pitch_ = (e.x > 180 ? e.x - 360 : e.x) - s.x;
 }
 
+Vec2 FireControl::aimMovementTo(Vec3 point) {
+    Transform& p = pivot();
+    const Quat held = p.rotation();
+    const float yaw = yaw_, pitch = pitch_;
+    aimAt(point);
+    float turn = std::remainder(yaw_ - yaw, 360.0f);
+    const Vec2 movement{turn, pitch - pitch_};
+    yaw_ = yaw;
+    pitch_ = pitch;
+    p.setRotation(held);
+    return movement;
+}
+
 void FireControl::sightOn(Vec3 point) {
     Gun* g = currentGun();
     Transform& p = pivot();
