@@ -47,6 +47,9 @@ struct Options {
     int level = 1;
     bool allLevels = false; ///< --level all: the bot plays the thirty missions in order
     bool idle = false;
+    /// The bot's profile (perfect or human) and, with --survey, the runs per level of the difficulty table.
+    std::string bot = "perfect";
+    std::uint64_t survey = 0;
     /// Client: the scene to open after the first one, the local clock, buttons clicked in its first frame.
     std::string scene;
     std::optional<std::pair<int, int>> clock;
@@ -107,6 +110,12 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     app.add_option("--press", out.presses, "Window: click the button at this object path in the first frame")
         ->type_name("PATH");
     cli.addWholeNumber("--zoom", out.zoom, 0, 8, "Window: zoom the rifle this many steps after the presses");
+    app.add_option("--bot", out.bot, "Headless: how the bot plays, perfect (the default) or human")
+        ->check(CLI::IsMember({"perfect", "human"}));
+    cli.addWholeNumber(
+        "--survey", out.survey, 1, 1000,
+        "Headless: play every level this many times with the bot and print the difficulty table "
+        "(docs/mission.md)");
     cli.addSettings(qs::Settings::global());
     if (auto exit = cli.parse(argc, argv)) return exit;
     if (*framesOption) out.frames = frames;
@@ -242,7 +251,15 @@ int main(int argc, char** argv) {
                       std::to_string(runtime.time().time) + " s");
         return 0;
     }
-    if (options.allLevels) return game::autoplayAll(runtime) ? 0 : 1;
-    game::AutoplayResult result = game::autoplay(runtime, options.level);
+    const game::BotProfile profile = options.bot == "human"
+                                         ? game::BotProfile::human(options.seed.value_or(1))
+                                         : game::BotProfile::perfect();
+    if (options.survey)
+        return game::surveyLevels(runtime, profile, static_cast<int>(options.survey),
+                                  options.seed.value_or(1))
+                   ? 0
+                   : 1;
+    if (options.allLevels) return game::autoplayAll(runtime, 300, profile) ? 0 : 1;
+    game::AutoplayResult result = game::autoplay(runtime, options.level, 600, profile);
     return result.finished && game::walkBackToMainMenu(runtime) ? 0 : 1;
 }

@@ -72,15 +72,24 @@ struct Piece {
 
 class Session;
 
-/// Where a connection is, in the order connections are reclaimed when the server or a client address is at
-/// its cap: lingering after its last answer, waiting for its client (for a request, or the rest of one: a
-/// new connection, a kept-alive one between two requests, a header or body under way), and being answered,
-/// which is never cut.
-enum class Stage { Lingering, Waiting, Answering };
-constexpr std::size_t kReclaimable = 2; // the stages before Answering
+/// Where a connection is: lingering after its last answer, kept alive between two requests (answered, and
+/// nothing of the next request read), waiting for its client otherwise (a new connection, a header or body
+/// under way), and being answered, which is never cut. When the server is full, a lingering connection is
+/// reclaimed first, then the one that has waited longest for its client; when a client address is at its
+/// cap, that address's kept-alive connections between requests go before its other waiting ones (a client
+/// opening a connection per request is done with its previous one, which may not have closed yet).
+enum class Stage { Lingering, Between, Waiting, Answering };
+constexpr std::size_t kServerLists = 2;  // lingering; waiting for the client
+constexpr std::size_t kAddressLists = 3; // lingering; between requests; waiting otherwise
+constexpr std::size_t serverList(Stage s) {
+    return s == Stage::Lingering ? 0 : 1;
+}
+constexpr std::size_t addressList(Stage s) {
+    return static_cast<std::size_t>(s);
+}
 
-/// One admitted connection as the caps see it. Linked (under the server's lock) into the list of its stage,
-/// server-wide and for its address; a list holds its connections in the order they entered the stage, so
+/// One admitted connection as the caps see it. Linked (under the server's lock) into a list by its stage,
+/// server-wide and for its address; a list holds its connections in the order they entered their stage, so
 /// its front is the one there longest.
 struct Slot {
     using Hook = boost::intrusive::list_member_hook<>;
@@ -101,7 +110,7 @@ using AddressList = SlotList<&Slot::inAddress>;
 
 struct AddressSlots {
     std::size_t open = 0;
-    std::array<AddressList, kReclaimable> stages;
+    std::array<AddressList, kAddressLists> stages;
 };
 
 } // namespace
@@ -139,15 +148,15 @@ struct HttpServer::Impl {
         return true;
     }
 
-    /// Moves a counted connection to `stage`, at the back of its lists.
+    /// Moves a counted connection to `stage`, at the back of its lists (one already there keeps its place).
     void enter(Slot& slot, Stage stage) {
         std::lock_guard lock(slotMutex);
-        if (!slot.counted) return;
+        if (!slot.counted || slot.stage == stage) return;
         unlink(slot);
         slot.stage = stage;
         if (stage == Stage::Answering) return;
-        stages[static_cast<std::size_t>(stage)].push_back(slot);
-        addresses[slot.address].stages[static_cast<std::size_t>(stage)].push_back(slot);
+        stages[serverList(stage)].push_back(slot);
+        addresses[slot.address].stages[addressList(stage)].push_back(slot);
     }
 
     /// The connection has gone.
@@ -167,7 +176,7 @@ struct HttpServer::Impl {
     /// Guards the counts and lists below.
     std::mutex slotMutex;
     std::unordered_map<std::string, AddressSlots> addresses;
-    std::array<ServerList, kReclaimable> stages;
+    std::array<ServerList, kServerLists> stages;
     std::size_t open = 0;
     std::atomic<bool> stopping{false};
     std::atomic<unsigned> boundaries{0};
@@ -183,10 +192,10 @@ struct HttpServer::Impl {
 private:
     void unlink(Slot& slot) {
         if (slot.stage == Stage::Answering) return;
-        auto at = static_cast<std::size_t>(slot.stage);
-        stages[at].erase(stages[at].iterator_to(slot));
-        AddressList& list = addresses[slot.address].stages[at];
-        list.erase(list.iterator_to(slot));
+        ServerList& all = stages[serverList(slot.stage)];
+        all.erase(all.iterator_to(slot));
+        AddressList& mine = addresses[slot.address].stages[addressList(slot.stage)];
+        mine.erase(mine.iterator_to(slot));
     }
 
     /// Unlinks and uncounts `slot`.
@@ -200,8 +209,8 @@ private:
         metrics.connectionClosed();
     }
 
-    /// Closes the connection that has been longest in the first stage of `lists` that has one. False if
-    /// there is none.
+    /// Closes the connection that has been longest in the first of `lists` that has one. False if there is
+    /// none.
     template <typename Lists>
     bool reclaimOne(Lists& lists) {
         for (auto& list : lists) {
@@ -270,7 +279,7 @@ private:
     const HttpLimits& limits() const { return server_.limits; }
 
     void readHeader() {
-        enter(Stage::Waiting);
+        enter(served_ > 0 ? Stage::Between : Stage::Waiting);
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
         parser_->body_limit(limits().maxBodyBytes);
@@ -544,6 +553,12 @@ private:
             if (piece_ < pieces_.size()) return writeNext();
             return finished();
         }
+        if (endsTheAnswer(text ? textSent : 0, got)) {
+            // Its client may have the answer, and be back on a new connection, before this write's end is
+            // seen here: to the caps, the connection is where it goes next from now on (if reclaimed, it is
+            // closed once the answer is out).
+            server_.enter(*this, keepAlive_ ? Stage::Between : Stage::Lingering);
+        }
         stream_.expires_after(seconds(limits().writeTimeoutSeconds));
         net::async_write(stream_, buffers_,
                          [self = shared_from_this(), text, textSent, got](error_code ec, std::size_t) {
@@ -560,6 +575,23 @@ private:
                              }
                              self->nextWrite();
                          });
+    }
+
+    /// Whether a write of `textBytes` of the current text piece and `fileBytes` of the file piece after it
+    /// (or of the current one, when it is a file piece) sends the answer's last bytes.
+    bool endsTheAnswer(std::size_t textBytes, std::size_t fileBytes) const {
+        std::size_t at = piece_;
+        if (at < pieces_.size() && !pieces_[at].file) {
+            if (pieces_[at].sent + textBytes < pieces_[at].text.size()) return false;
+            ++at;
+        }
+        if (fileBytes > 0) {
+            if (pieces_[at].sent + fileBytes < pieces_[at].length) return false;
+            ++at;
+        }
+        while (at < pieces_.size() && pieces_[at].file && pieces_[at].length == 0)
+            ++at;
+        return at == pieces_.size();
     }
 
     /// The next write: at once, or a tenth of a second later under a trickle fault.

@@ -27,8 +27,9 @@ struct HttpLimits {
     double bodyTimeoutSeconds = 30;
     /// Seconds a client has to take each piece of an answer.
     double writeTimeoutSeconds = 30;
-    /// Open connections at most, in all and per client address (0: no cap per address); further ones are
-    /// closed at once.
+    /// Open connections at most, in all and per client address (0: no cap per address). A new connection over
+    /// a cap first closes one that cap counts, lingering or waiting longest for its client; it is closed at
+    /// once only if every one is being answered.
     std::size_t maxConnections = 10000;
     std::size_t maxConnectionsPerAddress = 256;
     /// Requests served on one connection before it is closed.

@@ -64,9 +64,11 @@ std::vector<Limit> limits() {
         limit("max-upload-bytes", 1, std::uint64_t{1} << 30,
               "The largest install-upload body, in bytes (default 16384)", &L::maxBodyBytes),
         limit("threads", 1, 64, "Threads serving connections (default: up to 4)", &L::threads),
-        limit("max-connections", 1, 1000000,
-              "Open connections at most; further ones are closed at once (default 10000)",
-              &L::maxConnections),
+        limit(
+            "max-connections", 1, 1000000,
+            "Open connections at most; a new one closes a lingering or the longest-waiting one to make room, "
+            "and is refused only if all are being answered (default 10000)",
+            &L::maxConnections),
         limit("max-connections-per-address", 0, 1000000,
               "Open connections at most from one client address, 0 for no cap (default 256; behind a proxy "
               "every client has the proxy's address)",

@@ -210,6 +210,9 @@ M = {
     "rubber": mat("rubber", "rubber", 1), "gunmetal": mat("gunmetal", "gunmetal", 0.5),
     "stock_wood": mat("stock_wood", "stock_wood", 1.2), "stock_tan": mat("stock_tan", "stock_tan", 0.6),
     "glass": Material("glass", None, (0.25, 0.35, 0.45, 1), roughness=0.2),
+    # Scattered copies take their colour from the scene: grass and paper are pale grain here.
+    "blade": Material("blade", "textures/paint_white.png", (1, 1, 1, 1), 0.5),
+    "paper": Material("paper", "textures/plaster_white.png", (0.95, 0.93, 0.88, 1), 0.5),
     "lens": Material("lens", None, (0.1, 0.2, 0.35, 1), emissive=(0.05, 0.12, 0.2), roughness=0.05),
     "marker": Material("marker", None, (1.0, 0.25, 0.1, 1), emissive=(1.0, 0.35, 0.1)),
     "lamp": Material("lamp", None, (1, 0.9, 0.6, 1), emissive=(1.0, 0.85, 0.5)),
@@ -353,6 +356,40 @@ def bush():
     mesh = Mesh()
     mesh.sphere(M["leaves"], (0, 0.5, 0), 0.9, 8, 5, squash=0.7)
     mesh.sphere(M["leaves"], (0.6, 0.4, 0.3), 0.6, 8, 5, squash=0.8)
+    return mesh
+
+
+def grass_tuft():
+    """A tuft of nine blades leaning out from its foot, each a thin triangle with a face to either side."""
+    mesh = Mesh()
+    p = mesh.part(M["blade"])
+    rng = np.random.default_rng(41)
+    for k in range(9):
+        a = 2 * math.pi * k / 9 + rng.uniform(-0.3, 0.3)
+        h, lean, w = rng.uniform(0.25, 0.45), rng.uniform(0.08, 0.2), rng.uniform(0.025, 0.04)
+        dx, dz = math.cos(a), math.sin(a)
+        foot = (dx * 0.04, 0, dz * 0.04)
+        b0 = (foot[0] - dz * w, 0, foot[2] + dx * w)
+        b1 = (foot[0] + dz * w, 0, foot[2] - dx * w)
+        tip = (foot[0] + dx * lean, h, foot[2] + dz * lean)
+        p.tri(b0, b1, tip, ((0, 0), (1, 0), (0.5, 1)))
+        p.tri(b1, b0, tip, ((1, 0), (0, 0), (0.5, 1)))
+    return mesh
+
+
+def rock_small():
+    """A stone half sunk in the ground: a squashed, lumpy sphere."""
+    mesh = Mesh()
+    mesh.sphere(M["rock"], (0, 0.05, 0), 0.35, 7, 4, squash=0.6)
+    return mesh
+
+
+def litter():
+    """Scraps on the ground: two sheets of paper and a can on its side."""
+    mesh = Mesh()
+    mesh.box(M["paper"], (0, 0.005, 0), (0.22, 0.01, 0.3), faces="Y")
+    mesh.box(M["paper"], (0.35, 0.008, 0.2), (0.3, 0.01, 0.2), faces="Y")
+    mesh.cylinder(M["paint_red"], (-0.3, 0.035, 0.1), 0.035, 0.12, 8, axis="x")
     return mesh
 
 
@@ -600,6 +637,7 @@ def make_meshes():
         "car_red": car("paint_red"), "car_white": car("paint_white"), "truck": truck(), "boat": boat(),
         "tree_broad": tree_broad(), "tree_pine": tree_pine(), "tree_pine_snow": tree_pine(True), "bush": bush(),
         "lamp_post": lamp_post(), "pier": pier(),
+        "grass_tuft": grass_tuft(), "rock_small": rock_small(), "litter": litter(),
         "perch_rooftop": perch_rooftop(), "perch_tower": perch_tower(), "perch_hill": perch_hill(),
         "target_marker": target_marker(),
     }

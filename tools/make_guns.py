@@ -95,15 +95,22 @@ def catalogue_entry(g):
 
 
 def bullet_prefab(i, g):
+    """The round, and behind it the trail of air it churns, as seen through the scope: a thin pale streak
+    about one frame of flight long, so that the path reads from the rifle to the point it strikes."""
+    trail = round(g["speed"] / 120, 1)  # half a frame of flight: it starts well clear of the muzzle
     return {"object": {
         "name": f"Bullet{i}",
         "components": [
             # Muzzle velocity in m/s and the G7 ballistic coefficient in lb/in² of a match rifle bullet.
             {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i,
                                           "muzzleVelocity": g["speed"], "ballisticCoefficient": g["bc"]}},
-            {"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}},
         ],
-        "transform": {"scale": [0.03, 0.03, 0.03]},
+        "children": [
+            {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
+            {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.03, 0.03, trail]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
+        ],
     }}
 
 
@@ -119,7 +126,7 @@ def gun_prefab(i, g):
                 # Steadiness in the scope, 0 to 1: the steadier the rifle, the less the breath sways it.
                 "stability": round(g["stability"] / 100, 2),
                 # At this many metres, in still air, the bullet strikes the reticle's centre.
-                "zeroDistance": 100}},
+                "zeroDistance": 100, "shotSound": f"shot_rifle{i}"}},
             # The rifle's own mesh (tools/make_art.py), modelled in metres, held low and to the right.
             {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}", "color": "#FFFFFF"}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},

@@ -88,6 +88,16 @@ def panel(name, id_, color, children, size=None, active=False):
     return obj
 
 
+def modal(obj, cancel=None, backdrop="#00000000"):
+    """Makes a panel a dialog: on top of everything while open, the only thing that takes input. `cancel` is the
+    path below it of the button that Escape clicks. A panel that covers the window dims by itself: no backdrop."""
+    fields = {"backdrop": backdrop}
+    if cancel:
+        fields["cancel"] = ref(obj["id"], "Button", cancel)
+    obj["components"].append({"type": "ModalPanel", "fields": fields})
+    return obj
+
+
 def background():
     return {"name": "Background", "components": [rect(stretch=True), {"type": "Image", "fields": {"color": BACKGROUND}}]}
 
@@ -101,13 +111,13 @@ def title(content, subtitle=None):
 
 def no_network(id_="nonetwork"):
     """The panel every screen shows exactly while there is no network; it covers the screen and takes its clicks."""
-    return panel("NoNetwork", id_, "#000000CC", [
+    return modal(panel("NoNetwork", id_, "#000000CC", [
         panel("Box", None, PANEL, [
             text("Title", "No internet connection", (0, 60), (760, 60), 40),
             text("Text", "Check your connection. The game goes on by itself as soon as the network is back.",
                  (0, -30), (700, 90), 24, GREY),
         ], size=(820, 280), active=True),
-    ])
+    ]))
 
 
 def canvas(children):
@@ -118,7 +128,7 @@ def canvas(children):
 def first_screen():
     """The first screen's widgets and behaviour, one prefab so that the scene file keeps only its long-lived objects."""
     screen = ref("screen", "termandcondition")
-    policy = panel("PrivacyPolicy", "policy", "#000000B0", [
+    policy = modal(panel("PrivacyPolicy", "policy", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Title", "Privacy policy", (0, 160), (800, 60), 44),
             {"name": "Text", "components": [
@@ -131,7 +141,7 @@ def first_screen():
                     {"hyperlinkName": "privacy", "hyperlinkDescription": "The privacy policy"}]}}]},
             button("Accept", "Accept and play", (0, -140), (380, 80), screen, "loadnext", color=GREEN, font=32),
         ], size=(900, 480), active=True),
-    ])
+    ]))
     widgets = canvas([background()] + title("QUIVERSTONE", "Sniper missions") + [
         text("Loading", "Loading...", (0, -250), (600, 50), 30, GREY),
         {"name": "AdsStart", "id": "adsstart", "active": False},
@@ -166,11 +176,13 @@ def settings_panel():
                label_id="fullscreen"),
         button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
                label_id="windowsize"),
-        button("Defaults", "Defaults", (-190, -255), (240, 60), me, "resetDefaults", font=24, color="#5A6B7D"),
-        button("Close", "Close", (190, -255), (240, 60), me, "hide", font=26, color=GREEN),
+        button("BulletCamera", "Bullet camera: on", (0, -245), (360, 60), me, "toggleBulletCamera", font=24,
+               label_id="bulletcamera"),
+        button("Defaults", "Defaults", (-190, -315), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
+        button("Close", "Close", (190, -315), (240, 56), me, "hide", font=26, color=GREEN),
     ]
-    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 250), (600, 60), 44)] + rows + switches,
-                size=(900, 620), active=True)
+    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 260), (600, 60), 44)] + rows + switches,
+                size=(900, 700), active=True)
     return {"object": {"name": "SettingsPanel", "id": "self", "active": False,
                        "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#000000C0"}},
                                       {"type": "GameSettings", "fields": {
@@ -179,7 +191,10 @@ def settings_panel():
                                           "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
-                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim")}}],
+                                          "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim"),
+                                          "bulletCameraLabel": ref("bulletcamera")}},
+                                      {"type": "ModalPanel", "fields": {
+                                          "backdrop": "#00000000", "cancel": ref("self", "Button", "Box/Close")}}],
                        "children": [box]}}
 
 
@@ -233,23 +248,24 @@ def level_selection():
         size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
     for entry in downloaded:
         entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
-    coming = panel("ComingSoon", "comingsoon", "#000000B0", [
+    coming = modal(panel("ComingSoon", "comingsoon", "#000000B0", [
         panel("Box", None, PANEL, [
             text("Text", "More chapters are coming soon.", (0, 40), (700, 60), 34),
             button("Close", "Close", (0, -70), (240, 64), me, "comingsoonfalse", color=GREEN),
-        ], size=(780, 260), active=True)])
+        ], size=(780, 260), active=True)]), "Box/Close")
     loading = panel("Loading", "loading", "#000000", [text("Text", "Loading...", (0, 0), (400, 60), 36)])
     widgets = canvas([background(), text("Title", "Select a level", (0, 280), (1000, 80), 56)] + pages + [
         button("Left", "<", (-560, 190), (80, 76), me, "Left", font=44, id_="left"),
         button("Right", ">", (560, 190), (80, 76), me, "Right", font=44, id_="right"),
     ] + buttons + [
-        text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -210),
+        text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -195),
              (1000, 34), 22, GREY),
-        button("Back", "Back", (-480, -285), (240, 70), me, "back"),
+        # The bottom row, under a chapter's download item.
+        button("Back", "Back", (-480, -318), (240, 60), me, "back"),
         # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
-        button("Scenes", "Downloaded scenes", (0, -285), (320, 70), ref("screen", "SceneButton"), "loadscene",
+        button("Scenes", "Downloaded scenes", (0, -318), (320, 60), ref("screen", "SceneButton"), "loadscene",
                argument="BundleScenes"),
-        button("More", "More chapters", (480, -285), (300, 70), me, "comingsoon"),
+        button("More", "More chapters", (480, -318), (300, 60), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
         # The content loader first: its scene start makes it the loader that level selection's start calls
@@ -292,12 +308,12 @@ def download_item(k):
     item = ref(f"download{k + 1}", "DLC")
     # Hidden until the content loader has read the list and found the entry's bundle missing.
     return {"name": "Download", "id": f"download{k + 1}", "active": False, "components": [
-        rect((0, -262), (560, 56)),
+        rect((0, -252), (560, 50)),
         {"type": "DLC", "fields": {"nameText": ref(f"percent{k + 1}", "Text"),
                                    "Progressbar": ref(f"bar{k + 1}", "Slider"),
                                    "Downloadbutton": ref(f"get{k + 1}", "Button")}}],
         "children": [
-            button("Button", "Download", (-170, 0), (220, 56), item, "Download", color=GREEN, id_=f"get{k + 1}"),
+            button("Button", "Download", (-170, 0), (220, 50), item, "Download", color=GREEN, id_=f"get{k + 1}"),
             {"name": "Bar", "id": f"bar{k + 1}", "components": [
                 rect((80, 0), (220, 22)), {"type": "Image", "fields": {"color": PANEL}},
                 {"type": "Slider", "fields": {"interactable": False}}]},

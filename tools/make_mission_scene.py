@@ -50,13 +50,13 @@ BRIEFINGS = [
      "through the trees and bolts for the far road once shooting starts. None may reach it."),
     ("Anton Greaves", "he", "Port Halvard, the fish quay",
      "Anton Greaves has sent {need} couriers down the fish quay, walking straight for the boats beyond the "
-     "windmills. They do not stop and they do not turn back. Both must fall before they reach the water."),
+     "windmills. They do not stop and they do not turn back. All must fall before they reach the water."),
     ("Nadia Brook", "she", "Port Halvard, the container yard",
      "Nadia Brook's crew has mined the container yard and roams between the charges: four of them on the ground. "
      "{Need} confirmed kills end it. A crew member who steps on a mine is gone, but that counts as no kill."),
     ("Corin Mast", "he", "Port Halvard, the rope walk",
-     "Corin Mast has a runner ready to vault the hurdles of the rope walk to the slipway, and a guard patrolling "
-     "behind. {Need} targets: the runner and the guard. Three dockers are at work nearby."),
+     "Corin Mast has a runner ready to vault the hurdles of the rope walk to the slipway, and two guards "
+     "patrolling behind. {Need} targets: the runner and both guards. Three dockers are at work nearby."),
     ("Ruben Kask", "he", "Port Halvard, above the harbour",
      "Our courier drone must fly twelve rings above the harbour, and Ruben Kask has posted {gunmen} gunmen under "
      "its course. The drone holds still when they open fire; take each one out and it flies on. His lookout by "
@@ -83,7 +83,7 @@ BRIEFINGS = [
      "Ilse Maren's patrol of three circles the church while two of her guards walk the church walls. {Need} "
      "targets in all, and five villagers walk among them."),
     ("Jonas Frey", "he", "Kaltbrunn, the lower bridge",
-     "Jonas Frey and two of his men wait calmly by the lower bridge for a truck. At the first shot all {need} "
+     "Jonas Frey and three of his men wait calmly by the lower bridge for a truck. At the first shot all {need} "
      "run for the pick-up point. None may get there."),
     ("Clara Voss", "she", "Marbury, the rail terminus",
      "Clara Voss and her deputy are moving three prisoners through the rail terminus. {Need} targets: Voss and the "
@@ -93,11 +93,11 @@ BRIEFINGS = [
      "its twelve rings. Any of them with the drone in range stops it cold and shoots. Clear all of them and the "
      "drone gets through."),
     ("Mira Sokol", "she", "Marbury, the car park",
-     "Mira Sokol's five gunmen roam the car park among shoppers, and two mines lie between the cars. {Need} kills "
+     "Mira Sokol's five gunmen roam the car park among shoppers, and a mine lies between the cars. {Need} kills "
      "are enough to break up her crew."),
     ("Felix Arden", "he", "Marbury, the market arcade",
-     "Felix Arden feeds five men through the market arcade, two at a time, and keeps a runner by the exit. {Need} "
-     "targets, and each one runs once the shooting starts."),
+     "Felix Arden feeds {need} men through the market arcade, two at a time, each one making for the exit once "
+     "the shooting starts. The arcade is full of shoppers."),
     ("Sanne Ruud", "she", "Marbury, the depot yard",
      "Sanne Ruud holds the depot yard and calls up more guns as soon as you are in place. {Need} kills end it. "
      "Two prisoners are kept in the yard; do not let them be driven off."),
@@ -115,14 +115,14 @@ BRIEFINGS = [
      "Hanna Strid moves {need} fighters past the hunting lodge, three at a time, each one bolting for the far "
      "gate when the shooting starts. Seven people from the village are out on the same paths."),
     ("Lukas Benn", "he", "Elder Hollow, the river ford",
-     "Lukas Benn and three of his men guard two prisoners at the river ford. At the first shot they all run for "
+     "Lukas Benn and two of his men guard two prisoners at the river ford. At the first shot they all run for "
      "the pick-up truck. {Need} targets, and neither prisoner may reach the truck."),
     ("Ada Quist", "she", "Elder Hollow, the quarry",
      "Ada Quist's people hold the quarry: five roam its floor between two mines and two guards walk the rim. "
      "{Need} kills end it, and eight quarry workers are still about."),
     ("Emil Sarr", "he", "Elder Hollow, the dam",
-     "Emil Sarr is at the dam with all he has left: two patrols, two runners, a courier walking for the escape and "
-     "two fighters who will flee. {Need} targets, eight workers, one last job."),
+     "Emil Sarr is at the dam with all he has left: three patrols, two couriers walking for the escape and two "
+     "fighters who will flee. {Need} targets, eight workers, one last job."),
 ]
 
 NUMBER_WORDS = ["no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
@@ -169,36 +169,56 @@ def body_part(name, pos, suffix, mult, collider, joint):
 
 
 def body(mesh):
-    """The body-part colliders on the bones of a skinned body (tools/make_character.py)."""
+    """The body-part colliders on the bones of a skinned body (tools/make_character.py): one per bone that
+    bends on its own, so that every box stays on the drawn limb it covers through every clip (the left limbs
+    stand at -X in the game's frame)."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
-    return [
-        body_part("Head", [0, 1.68, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.13}}, "Head"),
-        # A rifle bullet through the chest is lethal: the weakest rifle's 40 times 2.5 is a character's 100.
-        body_part("Body", [0, 1.23, 0], 0, 2.5, box([0.34, 0.5, 0.26]), "Chest"),
-        body_part("ArmL", [-0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmL"),
-        body_part("ArmR", [0.23, 1.16, 0], 2, 0.5, box([0.11, 0.56, 0.12]), "UpperArmR"),
+    parts = [
+        body_part("Head", [0, 1.66, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.14}}, "Head"),
+        # Chest and neck: a rifle bullet there is lethal (the weakest rifle's 40 times 2.5 is a character's 100).
+        body_part("Body", [0, 1.28, 0], 0, 2.5, box([0.4, 0.6, 0.26]), "Chest"),
         body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
-        body_part("LegL", [-0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegL"),
-        body_part("LegR", [0.1, 0.44, 0], 3, 0.6, box([0.15, 0.84, 0.15]), "UpperLegR"),
-        {"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]},
     ]
+    for side, x in (("L", -1), ("R", 1)):
+        parts += [
+            body_part("Arm" + side, [0.2 * x, 1.28, 0], 2, 0.5, box([0.12, 0.32, 0.12]), "UpperArm" + side),
+            body_part("Forearm" + side, [0.2 * x, 0.98, 0], 2, 0.5, box([0.1, 0.4, 0.1]), "LowerArm" + side),
+            body_part("Leg" + side, [0.1 * x, 0.69, 0], 3, 0.6, box([0.16, 0.46, 0.16]), "UpperLeg" + side),
+            body_part("Shin" + side, [0.1 * x, 0.27, 0], 3, 0.6, box([0.13, 0.46, 0.14]), "LowerLeg" + side),
+        ]
+    return parts + [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]
 
 
 TARGET_LOOK = "characters/target"
 CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
 
 
+# A killed character's body stays where it fell until the mission ends (no mission lasts an hour).
+BODY_STAYS = 3600
+
+
+def dead_body(mesh):
+    """The body a killed character leaves: its look playing the death clip, switched off inside the character
+    until the death copies it out. It has no tag, no collider and no behaviour of the living: no one counts,
+    aims at or escapes with it, and bullets pass it."""
+    return {"name": "DeadBody", "id": "corpse", "active": False, "components": [
+        {"type": "Animation", "fields": {"clips": [{"name": "Death", "source": "Death", "loop": False}],
+                                          "clip": "Death"}}],
+        "children": [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]}
+
+
 def character(name, tag, mesh, movers, hp=100, score=10, children=()):
-    """A character: its hit points, its movers (components of the root) and its body."""
+    """A character: its hit points, its movers (components of the root), its body, and the body it leaves."""
     return {"object": {
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
-        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "DeadBodyLifeTime": 20}},
+        "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "deadbody": [ref("corpse")],
+                                                             "DeadBodyLifeTime": BODY_STAYS}},
                        # characters move: the navigation mesh is baked without them
                        {"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}},
                        # the body parts stand as one in the physics world's pair search
                        {"type": "ColliderGroup"}]
-        + movers,
-        "children": body(mesh) + list(children),
+        + movers + [{"type": "WoundReaction"}, {"type": "Footsteps"}],
+        "children": body(mesh) + list(children) + [dead_body(mesh)],
     }}
 
 
@@ -312,36 +332,37 @@ PLANS = [
     dict(spawner=(3, 2, 3.0, True), civ=2, need=3),                                               # 4
     dict(runner=1, wander=1, wander_speed=1.6, civ=2),                                            # 5
     dict(generator=(3, 1), civ=2),                                                                # 6
-    dict(mover=2, mover_speed=1.2, spin=2, civ=2),                                                # 7
-    dict(wander=4, wander_speed=2.0, wander_area=14, mines=2, civ=2, need=2),                     # 8
-    dict(runner=1, hurdles=True, patrol=1, civ=3),                                                # 9
-    dict(rings=(3, 4.0), flee=1, civ=2, need=0),                                                  # 10
+    dict(mover=3, mover_speed=1.2, spin=2, civ=2),                                                # 7
+    dict(wander=4, wander_speed=2.0, wander_area=14, mines=1, civ=2, need=3),                     # 8
+    dict(runner=1, hurdles=True, patrol=2, civ=3),                                                # 9
+    dict(rings=(3, 4.0, 20), flee=1, civ=2, need=0),                                              # 10
     dict(prisoner=2, patrol=2, patrol_speed=1.4, civ=3),                                          # 11
-    dict(guard=3, backward=1, civ=3),                                                             # 12
+    dict(guard=4, backward=1, civ=3),                                                             # 12
     dict(wander=2, wander_speed=2.4, flee=1, drop=True, civ=4, near=True),                        # 13
     dict(generator=(4, 2), civgen=(4, 2), civ=2),                                                 # 14
     dict(spawner=(4, 3, 3.0, False), mines=2, civ=4, need=4),                                     # 15
     dict(runner=2, hurdles=True, mover=1, mover_speed=1.6, civ=4),                                # 16
     dict(patrol=3, patrol_speed=1.8, guard=2, backward=2, civ=5, near=True),                      # 17
-    dict(flee=3, drop=True, civ=5),                                                               # 18
+    dict(flee=4, drop=True, civ=5),                                                               # 18
     dict(prisoner=3, flee=2, civ=4),                                                              # 19
-    dict(rings=(4, 3.0), spin=3, civ=5, need=0),                                                  # 20
-    dict(wander=5, wander_speed=3.0, wander_area=16, mines=2, civ=5, near=True, need=3),           # 21
-    dict(generator=(5, 2), runner=1, civ=5),                                                      # 22
+    dict(rings=(4, 3.0, 16), spin=3, civ=5, need=0),                                              # 20
+    dict(wander=5, wander_speed=3.0, wander_area=16, mines=1, civ=5, near=True, need=4),           # 21
+    dict(generator=(5, 2), civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
     dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
     dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, flee_to="FarNorth", flee_speed=2.8, civ=6, near=True),  # 25
-    dict(runner=3, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
-    dict(generator=(6, 3), civ=7, near=True),                                                     # 27
-    dict(flee=4, prisoner=2, drop=True, civ=7, near=True),                                        # 28
+    dict(runner=3, runner_speed=3.6, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
+    dict(generator=(6, 2), civ=7, near=True),                                                     # 27
+    dict(flee=3, prisoner=2, drop=True, flee_to="FarNorth", flee_speed=2.5, civ=6, near=True),    # 28
     dict(wander=5, wander_speed=3.5, wander_area=18, guard=2, mines=2, civ=8, near=True, need=6),  # 29
-    dict(patrol=2, patrol_speed=2.4, runner=2, mover=1, mover_speed=2.2, flee=2, civ=8, near=True, spin=2),  # 30
+    dict(patrol=3, patrol_speed=2.0, mover=2, mover_speed=1.6, flee=2, flee_to="FarNorth", flee_speed=3.0,
+         civ=8, near=True, spin=2),  # 30
 ]
 
 
 def nest_of(n):
     """The player's start for level n: further back and a little to the side as n grows, facing the square."""
-    d = 42 + 6.2 * (n - 1)
+    d = 42 + 4.6 * (n - 1)
     x = [0, -10, 12][n % 3] * min(1, n / 10)
     h = 2 + (n % 4)
     yaw = math.degrees(math.atan2(-x, d))
@@ -485,7 +506,7 @@ def walker_generator(lv, label, prefab, total, at_once, run_to):
                       "generatePoint": lv.point(f"{label}Gate{s}", gate)})
     lv.add({"name": label, "components": [{"type": "GeneratePoints", "fields": {
         "generateObjects": [tmpl], "objId": obj_id, "maxObsAtATime": at_once, "TotalObjectGen": total,
-        "objectRoot": roots, "walkSpeed": 1.0 + 0.6 * lv.difficulty, "runSpeed": 2.3 + 0.8 * lv.difficulty,
+        "objectRoot": roots, "walkSpeed": 1.0 + 0.6 * lv.difficulty, "runSpeed": 2.2 + 0.5 * lv.difficulty,
         "walkAnimationList": ["Walk"], "runAnimationList": ["Run"]}}]})
 
 
@@ -507,7 +528,7 @@ def feature_flee(lv):
         return
     escape = escape_volume(lv, p.get("flee_to", "NorthEast"), tag="Untagged", drop=p.get("drop", False))
     run_to = {"component": "NavController", "fields": {"target": ref(escape, "Transform")}}
-    speed = {"component": "NavMeshAgent", "fields": {"speed": p.get("flee_speed", 3.0 + 1.5 * lv.difficulty)}}
+    speed = {"component": "NavMeshAgent", "fields": {"speed": p.get("flee_speed", 2.8 + 1.0 * lv.difficulty)}}
     for k in range(count + prisoners):
         center = [-8 + 7 * k, 0, 14 - 3 * (k % 2)]
         route = lv.route(f"Flee{k + 1}", loop(center, 3, 3, k))
@@ -529,7 +550,7 @@ def feature_runners(lv):
     for k in range(runners):
         start = [-4 - 9 * k, 0, 8 + 5 * k]
         lv.instance("Runner", "HurdleRunner" if hurdles else "Runner", start, 0, [{"component": "idletorun", "fields": {
-            "speed": 3.5 + 2.0 * lv.difficulty, "walkspeed": 1.0 + 0.5 * lv.difficulty}}])
+            "speed": p.get("runner_speed", 3.2 + 1.4 * lv.difficulty), "walkspeed": 1.0 + 0.5 * lv.difficulty}}])
         if hurdles:
             for h in range(3):
                 t = 0.3 + 0.2 * h
@@ -607,7 +628,7 @@ def feature_rings(lv):
     player's shots let it through, and enough hits bring it down."""
     if not lv.plan.get("rings"):
         return
-    gunmen, interval = lv.plan["rings"]
+    gunmen, interval, speed = lv.plan["rings"]
     center, radius, height = [0, 0, 40], 38, 14
     points = []
     for i in range(12):
@@ -634,7 +655,7 @@ def feature_rings(lv):
             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#F0A020"}}]}
     lv.add({"name": "Drone", "id": drone, "transform": {"position": rounded(points[-1])}, "components": [
         {"type": "SphereCollider", "fields": {"radius": 0.8, "isTrigger": True}},
-        {"type": "WalkHandle", "fields": {"patrolPoints": route, "patrolWalkSpeed": 13, "isFarword": True,
+        {"type": "WalkHandle", "fields": {"patrolPoints": route, "patrolWalkSpeed": speed, "isFarword": True,
                                           "delayAtPatrolPointMin": 0, "delayAtPatrolPointMax": 0}},
         {"type": "trigger"},
         {"type": "CourierDrone"}],
@@ -666,6 +687,7 @@ def level(n):
         need = min(need, lv.killable - lv.plan.get("mines", 0))
     if lv.templates:
         lv.kids.append({"name": "Templates", "active": False, "children": lv.templates})
+    lv.kids.append(ambience(n))
     return need, {"name": f"Level{n}", "id": f"level{n}", "active": False, "components": [wind(lv)],
                   "children": lv.kids}
 
@@ -677,6 +699,17 @@ def wind(lv):
                                                  round(0.5 + 1.5 * lv.difficulty, 1)))
     return {"type": "Wind", "fields": {"speed": speed, "direction": bearing, "gust": gust, "veer": 12,
                                        "gustSeconds": 9}}
+
+
+# The loop heard under a level by day, by its setting (tools/scenery.py); every setting sounds of night by night.
+AMBIENCE = {"desert_town": "amb_wind", "harbour": "amb_harbour", "snowy_village": "amb_wind",
+            "city_rooftops": "amb_town", "forest": "amb_forest"}
+
+
+def ambience(n):
+    return {"name": "Ambience", "components": [
+        {"type": "AudioSource", "fields": {"loop": True, "playOnAwake": False, "volume": 0.35}},
+        {"type": "Ambience", "fields": {"day": AMBIENCE[scenery.setting_of(n)], "night": "amb_night"}}]}
 
 
 def objective(n):
@@ -719,10 +752,33 @@ def button(name, label, pos, size, target, component, operation, argument=None, 
     return obj
 
 
-def panel(name, id_, color, children, active=False, size=(1280, 720)):
-    return {"name": name, "id": id_, "active": active, "components": [
-        {"type": "RectTransform", "fields": {"sizeDelta": list(size)}},
+def panel(name, id_, color, children, active=False, size=None, modal=False, cancel=None):
+    """A panel; without a size it stretches over the whole window. A modal one is a dialog: drawn on top, the
+    only thing that takes input while open; `cancel` names the child button that Escape clicks."""
+    shape = ({"anchoredPosition": [0, 0], "sizeDelta": list(size)} if size
+             else {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]})
+    obj = {"name": name, "id": id_, "active": active, "components": [
+        {"type": "RectTransform", "fields": shape},
         {"type": "Image", "fields": {"color": color}}], "children": children}
+    if modal:
+        # A panel over the whole window dims by itself; a smaller dialog dims what is around it.
+        fields = {"backdrop": "#00000000" if not size else "#0000008C"}
+        if cancel:
+            fields["cancel"] = {"ref": id_, "path": cancel, "component": "Button"}
+        obj["components"].append({"type": "ModalPanel", "fields": fields})
+    return obj
+
+
+def corner(obj):
+    """Anchors a widget to the window's top right corner."""
+    obj["components"][0]["fields"].update({"anchorMin": [1, 1], "anchorMax": [1, 1]})
+    return obj
+
+
+def top_edge(obj):
+    """Anchors a widget to the middle of the window's top edge."""
+    obj["components"][0]["fields"].update({"anchorMin": [0.5, 1], "anchorMax": [0.5, 1]})
+    return obj
 
 
 def scene():
@@ -735,7 +791,8 @@ def scene():
         obj["children"].extend(scenery.level_scenery(n, obj["children"], where,
                                                      list(REFUGES.values()) + list(ESCAPES.values())))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
-        helps.append(text(f"Help{n}", f"help{n}", objective(n), [0, 300], [900, 40], 20, active=False))
+        # The objective, at the top between the targets-left plate and the pause and help buttons.
+        helps.append(top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False)))
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
@@ -766,7 +823,6 @@ def scene():
             {"type": "EventManager"},
             {"type": "ScoreManager"},
             {"type": "MissionHud"},
-            {"type": "HitSounds"},
             {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.8}},
         ],
     }
@@ -789,14 +845,15 @@ def scene():
     scenery.dress_skies(mission["components"][0]["fields"])
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [
-                  button("PauseButton", "II", [590, 310], [80, 80], "mission", "GamePlay", "PauseButtonClick"),
-                  button("HelpButton", "?", [490, 310], [80, 80], "mission", "GamePlay", "helpshow"),
+                  corner(button("PauseButton", "II", [-55, -55], [80, 80], "mission", "GamePlay",
+                                "PauseButtonClick")),
+                  corner(button("HelpButton", "?", [-150, -55], [80, 80], "mission", "GamePlay", "helpshow")),
                   panel("Briefing", "briefing", "#000000CC", [
                       text("Story", "story", "", [0, 120], [900, 200], 22),
                       text("Name", "targetname", "Target: ", [0, -20], [900, 40], 24),
                       text("Location", "location", "Location: ", [0, -70], [900, 40], 24),
                       button("OK", "OK", [0, -220], [200, 70], "briefing", "MissionTextTyping", "ok"),
-                  ], active=True),
+                  ], active=True, modal=True, cancel="OK"),
                   panel("Pause", "pause", "#000000AA", [
                       text("Title", None, "Paused", [0, 200], [400, 60], 40),
                       button("Resume", "Resume", [0, 60], [260, 70], "mission", "GamePlay", "Resume"),
@@ -804,22 +861,22 @@ def scene():
                       button("MainMenu", "Main menu", [0, -120], [260, 70], "mission", "GamePlay", "mainmenu"),
                       button("Guns", "Gun shop", [0, -210], [260, 70], "mission", "GamePlay", "gotogunselection"),
                       button("Settings", "Settings", [0, -300], [260, 70], "settings", "GameSettings", "show"),
-                  ]),
+                  ], modal=True, cancel="Resume"),
                   # The settings panel (tools/make_menu_scenes.py), opened from the pause panel, above it.
                   {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
                   panel("Objective", "objective", "#000000AA", [
                       text("Text", None, "Find every target through the scope. Civilians must not be hurt.",
                            [0, 40], [800, 80], 24),
                       button("Close", "Close", [0, -80], [200, 60], "mission", "GamePlay", "helpOff"),
-                  ], size=(900, 300)),
+                  ], size=(900, 300), modal=True, cancel="Close"),
                   panel("LevelEnd", "levelend", "#000000AA", [text("Text", None, "Course complete", [0, 0], [600, 60], 36)],
-                        size=(700, 200)),
+                        size=(700, 200), modal=True),
                   panel("AmmoEnded", "ammoended", "#550000CC", [
                       text("Text", None, "Out of ammunition", [0, 40], [600, 60], 32),
                       button("Restart", "Restart", [0, -50], [240, 60], "mission", "GamePlay", "Restart"),
-                  ], size=(700, 240)),
+                  ], size=(700, 240), modal=True),
                   panel("NoNetwork", "nonetwork", "#000000DD", [
-                      text("Text", None, "No internet connection", [0, 0], [700, 60], 32)], size=(800, 200)),
+                      text("Text", None, "No internet connection", [0, 0], [700, 60], 32)], size=(800, 200), modal=True),
               ] + helps}
     # The briefing's behaviour sits on its panel, with the three texts and one entry per level.
     brief = canvas["children"][2]

@@ -40,11 +40,23 @@ DIAMOND_ICON = "#4FC3F7"
 
 
 def rect(pos, size, anchor=None):
+    if size is None:  # stretched over the parent
+        return {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}
     fields = {"anchoredPosition": pos, "sizeDelta": size}
     if anchor:
         fields["anchorMin"] = anchor
         fields["anchorMax"] = anchor
     return {"type": "RectTransform", "fields": fields}
+
+
+def modal(obj, cancel=None, backdrop="#0000008C"):
+    """Makes a panel a dialog: drawn on top while open and the only thing that takes input; Escape clicks the
+    button at the path `cancel` below it."""
+    fields = {"backdrop": backdrop}
+    if cancel:
+        fields["cancel"] = ref(obj["id"], "Button") | {"path": cancel}
+    obj["components"].append({"type": "ModalPanel", "fields": fields})
+    return obj
 
 
 def label(name, content, pos, size, font=22, color="#FFFFFF", id_=None, active=True, anchor=None):
@@ -111,10 +123,11 @@ def gun_model(i, g):
     details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
         label("Name", g["name"], [0, 250], [600, 50], 40),
-        # A dark plate keeps the line readable against the bright sky behind the stand.
-        box("LinePlate", [0, 205], [760, 34], "#000000AA"),
-        label("Line", f"Damage {g['damage']}  -  magazine {g['clip']}  -  spare {g['spare']}  -  zoom {g['zoom']}x"
-                      f"  -  stability {g['stability']}", [0, 205], [900, 30], 20, "#DDDDDD"),
+        # A dark plate keeps the line readable against the bright sky behind the stand. The shop rewrites the
+        # line from the gun's upgraded figures.
+        box("LinePlate", [0, 205], [800, 34], "#000000AA", children=[
+            label("Line", f"Damage {g['damage']}  -  magazine {g['clip']}  -  spare {g['spare']}  -  zoom {g['zoom']}x"
+                          f"  -  stability {g['stability']}", [0, 0], [780, 30], 20, "#DDDDDD")]),
     ]}
     return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
             "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
@@ -123,23 +136,25 @@ def gun_model(i, g):
 
 
 def attribute_row(k, name, key, fields, closeup):
-    y = 175 - 62 * k
+    y = 110 - 38 * k  # in the sheet under the gun
     caption, name = name, name.title().replace(" ", "")
     value, cash_text, diamond_text, bar, group = fields
     look = ("GunpartCamera", closeup) if closeup is not None else ("ChangeGunCamera", None)
+    cash = button("Cash", "-", [-85, 0], [160, 34], "UpdateButton", f"{key}withprice", id_=f"cash{k}",
+                  color=CASH_COLOR, caption_id=f"cashText{k}", font=20)
+    diamond = button("Diamonds", "-", [95, 0], [140, 34], "UpdateButton", f"{key}withDiamond", id_=f"diamond{k}",
+                     color=DIAMOND_COLOR, caption_id=f"diamondText{k}", font=20)
+    # Each price's sign sits inside its button, beside the figure, and goes with it when the part is maxed.
+    cash["children"][0]["components"][0]["fields"].update({"anchoredPosition": [12, 0], "sizeDelta": [120, 34]})
+    cash["children"].append(label("Icon", "$", [-62, 0], [20, 30], 20))
+    diamond["children"][0]["components"][0]["fields"].update({"anchoredPosition": [10, 0], "sizeDelta": [100, 34]})
+    diamond["children"].append(box("Icon", [-52, 0], [12, 12], DIAMOND_ICON))
     row = [
-        button(f"{name}Label", caption, [-440, y], [200, 48], look[0], look[1], color="#263238", font=20),
-        box(f"{name}Track", [-205, y], [230, 20], "#37474F", children=[
-            box("Bar", [0, 0], [230, 20], "#FFB300", id_=f"bar{k}")]),
-        label(f"{name}Value", "", [-40, y], [90, 40], 22, id_=f"value{k}"),
-        box(f"{name}Buttons", [200, y], [340, 50], "#00000000", id_=f"group{k}", children=[
-            button("Cash", "-", [-85, 0], [160, 48], "UpdateButton", f"{key}withprice", id_=f"cash{k}",
-                   color=CASH_COLOR, caption_id=f"cashText{k}"),
-            label("CashSign", "$", [-150, 0], [24, 40], 20),
-            button("Diamonds", "-", [95, 0], [140, 48], "UpdateButton", f"{key}withDiamond", id_=f"diamond{k}",
-                   color=DIAMOND_COLOR, caption_id=f"diamondText{k}"),
-            box("DiamondIcon", [35, 0], [14, 14], DIAMOND_ICON),
-        ]),
+        button(f"{name}Label", caption, [-400, y], [200, 34], look[0], look[1], color="#263238", font=18),
+        box(f"{name}Track", [-175, y], [220, 16], "#37474F", children=[
+            box("Bar", [0, 0], [220, 16], "#FFB300", id_=f"bar{k}")]),
+        label(f"{name}Value", "", [-20, y], [80, 34], 20, id_=f"value{k}"),
+        box(f"{name}Buttons", [230, y], [340, 36], "#00000000", id_=f"group{k}", children=[cash, diamond]),
     ]
     refs = {
         value: ref(f"value{k}", "Text"), cash_text: ref(f"cashText{k}", "Text"),
@@ -186,13 +201,13 @@ def scene():
             box("Icon", [-50, 0], [18, 18], DIAMOND_ICON),
             label("Diamonds", "0", [15, 0], [100, 50], 28, "#81D4FA", id_="diamonds")]),
         label("Title", "Gun shop", [140, -36], [260, 50], 32, anchor=[0, 1]),
-        label("Catalogue", "", [0, -330], [1000, 30], 20, "#FFCC80", id_="catalogue"),
+        label("Catalogue", "", [0, 160], [1000, 30], 20, "#FFCC80", id_="catalogue"),
     ]
     # "Owned" shows exactly while the upgrade button does: it is a child of the button's object.
     upgrade_button = button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel", id_="upgrade")
     upgrade_button["children"].append(box("Owned", [150, 70], [260, 46], "#1B5E20", "owned",
                                           [label("Text", "Owned", [0, 0], [260, 46], 24)]))
-    selection = box("GunSelection", [0, 0], [1280, 720], "#00000000", "selection", [
+    selection = box("GunSelection", [0, 0], None, "#00000000", "selection", [
         button("Prev", "<", [-560, 0], [80, 120], "PrevsPlayer", font=48),
         button("Next", ">", [560, 0], [80, 120], "NextPlayer", font=48),
         box("Lock", [0, -170], [260, 46], "#8B1E1E", "lock", [
@@ -204,28 +219,37 @@ def scene():
         button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"),
         button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]),
     ])
-    bullet_panel = box("BulletUpgrade", [0, 0], [1280, 720], "#00000000", "bulletpanel", rows[0])
-    upgrade = box("GunUpgrade", [0, 0], [1280, 720], "#0D1117CC", "upgradepanel", [
+    # The upgrades: a sheet of rows under the gun, which stays in view for the close-ups of its parts.
+    bullet_panel = box("BulletUpgrade", [0, 0], None, "#00000000", "bulletpanel", rows[0])
+    sheet = box("Sheet", [0, -205], [1000, 300], "#0D1117E0", children=[
+        label("CashHeader", "Cash", [145, 140], [160, 24], 18, "#A5D6A7"),
+        label("DiamondHeader", "Diamonds", [325, 140], [140, 24], 18, "#81D4FA"),
+        bullet_panel] + [obj for row in rows[1:] for obj in row])
+    upgrade = modal(box("GunUpgrade", [0, 0], None, "#00000000", "upgradepanel", [
         label("Title", "Upgrades", [0, 250], [400, 50], 34),
-        label("CashHeader", "Cash", [115, 225], [160, 30], 18, "#A5D6A7"),
-        label("DiamondHeader", "Diamonds", [295, 225], [140, 30], 18, "#81D4FA"),
-        bullet_panel] + [obj for row in rows[1:] for obj in row] + [
-        button("Done", "Done", [0, -300], [200, 60], "backtogunselection"),
-    ], active=False)
+        sheet,
+        button("Done", "Done", [90, -100], [140, 50], "backtogunselection", anchor=[0, 1]),
+    ], active=False), "Done", backdrop="#00000000")
+    locked_ok = button("OK", "OK", [0, -60], [180, 60], "close")
+    locked_ok["components"][-1]["fields"]["onClick"] = [{"target": ref("locked", "ModalPanel"), "operation": "close"}]
     dialogs = [
-        box("BuyDialog", [0, 0], [560, 260], "#101820EE", "buydialog", [
+        modal(box("BuyDialog", [0, 0], [560, 260], "#101820EE", "buydialog", [
             label("Text", "Buy this gun?", [0, 60], [500, 50], 30),
             button("Yes", "Yes", [-110, -60], [180, 60], "BuyPlayer", color="#2E7D32"),
             button("No", "No", [110, -60], [180, 60], "BUyButtonNOClick", color="#8B1E1E"),
-        ], active=False),
-        box("NoCashDialog", [0, 0], [560, 260], "#201010EE", "nocash", [
+        ], active=False), "No"),
+        modal(box("NoCashDialog", [0, 0], [560, 260], "#201010EE", "nocash", [
             label("Text", "Not enough money", [0, 60], [500, 50], 30),
             button("OK", "OK", [0, -60], [180, 60], "NoCashOkButton"),
-        ], active=False),
-        box("Loading", [0, 0], [1280, 720], "#000000", "loading", [label("Text", "Loading...", [0, 0], [400, 60], 36)],
+        ], active=False), "OK"),
+        modal(box("LockedDialog", [0, 0], [560, 260], "#101820EE", "locked", [
+            label("Text", "This gun is locked. Buy it to play with it.", [0, 50], [500, 80], 28),
+            locked_ok,
+        ], active=False), "OK"),
+        box("Loading", [0, 0], None, "#000000", "loading", [label("Text", "Loading...", [0, 0], [400, 60], 36)],
             active=False),
-        box("NoNetwork", [0, 0], [800, 200], "#000000DD", "nonetwork",
-            [label("Text", "No internet connection", [0, 0], [700, 60], 32)], active=False),
+        modal(box("NoNetwork", [0, 0], [800, 200], "#000000DD", "nonetwork",
+                  [label("Text", "No internet connection", [0, 0], [700, 60], 32)], active=False)),
     ]
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720],
                                                                              "sortingOrder": 2}}],
@@ -238,6 +262,7 @@ def scene():
         "Prices": [g["price"] for g in GUNS], "price": ref("price", "Text"),
         "PlayerSpecs": [ref(f"details{i}") for i in range(len(GUNS))],
         "BuyDialouge": ref("buydialog"), "NoCashDialouge": ref("nocash"), "BuyButton": ref("buy"),
+        "lockedDialog": ref("locked"),
         "LockImage": ref("lock"),
         "data1": {"prefab": "HR_PlayerCars", "component": "test"},
         "GunUpgradePannel": ref("upgradepanel"), "GunSelectionPannel": ref("selection"),

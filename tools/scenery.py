@@ -31,6 +31,19 @@ SETTINGS = {
                    clutter=["fence", "crate", "wall_stone", "truck"], perch="perch_tower", tree_count=120),
 }
 
+# What each setting scatters over its flat ground, drawn instanced (looks only): mesh, copies, colour, scale
+# range, draw distance (m). Trees stand behind the player's perch, out of the way of the shot.
+SCATTER = {
+    "desert_town": [("grass_tuft", 2500, "#B8A26A", (0.7, 1.3), 160), ("rock_small", 500, "#C9B08A", (0.5, 1.6), 300),
+                    ("litter", 150, "#FFFFFF", (0.8, 1.2), 120)],
+    "harbour": [("litter", 1500, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 900, "#7C8B4A", (0.6, 1.0), 160),
+                ("rock_small", 200, "#8E8E88", (0.4, 0.9), 250)],
+    "snowy_village": [("grass_tuft", 2000, "#8F8462", (0.6, 1.1), 160), ("rock_small", 600, "#8A8C90", (0.6, 1.8), 300)],
+    "city_rooftops": [("litter", 3000, "#FFFFFF", (0.8, 1.3), 130), ("grass_tuft", 500, "#6F8242", (0.5, 0.9), 140)],
+    "forest": [("grass_tuft", 9000, "#5D8A34", (0.7, 1.5), 160), ("rock_small", 500, "#7E7F78", (0.5, 1.6), 300)],
+}
+SCATTER_TREES = {"desert_town": ("bush", 40), "snowy_village": ("tree_pine_snow", 70), "forest": ("tree_pine", 90)}
+
 ORDER = ["desert_town", "harbour", "snowy_village", "city_rooftops", "forest"]
 
 
@@ -123,6 +136,36 @@ def _segment_distance(x, z, a, b):
     return math.hypot(x - ax - t * dx, z - az - t * dz)
 
 
+def _scatter(level, name, setting, sx, sz):
+    """The level's scattered grass, rocks, litter (over the flat ground where people walk, off the roads and
+    the sea) and trees (behind the perch)."""
+    bands = [[0 if kind == "x" else 1, at, half + (3.5 if name == "city_rooftops" else 0.5)]
+             for kind, at, half in setting["roads"]]
+    if setting.get("quay"):
+        bands.append([0, (setting["quay"] + 400) / 2, (400 - setting["quay"]) / 2 + 1])
+    clear = [[sx, sz, 12]]
+    out = []
+    # The play area (300 x 400 m), and the lane of perches (90 x 200 m) five times as thick: the ground the
+    # player sees nearest.
+    for area, centre, size, thick in (("", 160, [300, 0, 400], 1), ("Near", -140, [90, 0, 200], 5)):
+        for k, (mesh, count, color, (lo, hi), reach) in enumerate(SCATTER[name]):
+            out.append({"name": f"Scatter{area}{k + 1}", "transform": {"position": [0, 0, centre]},
+                        "components": [{"type": "Scatter", "fields": {
+                            "mesh": mesh, "count": round(count * thick * size[0] * size[2] / 120000),
+                            "seed": level * 10 + k + (5 if area else 0), "size": size, "minScale": lo, "maxScale": hi,
+                            "color": color, "colorSpread": 0.2, "drawDistance": reach,
+                            "clearCircles": [[sx, sz, 3]] if area else clear, "clearBands": bands}}]})
+    tree = SCATTER_TREES.get(name)
+    z0, z1 = -240, sz - 12
+    if tree and z1 - z0 > 20:
+        out.append({"name": "ScatterTrees", "transform": {"position": [0, 0, round((z0 + z1) / 2, 2)]},
+                    "components": [{"type": "Scatter", "fields": {
+                        "mesh": tree[0], "count": round(tree[1] * (z1 - z0) / 180), "seed": level * 10 + 9,
+                        "size": [88, 0, round(z1 - z0, 2)], "minScale": 0.8, "maxScale": 1.5, "color": "#FFFFFF",
+                        "colorSpread": 0.15, "drawDistance": 700, "castShadows": True, "clearCircles": clear}}]})
+    return out
+
+
 def level_scenery(level, children, start, goals=()):
     """The scenery object of a level and the player's perch: placed so that no prop stands between the player and the people of the
     level, nor on their ways (between spots of the level near each other: routes, and from every spot to each
@@ -176,6 +219,7 @@ def level_scenery(level, children, start, goals=()):
             kids.append(_prop(f"{mesh.capitalize()}{counts[mesh]}", mesh, x, z, yaw, scale=[size] * 3 if size else None))
             n += 1
 
+    kids += _scatter(level, setting_of(level), setting, sx, sz)
     place(setting["buildings"], 16, 9, True, 30, 75)
     place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)

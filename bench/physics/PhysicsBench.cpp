@@ -21,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -281,16 +282,22 @@ qs::Vec3 rayTarget(int r, int count, int side, int f) {
 }
 const qs::Vec3 kNest{0, 20, -120};
 
-/// Raw Bullet: the same parts as plain collision objects in a character group that pairs with triggers only,
-/// their poses set each frame, one world step (which updates their boxes and runs the broadphase), new
-/// trigger overlaps found from the pair cache with an exact test, and the rays.
+/// Raw Bullet in its best layout for the job: one collision object per character holding a compound of its
+/// parts, in a character group that pairs with triggers only. The compound keeps a tree of its children or
+/// none (`tree`): the tree culls rays but costs an update per part each frame, and which is faster depends on
+/// the crowd, so the benchmark runs both and holds ours against the faster. Each frame it sets the
+/// character's pose and its parts' local poses, updates the one box, runs the broadphase (nothing is
+/// simulated, so no world step), tests each trigger pair exactly (one test per character, which names the
+/// parts that touch) and casts the rays.
 struct RawCrowd {
     static constexpr int kCharacterGroup = 64;
     RawWorld raw;
-    std::vector<btCollisionObject*> parts; // kPartCount per character
+    std::vector<btCollisionObject*> characters;
+    std::vector<btCompoundShape*> bodies;
     std::vector<btCollisionObject*> triggers;
-    std::set<std::pair<const void*, const void*>> touching;
-    int entered = 0, hits = 0;
+    /// The (trigger, character, part) triples touching: a part counts again once it stopped touching.
+    std::set<std::tuple<const void*, const void*, int>> touching;
+    int entered = 0, hits = 0; // hits: rays that struck a character
 
     btCollisionObject* addWith(std::unique_ptr<btCollisionShape> shape, qs::Vec3 at, int flags, int group,
                                int mask) {
@@ -299,9 +306,11 @@ struct RawCrowd {
         raw.world.addCollisionObject(o, group, mask);
         return o;
     }
-    RawCrowd(int count, int side) {
+    btCollisionObject* ground = nullptr;
+
+    RawCrowd(int count, int side, bool tree) {
         raw.addGround();
-        btCollisionObject* ground = raw.objects.back().get();
+        ground = raw.objects.back().get();
         raw.world.removeCollisionObject(ground);
         raw.world.addCollisionObject(ground, btBroadphaseProxy::StaticFilter,
                                      btBroadphaseProxy::DefaultFilter);
@@ -310,54 +319,63 @@ struct RawCrowd {
                 addWith(std::make_unique<btBoxShape>(btVector3(2, 1, 2)), triggerAt(k, side),
                         btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE,
                         btBroadphaseProxy::SensorTrigger, kCharacterGroup));
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            auto body = std::make_unique<btCompoundShape>(tree, kPartCount);
             for (const Part& p : kParts) {
                 std::unique_ptr<btCollisionShape> shape;
                 if (p.size.y == 0)
                     shape = std::make_unique<btSphereShape>(p.size.x);
                 else
                     shape = std::make_unique<btBoxShape>(bt(p.size * 0.5f));
-                parts.push_back(addWith(std::move(shape), p.at, btCollisionObject::CF_KINEMATIC_OBJECT,
-                                        kCharacterGroup,
-                                        btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::SensorTrigger));
+                body->addChildShape(btTransform(btQuaternion::getIdentity(), bt(p.at)), shape.get());
+                raw.shapes.push_back(std::move(shape));
             }
+            bodies.push_back(body.get());
+            // Rays (the default filter) meet the characters; the broadphase pairs them with triggers only.
+            characters.push_back(addWith(
+                std::move(body), walkerAt(i, side, 0), btCollisionObject::CF_KINEMATIC_OBJECT,
+                kCharacterGroup, btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::SensorTrigger));
+        }
     }
     void frame(int count, int side, int f) {
         for (int i = 0; i < count; ++i) {
-            const btTransform root(bt(walkerFacing(i, f)), bt(walkerAt(i, side, f)));
+            btCompoundShape* body = bodies[static_cast<std::size_t>(i)];
             for (int p = 0; p < kPartCount; ++p) {
                 qs::Vec3 at;
                 qs::Quat q;
                 partPose(i, p, f, at, q);
-                parts[static_cast<std::size_t>(i * kPartCount + p)]->setWorldTransform(
-                    root * btTransform(bt(q), bt(at)));
+                body->updateChildTransform(p, btTransform(bt(q), bt(at)), false);
             }
+            body->recalculateLocalAabb();
+            btCollisionObject* o = characters[static_cast<std::size_t>(i)];
+            o->setWorldTransform(btTransform(bt(walkerFacing(i, f)), bt(walkerAt(i, side, f))));
+            raw.world.updateSingleAabb(o);
         }
-        raw.world.stepSimulation(1.0f / 60, 1, 1.0f / 60);
-        // A pair counts again once its boxes parted (the pair left the cache) and met again.
-        std::set<std::pair<const void*, const void*>> still;
+        raw.broadphase.calculateOverlappingPairs(&raw.dispatcher);
+        // Every pair is tested: every character moved.
+        std::set<std::tuple<const void*, const void*, int>> still;
         btBroadphasePairArray& pairs = raw.broadphase.getOverlappingPairCache()->getOverlappingPairArray();
         for (int k = 0; k < pairs.size(); ++k) {
             auto* a = static_cast<btCollisionObject*>(pairs[k].m_pProxy0->m_clientObject);
             auto* b = static_cast<btCollisionObject*>(pairs[k].m_pProxy1->m_clientObject);
-            auto key = std::make_pair(static_cast<const void*>(std::min(a, b)),
-                                      static_cast<const void*>(std::max(a, b)));
-            if (touching.count(key)) {
-                still.insert(key);
-                continue;
-            }
+            if (a->hasContactResponse()) std::swap(a, b); // a: the trigger, b: the character
             struct Touch final : btCollisionWorld::ContactResultCallback {
-                bool touched = false;
-                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                         const btCollisionObjectWrapper*, int, int) override {
-                    touched = touched || cp.getDistance() <= 1e-3f;
+                const btCollisionObject* character;
+                unsigned touched = 0; // one bit per part
+                btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                         const btCollisionObjectWrapper*, int, int i1) override {
+                    const int part = w0->getCollisionObject() == character ? i0 : i1;
+                    if (cp.getDistance() <= 1e-3f && part >= 0) touched |= 1u << part;
                     return 0;
                 }
             } test;
+            test.character = b;
             raw.world.contactPairTest(a, b, test);
-            if (test.touched) {
+            for (int p = 0; p < kPartCount; ++p) {
+                if (!(test.touched & (1u << p))) continue;
+                auto key = std::make_tuple(static_cast<const void*>(a), static_cast<const void*>(b), p);
+                if (!touching.count(key)) ++entered;
                 still.insert(key);
-                ++entered;
             }
         }
         touching.swap(still);
@@ -365,7 +383,7 @@ struct RawCrowd {
             btVector3 from = bt(kNest), to = bt(kNest + (rayTarget(r, count, side, f) - kNest) * 1.2f);
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
             raw.world.rayTest(from, to, cb);
-            hits += cb.hasHit();
+            hits += cb.hasHit() && cb.m_collisionObject != ground;
         }
     }
 };
@@ -407,8 +425,8 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
     const int side = static_cast<int>(std::ceil(std::sqrt(count)));
     qs::Runtime rt;
     qs::PhysicsWorld world(rt);
-    addGround(rt);
-    int entered = 0, hits = 0;
+    const qs::Collider* ground = addGround(rt);
+    int entered = 0, hits = 0; // hits: rays that struck a character
     std::vector<qs::Transform*> roots;
     std::vector<qs::Transform*> parts;
     rt.beginBatch(); // as a scene load builds them
@@ -435,8 +453,10 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
         }
     }
     rt.endBatch();
-    RawCrowd raw(count, side);
+    RawCrowd flat(count, side, false), tree(count, side, true);
     int frame = 0;
+    // The baseline's time so far: the faster raw layout's total (each batch adds what that total grew by).
+    double flatSeconds = 0, treeSeconds = 0, rawSeconds = 0;
     auto oursFrame = [&] {
         // What animation writes each frame: the walkers' roots and every bone-pinned part.
         for (int i = 0; i < count; ++i) {
@@ -456,11 +476,29 @@ void BM_AnimatedCrowdFrame(benchmark::State& state) {
         for (int r = 0; r < kRaysPerFrame; ++r) {
             qs::Vec3 aim = rayTarget(r, count, side, frame) - kNest;
             hits += world.raycast(kNest, aim, hit, aim.length() * 1.2f, qs::kDefaultRaycastLayers,
-                                  qs::QueryTriggers::Ignore);
+                                  qs::QueryTriggers::Ignore) &&
+                    hit.collider != ground;
         }
     };
-    oursAgainstRaw(
-        state, 1, oursFrame, [&] { raw.frame(count, side, frame); }, "frame", [&] { ++frame; });
+    qs::bench::oursAgainstTimedRaw(
+        state, 1, oursFrame,
+        [&] {
+            auto t0 = std::chrono::steady_clock::now();
+            flat.frame(count, side, frame);
+            auto t1 = std::chrono::steady_clock::now();
+            tree.frame(count, side, frame);
+            auto t2 = std::chrono::steady_clock::now();
+            flatSeconds += std::chrono::duration<double>(t1 - t0).count();
+            treeSeconds += std::chrono::duration<double>(t2 - t1).count();
+            const double grew = std::min(flatSeconds, treeSeconds) - rawSeconds;
+            rawSeconds += grew;
+            return grew;
+        },
+        "frame", [&] { ++frame; });
+    state.counters["raw_layout"] = treeSeconds < flatSeconds ? 1 : 0; // 1: the compounds keep trees
+    if (flat.hits != tree.hits || flat.entered != tree.entered)
+        state.SkipWithError("the two raw layouts disagree");
+    RawCrowd& raw = treeSeconds < flatSeconds ? tree : flat;
     state.counters["colliders"] = static_cast<double>(world.colliderCount());
     state.counters["ours_hits"] = hits;
     state.counters["raw_hits"] = raw.hits;

@@ -2,6 +2,8 @@
 
 #include "anim/Animated.h"
 #include "anim/FollowJoint.h"
+#include "anim/SkinnedMeshRenderer.h"
+#include "core/GameObject.h"
 
 #include <algorithm>
 
@@ -18,27 +20,50 @@ AnimationSystem& AnimationSystem::of(Runtime& runtime) {
 }
 
 void AnimationSystem::add(Animated& a) {
-    if (std::find(animated_.begin(), animated_.end(), &a) == animated_.end()) animated_.push_back(&a);
+    animated_.add(&a);
 }
 
 void AnimationSystem::remove(Animated& a) {
-    animated_.erase(std::remove(animated_.begin(), animated_.end(), &a), animated_.end());
+    animated_.remove(&a);
 }
 
 void AnimationSystem::add(FollowJoint& f) {
-    if (std::find(followers_.begin(), followers_.end(), &f) == followers_.end()) followers_.push_back(&f);
+    followers_.add(&f);
 }
 
 void AnimationSystem::remove(FollowJoint& f) {
-    followers_.erase(std::remove(followers_.begin(), followers_.end(), &f), followers_.end());
+    followers_.remove(&f);
+}
+
+SkinnedMeshRenderer* AnimationSystem::skinBelow(Transform& t) {
+    if (!following_) return t.gameObject().getComponentInChildren<SkinnedMeshRenderer>(true);
+    auto [it, added] = skins_.try_emplace(&t, nullptr);
+    if (added) it->second = t.gameObject().getComponentInChildren<SkinnedMeshRenderer>(true);
+    return it->second;
+}
+
+std::vector<Mat4> AnimationSystem::restModelSpace(const SkinnedModel& model) {
+    auto compute = [&model] {
+        std::vector<Mat4> out(model.joints.size());
+        modelSpace(model, model.restPose(), out);
+        return out;
+    };
+    if (!following_) return compute();
+    auto [it, added] = rests_.try_emplace(&model);
+    if (added) it->second = compute();
+    return it->second;
 }
 
 void AnimationSystem::animate(float dt) {
     // Ticking never enables or disables components, so the lists hold still during the loops.
-    for (Animated* a : animated_)
+    for (Animated* a : animated_.items())
         a->tick(dt);
-    for (FollowJoint* f : followers_)
+    following_ = true;
+    for (FollowJoint* f : followers_.items())
         f->follow();
+    following_ = false;
+    skins_.clear();
+    rests_.clear();
 }
 
 } // namespace qs::anim

@@ -109,8 +109,9 @@ bool FollowJoint::bind() {
     if (failed_) return false;
     if (!skin) {
         for (Transform* t = transform().parent(); t && !skin; t = t->parent())
-            skin =
-                Ref<SkinnedMeshRenderer>(t->gameObject().getComponentInChildren<SkinnedMeshRenderer>(true));
+            skin = Ref<SkinnedMeshRenderer>(
+                system_ ? system_->skinBelow(*t)
+                        : t->gameObject().getComponentInChildren<SkinnedMeshRenderer>(true));
     }
     SkinnedMeshRenderer* s = skin.get();
     const anim::SkinnedModel* m = s ? s->model() : nullptr;
@@ -128,9 +129,13 @@ bool FollowJoint::bind() {
         return false;
     }
     // Where the object stands now against the joint in the rest pose is where it stays on the joint.
-    std::vector<anim::JointPose> rest = m->restPose();
-    std::vector<Mat4> model(m->joints.size());
-    anim::modelSpace(*m, rest, model);
+    std::vector<Mat4> model;
+    if (system_) {
+        model = system_->restModelSpace(*m);
+    } else {
+        model.resize(m->joints.size());
+        anim::modelSpace(*m, m->restPose(), model);
+    }
     const Transform& t = transform();
     Mat4 local = Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
     offset_ = inverseTrs(skinToParent() * model[static_cast<std::size_t>(jointIndex_)]) * local;

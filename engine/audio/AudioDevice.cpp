@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
@@ -45,6 +46,7 @@ public:
         return it != voices_.end() && (it->second.loop || it->second.end > now());
     }
     void setVolume(VoiceId, float) override {}
+    void setPosition(VoiceId, float, float) override {}
     void setMasterVolume(float) override {}
 
 private:
@@ -79,6 +81,8 @@ public:
             if (channel < 0) return 0;
         }
         Mix_Volume(channel, static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME));
+        // A reused channel keeps the placement of its last sound until told otherwise.
+        Mix_SetPosition(channel, 0, 0);
         VoiceId id = next_++;
         voices_[id] = {channel, chunk};
         return id;
@@ -97,6 +101,14 @@ public:
         auto it = voices_.find(voice);
         if (it != voices_.end() && owns(it->second))
             Mix_Volume(it->second.channel, static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME));
+    }
+    void setPosition(VoiceId voice, float bearingDegrees, float distance) override {
+        auto it = voices_.find(voice);
+        if (it == voices_.end() || !owns(it->second)) return;
+        float b = std::fmod(bearingDegrees, 360.0f);
+        if (b < 0) b += 360;
+        Mix_SetPosition(it->second.channel, static_cast<Sint16>(b),
+                        static_cast<Uint8>(clampVolume(distance) * 255.0f + 0.5f));
     }
     void setMasterVolume(float volume) override {
         Mix_MasterVolume(static_cast<int>(clampVolume(volume) * MIX_MAX_VOLUME));

@@ -22,6 +22,9 @@ public:
     virtual void stop(VoiceId voice) = 0;
     virtual bool isPlaying(VoiceId voice) const = 0;
     virtual void setVolume(VoiceId voice, float volume) = 0;
+    /// Places the voice around the listener: `bearingDegrees` clockwise from ahead (90 right, 270 left) and
+    /// `distance` from 0 (full volume) to 1 (silent), the sound fading in proportion.
+    virtual void setPosition(VoiceId voice, float bearingDegrees, float distance) = 0;
     /// The master volume changed (0 to 1).
     virtual void setMasterVolume(float volume) = 0;
 };

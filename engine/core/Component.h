@@ -49,6 +49,9 @@ public:
     /// Another collider started to overlap a trigger volume of this object, or this object's collider entered
     /// another object's trigger volume.
     virtual void onTriggerEnter(Collider& /*other*/) {}
+    /// This component as a collider, or nullptr: the physics world meets every moved object's components each
+    /// frame, and a virtual call is much cheaper there than a dynamic_cast.
+    virtual Collider* asCollider() { return nullptr; }
     /// Once, when the component or its object is removed, if it was ever awake.
     virtual void onDestroy() {}
 

@@ -4,9 +4,38 @@
 #include "data/SceneBuilder.h"
 #include "platform/Folders.h"
 
+#include <filesystem>
+#include <memory>
+
 namespace qs::data {
 
 namespace {
+
+/// A scene file's records, kept between loads: a mission scene is loaded again for every mission, and reading
+/// its file is about a third of the cost of a load. Read again when the file's size or time of writing
+/// changed.
+struct KeptScene {
+    std::shared_ptr<const FileDef> def;
+    std::filesystem::file_time_type written{};
+    std::uintmax_t size = 0;
+
+    /// The records of `path`, or nullptr with `outError` set.
+    const FileDef* read(const std::string& path, DataError& outError) {
+        std::error_code ec1, ec2;
+        const auto nowWritten = std::filesystem::last_write_time(path, ec1);
+        const auto nowSize = std::filesystem::file_size(path, ec2);
+        const bool same = def && !ec1 && !ec2 && nowWritten == written && nowSize == size;
+        if (same) return def.get();
+        def.reset();
+        auto fresh = std::make_shared<FileDef>();
+        if (!readFile(path, false, *fresh, outError)) return nullptr;
+        // Kept for the build; a file whose size or time could not be read is read again next time.
+        def = std::move(fresh);
+        written = nowWritten;
+        size = nowSize;
+        return def.get();
+    }
+};
 
 void registerAliases(Runtime& runtime, const std::string& path) {
     auto text = folders::readTextFile(path);
@@ -48,9 +77,14 @@ int registerScenes(Runtime& runtime, std::string folder, Prefabs& prefabs) {
             continue;
         std::string name = entry.substr(0, entry.size() - ext.size());
         std::string path = folder + "/" + entry;
-        runtime.defineScene(name, [path, &prefabs](Runtime& rt) {
+        runtime.defineScene(name, [path, &prefabs, kept = std::make_shared<KeptScene>()](Runtime& rt) {
             DataError err;
-            return loadSceneFile(rt, path, err, prefabs);
+            const FileDef* def = kept->read(path, err);
+            if (!def || !buildFile(rt, *def, nullptr, err, nullptr, prefabs)) {
+                log::error("scene file: " + err.message());
+                return false;
+            }
+            return true;
         });
         ++count;
     }

@@ -1,7 +1,12 @@
 #include "graphics/Graphics.h"
 
 #include "core/GameObject.h"
+#include "core/Log.h"
 #include "core/Runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace qs {
 
@@ -27,6 +32,93 @@ void Light::describe(TypeBuilder<Light>& t) {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.field("mesh", &MeshRenderer::mesh).field("color", &MeshRenderer::color);
+}
+
+void Scatter::describe(TypeBuilder<Scatter>& t) {
+    t.field("mesh", &Scatter::mesh)
+        .field("count", &Scatter::count)
+        .field("seed", &Scatter::seed)
+        .field("size", &Scatter::size)
+        .field("minScale", &Scatter::minScale)
+        .field("maxScale", &Scatter::maxScale)
+        .field("color", &Scatter::color)
+        .field("colorSpread", &Scatter::colorSpread)
+        .field("drawDistance", &Scatter::drawDistance)
+        .field("castShadows", &Scatter::castShadows)
+        .field("clearCircles", &Scatter::clearCircles)
+        .field("clearBands", &Scatter::clearBands);
+}
+
+namespace {
+/// A small generator of its own (not the game's seeded one): the copies must not change the game's draws.
+struct ScatterRandom {
+    std::uint64_t state;
+    float next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<float>(state >> 40) / static_cast<float>(1ull << 24);
+    }
+};
+
+void mix(std::uint64_t& h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+}
+} // namespace
+
+std::vector<ScatterCopy> Scatter::place() const {
+    std::vector<ScatterCopy> out;
+    if (count <= 0) return out;
+    int n = count;
+    if (n > kMaxCount) {
+        log::error("Scatter: " + std::to_string(count) + " copies of '" + mesh + "' asked for; placing " +
+                   std::to_string(kMaxCount));
+        n = kMaxCount;
+    }
+    const Transform& t = transform();
+    const Vec3 origin = t.position();
+    const Vec3 forward = t.forward();
+    const float turn = std::atan2(forward.x, forward.z);
+    const float c = std::cos(turn), s = std::sin(turn);
+    const float lo = std::min(minScale, maxScale), hi = std::max(minScale, maxScale);
+    ScatterRandom rng{static_cast<std::uint64_t>(seed) * 2654435761ull + 12345};
+    auto free = [&](float x, float z) {
+        for (const Vec3& k : clearCircles)
+            if ((x - k.x) * (x - k.x) + (z - k.y) * (z - k.y) < k.z * k.z) return false;
+        for (const Vec3& b : clearBands)
+            if (std::abs((b.x < 0.5f ? z : x) - b.y) < b.z) return false;
+        return true;
+    };
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const float lx = (rng.next() - 0.5f) * size.x, lz = (rng.next() - 0.5f) * size.z;
+            const float x = origin.x + lx * c + lz * s, z = origin.z - lx * s + lz * c;
+            const float yaw = rng.next() * 360.0f, scale = lo + (hi - lo) * rng.next();
+            const float brightness = 1.0f + (rng.next() * 2 - 1) * std::clamp(colorSpread, 0.0f, 1.0f);
+            if (!free(x, z)) continue;
+            out.push_back({{x, origin.y, z}, yaw, scale, brightness});
+            break;
+        }
+    }
+    return out;
+}
+
+std::uint64_t Scatter::revision() const {
+    std::uint64_t h = 1469598103934665603ull;
+    mix(h, mesh.data(), mesh.size());
+    for (float f : {static_cast<float>(count), static_cast<float>(seed), size.x, size.z, minScale, maxScale,
+                    colorSpread, color.r, color.g, color.b, color.a})
+        mix(h, &f, sizeof f);
+    for (const auto* list : {&clearCircles, &clearBands})
+        for (const Vec3& v : *list)
+            mix(h, &v, sizeof v);
+    const Vec3 p = transform().position(), f = transform().forward();
+    mix(h, &p, sizeof p);
+    mix(h, &f, sizeof f);
+    return h;
 }
 
 void SkyMaterial::describe(TypeBuilder<SkyMaterial>& t) {
@@ -69,6 +161,7 @@ void registerGraphicsTypes() {
     r.add<Camera>();
     r.add<Light>();
     r.add<MeshRenderer>();
+    r.add<Scatter>();
     r.add<SkyMaterial>();
     r.add<SceneSky>();
 }

@@ -8,8 +8,10 @@
 #include "core/Math.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace qs {
 
@@ -46,6 +48,47 @@ public:
     static void describe(TypeBuilder<MeshRenderer>& t);
 };
 
+/// One copy that a `Scatter` places: where, turned how far about Y, how big and how bright.
+struct ScatterCopy {
+    Vec3 position;
+    float yaw = 0, scale = 1, brightness = 1;
+};
+
+/// Many copies of one mesh scattered over a rectangle around its object (grass, rocks, litter, trees), drawn
+/// instanced: a draw call per material of the mesh however many copies there are. Looks only: no colliders.
+/// The ground must be flat under the rectangle, at the object's height.
+class Scatter : public Component {
+public:
+    std::string mesh = "box";
+    int count = 100;
+    /// The same seed and fields place the same copies on every run.
+    int seed = 1;
+    /// The rectangle, in metres along X and Z (Y unused), centred on the object.
+    Vec3 size{100, 0, 100};
+    float minScale = 0.8f;
+    float maxScale = 1.2f;
+    Color color{};
+    /// How much the copies' brightness varies: 0.2 draws each between 0.8 and 1.2 of `color`.
+    float colorSpread = 0.15f;
+    /// Copies farther than this from the camera are not drawn.
+    float drawDistance = 250;
+    bool castShadows = false;
+    /// Circles left free, in the world: (x, z, radius) — a perch, a doorway.
+    std::vector<Vec3> clearCircles;
+    /// Bands left free, in the world: (axis, at, half width), axis 0 along X at z = at, 1 along Z at x = at
+    /// (roads).
+    std::vector<Vec3> clearBands;
+
+    /// The copies, in the world (the object's position and turn about Y applied). A place that falls in a
+    /// free circle or band is drawn again, up to a few times, so that the count stays close to `count`.
+    std::vector<ScatterCopy> place() const;
+    /// Changes whenever a field or the object's place does: the renderer places the copies again.
+    std::uint64_t revision() const;
+    static void describe(TypeBuilder<Scatter>& t);
+    /// More than this many copies are not placed (logged once).
+    static constexpr int kMaxCount = 200000;
+};
+
 /// A sky material: the colours of the sky's top and horizon, the ambient light it gives, and how it colours
 /// the rest of the picture.
 struct SkyMaterial {
@@ -80,7 +123,8 @@ public:
 };
 
 /// A short-lived effect the renderer shows at a point: "dust", "sparks", "body" (a hit on a character),
-/// "muzzle" (a muzzle flash); other names show as dust.
+/// "muzzle" (a muzzle flash), "smoke" (the shot's smoke); other names show as dust. Far from the camera an
+/// effect grows so that it stays readable through a scope.
 struct VisualEffect {
     std::string name;
     Vec3 point;

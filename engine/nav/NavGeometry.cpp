@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace qs {
 
@@ -32,22 +33,23 @@ struct Role {
     bool blocked = false;
 };
 
-Role roleOf(const GameObject& obj, bool withOwnMeshParts) {
-    Role role;
-    bool walkableDecided = false;
-    for (const Transform* t = &obj.transform(); t; t = t->parent()) {
-        const GameObject& o = t->gameObject();
-        if (o.getComponent<Rigidbody>() || o.getComponent<CharacterController>() ||
-            o.getComponent<NavMeshAgent>())
-            role.ignored = true;
-        if (const auto* m = o.getComponent<NavMeshModifier>()) {
-            if (m->ignoreFromBuild || (!withOwnMeshParts && !m->ownMesh.empty())) role.ignored = true;
-            if (!walkableDecided) {
-                role.blocked = !m->walkable;
-                walkableDecided = true;
-            }
-        }
+/// The roles of the objects met in one gathering: the body parts of a character share their parents, whose
+/// components are looked through once.
+using RoleMemo = std::unordered_map<const Transform*, Role>;
+
+Role roleOf(const Transform& t, bool withOwnMeshParts, RoleMemo& memo) {
+    if (auto it = memo.find(&t); it != memo.end()) return it->second;
+    Role role = t.parent() ? roleOf(*t.parent(), withOwnMeshParts, memo) : Role{};
+    const GameObject& o = t.gameObject();
+    if (o.getComponent<Rigidbody>() || o.getComponent<CharacterController>() ||
+        o.getComponent<NavMeshAgent>())
+        role.ignored = true;
+    if (const auto* m = o.getComponent<NavMeshModifier>()) {
+        if (m->ignoreFromBuild || (!withOwnMeshParts && !m->ownMesh.empty())) role.ignored = true;
+        // The nearest modifier decides.
+        role.blocked = !m->walkable;
     }
+    memo.emplace(&t, role);
     return role;
 }
 
@@ -240,16 +242,17 @@ bool NavGeometry::bounds(Vec3& outMin, Vec3& outMax) const {
 
 NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects, bool withOwnMeshParts) {
     NavGeometry g;
+    RoleMemo roles;
     for (const GameObject* obj : objects) {
         if (!obj || obj->isBeingDestroyed()) continue;
         bool hasCollider = false;
         for (const auto& comp : obj->components())
-            if (dynamic_cast<const Collider*>(comp.get())) hasCollider = true;
+            if (comp->asCollider()) hasCollider = true;
         if (!hasCollider) continue;
-        const Role role = roleOf(*obj, withOwnMeshParts);
+        const Role role = roleOf(obj->transform(), withOwnMeshParts, roles);
         if (role.ignored) continue;
         for (const auto& comp : obj->components()) {
-            const auto* c = dynamic_cast<const Collider*>(comp.get());
+            const auto* c = comp->asCollider();
             if (!c || !c->enabled() || dynamic_cast<const CharacterController*>(c)) continue;
             const bool solid = !c->isTrigger();
             if (solid || role.blocked) addCollider(g, *c, solid, role.blocked);

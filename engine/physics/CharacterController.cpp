@@ -54,10 +54,14 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
             return false;
         if (proxy->m_collisionFilterMask == bridge::kGroupFilterMask) {
             // A collider group: a group on the controller's object or below it holds its own body parts;
-            // another is swept member by member afterwards (see Mover::sweepMembers).
+            // another character's group stands behind its body capsule (its hit boxes would make every sweep
+            // through a crowd pay for each neighbour's limbs), met on its own when it is a controller; any
+            // other group is swept member by member afterwards (see Mover::sweepMembers).
             const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            const Transform& root = static_cast<const ColliderGroup*>(o->getUserPointer())->transform();
-            if (&root != owner && !root.isChildOf(*owner)) groups.push_back(o);
+            const auto* group = static_cast<const ColliderGroup*>(o->getUserPointer());
+            const Transform& root = group->transform();
+            const Collider* body = group->body();
+            if (&root != owner && !root.isChildOf(*owner) && !(body && !body->group())) groups.push_back(o);
             return false;
         }
         // Colliders below the controller's own object (a character's body parts) do not block it. Only
@@ -126,7 +130,10 @@ struct Mover {
         const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
         for (const btCollisionObject* g : cb.groups) {
             const auto* compound = static_cast<const btCompoundShape*>(g->getCollisionShape());
+            // Of another character, only its body capsule.
+            const Collider* body = static_cast<const ColliderGroup*>(g->getUserPointer())->body();
             for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                if (body && i != body->groupIndex()) continue;
                 const btCollisionShape* part = compound->getChildShape(i);
                 const btTransform& pose = compound->getChildTransform(i);
                 btVector3 plo, phi;

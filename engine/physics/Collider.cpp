@@ -57,6 +57,8 @@ void Collider::onDestroy() {
 
 Vec3 Collider::worldCenter() const {
     const Transform& t = transform();
+    // Most colliders sit on their object's origin (hit boxes on bones): no offset to scale and turn.
+    if (center_ == Vec3{}) return t.position();
     Vec3 offset = scale(t.lossyScale(), center_);
     return t.position() + (followsRotation() ? t.rotation() * offset : offset);
 }

@@ -64,6 +64,8 @@ public:
     Rigidbody* attachedRigidbody() const { return simulatedBy_; }
     /// The collider group this collider stands in, while it does.
     ColliderGroup* group() const { return group_; }
+    /// Its child in its group's compound shape, or -1.
+    int groupIndex() const { return groupIndex_; }
     /// Brings the physics copy (pose, shape, layer, trigger flag) of this collider in line with its transform
     /// now (the world does this for every collider before each step).
     void syncTransform();
@@ -71,6 +73,7 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
+    Collider* asCollider() final { return this; }
 
     static void describe(TypeBuilder<Collider>& t);
 
@@ -127,6 +130,10 @@ public:
     /// The colliders standing in the group now.
     const std::vector<Collider*>& members() const { return members_; }
     bool inWorld() const { return world_ != nullptr; }
+    /// The character's body for moves, or nullptr: a character controller running on the group's own object
+    /// (standing on its own), else a solid capsule collider on that object (a member). Character controllers
+    /// that move meet only this capsule of another character, not its hit boxes.
+    const Collider* body() const { return body_; }
 
     void onEnable() override;
     void onDisable() override;
@@ -145,6 +152,7 @@ private:
     std::vector<Collider*> members_; // in the order of the compound's children
     std::size_t worldIndex_ = 0;
     bool dirty_ = false; // a member moved: the box is redone at the next sync
+    const Collider* body_ = nullptr;
 };
 
 /// A box of `size` around `center`, turned with the object.

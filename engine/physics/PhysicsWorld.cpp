@@ -213,7 +213,7 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::mak
     for (GameObject* obj : runtime_.allObjects()) {
         for (const auto& comp : obj->components()) {
             if (!comp->isActiveAndEnabled()) continue;
-            if (auto* c = dynamic_cast<Collider*>(comp.get()))
+            if (auto* c = comp->asCollider())
                 addCollider(*c);
             else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
                 addRigidbody(*rb);
@@ -298,7 +298,7 @@ void PhysicsWorld::syncMoved() {
     runtime_.takeMovedTransforms(moved_);
     for (Transform* t : moved_) {
         for (const auto& comp : t->gameObject().components()) {
-            auto* c = dynamic_cast<Collider*>(comp.get());
+            auto* c = comp->asCollider();
             if (c && c->world_ == this) syncCollider(*c);
         }
     }
@@ -493,6 +493,7 @@ void PhysicsWorld::insertObject(Collider& c) {
     // Adding leaves the bare box in the broadphase; the update pads it as every later update does, so that
     // rays grazing an edge are not culled before the exact test.
     impl_->world.updateSingleAabb(&o);
+    if (controller) findBody(c.gameObject());
 }
 
 bool PhysicsWorld::inserted(const Collider& c) {
@@ -507,6 +508,7 @@ void PhysicsWorld::extractObject(Collider& c) {
     if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
     impl_->world.removeCollisionObject(c.object_.get());
     impl_->triggers.removeObject(c.object_.get());
+    if (dynamic_cast<CharacterController*>(&c)) findBody(c.gameObject(), &c);
 }
 
 void PhysicsWorld::refilter(Collider& c) {
@@ -590,7 +592,7 @@ namespace {
 template <class F>
 void forCollidersBelow(GameObject& obj, F&& f) {
     for (const auto& comp : obj.components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get())) f(*c);
+        if (auto* c = comp->asCollider()) f(*c);
     for (Transform* child : obj.transform().children())
         forCollidersBelow(child->gameObject(), f);
 }
@@ -613,6 +615,24 @@ void PhysicsWorld::addGroup(ColliderGroup& g) {
     forCollidersBelow(g.gameObject(), [&](Collider& c) {
         if (c.world_ == this && inserted(c) && groupFor(c) == &g) refilter(c);
     });
+    findBody(g.gameObject());
+}
+
+void PhysicsWorld::findBody(GameObject& obj, const Collider* leaving) {
+    auto* g = obj.getComponent<ColliderGroup>();
+    if (!g || g->world_ != this) return;
+    g->body_ = nullptr;
+    const Collider* capsule = nullptr;
+    for (const auto& comp : obj.components()) {
+        Collider* c = comp->asCollider();
+        if (!c || c == leaving || c->world_ != this || !inserted(*c) || c->isTrigger_) continue;
+        if (dynamic_cast<CharacterController*>(c) && !c->group_) {
+            g->body_ = c;
+            return;
+        }
+        if (!capsule && c->group_ == g && dynamic_cast<CapsuleCollider*>(c)) capsule = c;
+    }
+    g->body_ = capsule;
 }
 
 void PhysicsWorld::removeGroup(ColliderGroup& g) {
@@ -632,6 +652,7 @@ void PhysicsWorld::removeGroup(ColliderGroup& g) {
         insertObject(*c);
     g.object_.reset();
     g.compound_.reset();
+    g.body_ = nullptr;
 }
 
 ColliderGroup* PhysicsWorld::groupFor(Collider& c) {
@@ -648,6 +669,7 @@ void PhysicsWorld::joinGroup(Collider& c, ColliderGroup& g) {
     c.groupIndex_ = static_cast<int>(g.members_.size());
     g.members_.push_back(&c);
     g.compound_->addChildShape(c.object_->getWorldTransform(), c.shape_.get());
+    if (!g.body_ && &c.gameObject() == &g.gameObject()) findBody(g.gameObject());
     refreshGroupFilter(g);
     if (!g.dirty_) {
         g.dirty_ = true;
@@ -666,6 +688,7 @@ void PhysicsWorld::leaveGroup(Collider& c) {
     c.group_ = nullptr;
     c.groupIndex_ = -1;
     impl_->triggers.removeMember(&c);
+    if (g.body_ == &c) findBody(g.gameObject(), &c);
     if (g.members_.empty()) {
         // An empty compound has no box: the group leaves the broadphase until a member comes.
         if (g.object_->getBroadphaseHandle()) {
@@ -737,7 +760,7 @@ void gatherMembers(GameObject& obj, const Rigidbody& rb, PhysicsWorld& world, st
                    bool& sawMesh) {
     if (obj.getComponent<Rigidbody>() && obj.getComponent<Rigidbody>() != &rb) return;
     for (const auto& comp : obj.components()) {
-        auto* c = dynamic_cast<Collider*>(comp.get());
+        auto* c = comp->asCollider();
         if (!c || c->world() != &world || c->isTrigger() || dynamic_cast<CharacterController*>(c)) continue;
         if (dynamic_cast<MeshCollider*>(c)) {
             sawMesh = true;

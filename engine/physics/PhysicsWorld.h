@@ -117,6 +117,8 @@ private:
     void joinGroup(Collider& c, ColliderGroup& g);
     void leaveGroup(Collider& c);
     void refreshGroupFilter(ColliderGroup& g);
+    /// Finds the body capsule of the group on `obj` (see ColliderGroup::body), leaving `leaving` out.
+    void findBody(GameObject& obj, const Collider* leaving = nullptr);
     /// Brings the boxes of the groups whose members moved in line.
     void flushGroups();
     // rigid bodies

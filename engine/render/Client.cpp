@@ -110,6 +110,10 @@ bool Client::open(const ClientOptions& options) {
         return false;
     }
     setWindowIcon(impl_->window, options.appDataDir + "/icon.png");
+    // What a window may take of the desktop: the screens offer no larger size.
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(impl_->window), 0), &usable) == 0)
+        displayArea() = {usable.w, usable.h};
     impl_->context = SDL_GL_CreateContext(impl_->window);
     if (!impl_->context) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
@@ -162,8 +166,11 @@ void Client::applyWindowRequest() {
     windowRevision_ = request.revision;
     SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!request.fullscreen) {
-        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, 8192),
-                          std::clamp(request.height, 64, 8192));
+        // Never larger than the desktop can show.
+        const DisplayArea& area = displayArea();
+        const int maxW = area.known() ? area.width : 8192, maxH = area.known() ? area.height : 8192;
+        SDL_SetWindowSize(impl_->window, std::clamp(request.width, 64, std::max(maxW, 64)),
+                          std::clamp(request.height, 64, std::max(maxH, 64)));
         SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
 }
@@ -194,6 +201,10 @@ bool Client::frame() {
     return !quit_ && !runtime_.quitRequested();
 }
 
+const ViewInfo& Client::lastView() const {
+    return impl_->scene->lastView();
+}
+
 int Client::run() {
     while (frame()) {
     }
@@ -211,8 +222,8 @@ void Client::input(float unscaledDt) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
-    // Menus and panels need the pointer: aiming ends when the mission's HUD goes.
-    if (aiming_ && !hud().visible) setAiming(false);
+    // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.
+    if (aiming_ && (!hud().visible || ui_->modalOpen())) setAiming(false);
 }
 
 void Client::render() {
@@ -245,6 +256,8 @@ void Client::render() {
 void Client::handleEvent(const void* raw) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     InputState& state = gameInput();
+    bool modal = ui_->modalOpen();
+    if (modal) setAiming(false);
     bool fromTouch =
         (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) &&
         e.button.which == SDL_TOUCH_MOUSEID;
@@ -252,8 +265,13 @@ void Client::handleEvent(const void* raw) {
     bool mouseEvent =
         e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
     if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
+    // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();
-    bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard;
+    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN)
+        uiMouse =
+            modal || ui_->takesPointerAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard || modal;
     float fov = impl_->scene->lastView().fieldOfView;
 
     switch (e.type) {
@@ -335,18 +353,18 @@ void Client::handleEvent(const void* raw) {
         float cx, cy, r;
         UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
         int scopeButton = -1;
-        for (int i = 0; i < 2 && hud().visible; ++i) {
+        for (int i = 0; i < 2 && hud().visible && !modal; ++i) {
             float bx, by, br;
             UiRenderer::scopeButtonCircle(i, width_, height_, bx, by, br);
             if ((x - bx) * (x - bx) + (y - by) * (y - by) <= br * br) scopeButton = i;
         }
-        if (hud().visible && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+        if (hud().visible && !modal && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
             impl_->fireFinger = e.tfinger.fingerId;
             mapper_.fireButton(state, true);
         } else if (scopeButton >= 0) {
             impl_->scopeFinger[scopeButton] = e.tfinger.fingerId;
             mapper_.touchButton(state, scopeButton == 0 ? actions::kHoldBreath : actions::kRangeFinder, true);
-        } else if (impl_->aimFinger < 0 && !ui_->wantsPointer()) {
+        } else if (impl_->aimFinger < 0 && !ui_->takesPointerAt(x, y)) {
             impl_->aimFinger = e.tfinger.fingerId;
         }
         break;

@@ -74,6 +74,8 @@ public:
     /// The anti-aliasing the scene is drawn with (after the first frame).
     AntiAliasing antiAliasing() const;
     const UiRenderer& ui() const { return *ui_; }
+    /// The view the last frame was drawn with.
+    const ViewInfo& lastView() const;
     /// The drawable size in pixels.
     int width() const { return width_; }
     int height() const { return height_; }

@@ -84,4 +84,9 @@ const WindowRequest& windowRequest() {
     return window();
 }
 
+DisplayArea& displayArea() {
+    static DisplayArea area;
+    return area;
+}
+
 } // namespace qs

@@ -121,6 +121,16 @@ struct WindowRequest {
     std::uint64_t revision = 0;
 };
 
+/// The part of the desktop a window may take, in pixels: the client sets it when it opens (0 × 0 while no
+/// window is open, as headless). Screens offer only window sizes that fit in it.
+struct DisplayArea {
+    int width = 0;
+    int height = 0;
+    bool known() const { return width > 0 && height > 0; }
+    bool fits(int w, int h) const { return !known() || (w <= width && h <= height); }
+};
+DisplayArea& displayArea();
+
 /// Asks the client for this window size and mode (taken at the next frame; headless, nothing happens).
 void requestWindow(int width, int height, bool fullscreen);
 const WindowRequest& windowRequest();

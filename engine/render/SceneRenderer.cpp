@@ -335,7 +335,9 @@ struct EffectLook {
 EffectLook effectLook(const std::string& name) {
     if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
     if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
-    if (name == "muzzle") return {6, 2.5f, 0.07f, 0.16f, 0.9f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
+    // The shot's smoke: a slow grey cloud drifting up from the muzzle.
+    if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
     return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
 }
 
@@ -607,6 +609,44 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data, const std::st
     return m;
 }
 
+void SceneRenderer::placeScatter(const Scatter& scatter, ScatterSet& set) {
+    constexpr float kCell = 32; // metres: small enough to cull, large enough to keep the cells few
+    set.revision = scatter.revision();
+    set.mesh = scatter.mesh;
+    set.cells.clear();
+    const GpuMesh* m = mesh(scatter.mesh);
+    if (!m) return;
+    std::map<std::pair<int, int>, std::size_t> cellOf;
+    float largest = 0;
+    for (const ScatterCopy& copy : scatter.place()) {
+        const auto key = std::make_pair(static_cast<int>(std::floor(copy.position.x / kCell)),
+                                        static_cast<int>(std::floor(copy.position.z / kCell)));
+        auto [it, added] = cellOf.emplace(key, set.cells.size());
+        if (added) {
+            ScatterCell cell;
+            cell.center = {(static_cast<float>(key.first) + 0.5f) * kCell, copy.position.y,
+                           (static_cast<float>(key.second) + 0.5f) * kCell};
+            set.cells.push_back(std::move(cell));
+        }
+        Mat4 model =
+            Mat4::trs(copy.position, Quat::euler({0, copy.yaw, 0}), {copy.scale, copy.scale, copy.scale});
+        Instance instance{};
+        std::copy(std::begin(model.m), std::end(model.m), instance.model);
+        const Color& c = scatter.color;
+        instance.color[0] = c.r * copy.brightness;
+        instance.color[1] = c.g * copy.brightness;
+        instance.color[2] = c.b * copy.brightness;
+        instance.color[3] = c.a;
+        set.cells[it->second].instances.push_back(instance);
+        largest = std::max(largest, copy.scale);
+    }
+    // A cell's sphere holds its square and the mesh at its largest copy, lifted to the mesh's middle.
+    for (ScatterCell& cell : set.cells) {
+        cell.center.y += m->center.y * largest;
+        cell.radius = kCell * 0.7072f + (m->radius + m->center.length()) * largest;
+    }
+}
+
 SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
     auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second.ok ? &it->second : nullptr;
@@ -762,23 +802,28 @@ void SceneRenderer::presentTarget(int width, int height) {
 // [SECTION] effects
 // ------------------------------------------------------------------------------------------
 
-void SceneRenderer::spawnEffects(float dt) {
+void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
+    // A puff far away through the scope would be a pixel: effects grow so that each stays about a
+    // hundredth of the view's height across (a miss shows where it struck even at 300 m).
+    const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
     auto random = [this] {
         seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
         return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
     };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
+        const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
+        const float grow = std::max(1.0f, readable / look.size);
         Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
         for (int i = 0; i < look.count && particles_.size() < kMaxParticles; ++i) {
             Vec3 jitter{random() * 2 - 1, random() * 2 - 1, random() * 2 - 1};
             Particle p{};
             p.position = e.point + n * 0.05f;
-            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * (0.4f + random()));
+            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * grow * (0.4f + random()));
             if (e.name == "muzzle") p.position = e.point + n * (0.05f * static_cast<float>(i));
             p.life = look.life * (0.7f + 0.6f * random());
-            p.size = look.size * (0.7f + 0.6f * random());
-            p.grow = look.grow;
+            p.size = look.size * grow * (0.7f + 0.6f * random());
+            p.grow = look.grow * grow;
             p.gravity = look.gravity;
             p.additive = look.additive;
             std::copy(std::begin(look.color), std::end(look.color), p.color);
@@ -869,6 +914,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     Mat4 flipZ;
     flipZ.at(2, 2) = -1; // the engine's eye space looks along +Z, OpenGL's along −Z
     Mat4 viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * flipZ * camWorld.rigidInverse();
+    view_.viewProjection = viewProjection;
 
     // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
     // whole shadow texels so that shadow edges do not crawl as the camera turns.
@@ -963,6 +1009,34 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (c.inView) it->second.visible.push_back(c.instance);
         if (casts) it->second.casters.push_back(c.instance);
     }
+    // Scattered copies: whole cells in view and within their draw distance join their mesh's batch.
+    if (camera) {
+        auto viewPlanes = frustumPlanes(viewProjection);
+        for (auto& [key, set] : scatters_)
+            set.seen = false;
+        for (Scatter* sc : runtime.findObjectsOfType<Scatter>()) {
+            if (!sc->enabled() || !mesh(sc->mesh)) continue;
+            ScatterSet& set = scatters_[sc];
+            set.seen = true;
+            if (set.revision != sc->revision() || set.mesh != sc->mesh) placeScatter(*sc, set);
+            set.drawDistance = sc->drawDistance;
+            set.castShadows = sc->castShadows;
+            Batch* batch = nullptr;
+            for (const ScatterCell& cell : set.cells) {
+                const float reach = set.drawDistance + cell.radius;
+                if ((cell.center - camPos).sqrLength() > reach * reach ||
+                    !sphereInside(viewPlanes, cell.center, cell.radius)) {
+                    stats.culled += static_cast<int>(cell.instances.size());
+                    continue;
+                }
+                if (!batch) batch = &batches_[set.mesh];
+                batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
+                if (set.castShadows && lit)
+                    batch->casters.insert(batch->casters.end(), cell.instances.begin(), cell.instances.end());
+            }
+        }
+        std::erase_if(scatters_, [](const auto& entry) { return !entry.second.seen; });
+    }
     // One upload per mesh: the visible instances, then the casters.
     std::vector<Instance> staging;
     for (auto& [name, b] : batches_) {
@@ -1022,7 +1096,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    spawnEffects(runtime.time().deltaTime);
+    spawnEffects(runtime.time().deltaTime, camPos, fov);
     if (!camera) {
         presentTarget(width, height);
         return stats;

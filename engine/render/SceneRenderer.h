@@ -23,6 +23,7 @@ namespace qs {
 class Runtime;
 class Camera;
 class SkinnedRenderer;
+class Scatter;
 
 /// What one frame of the scene cost.
 struct FrameStats {
@@ -46,6 +47,8 @@ enum class AntiAliasing { Off, Fxaa, Msaa };
 struct ViewInfo {
     bool hasCamera = false;
     float fieldOfView = 60;
+    /// World to clip space, as the frame was drawn.
+    Mat4 viewProjection{};
 };
 
 class SceneRenderer {
@@ -114,6 +117,22 @@ private:
         float radius;
         bool inView, inShadowBox;
     };
+    // A `Scatter`'s copies, placed once and kept in cells of the ground, culled cell by cell.
+    struct ScatterCell {
+        Vec3 center;
+        float radius = 0;
+        std::vector<Instance> instances;
+    };
+    struct ScatterSet {
+        std::uint64_t revision = 0;
+        std::string mesh;
+        float drawDistance = 0;
+        bool castShadows = false;
+        bool seen = false;
+        std::vector<ScatterCell> cells;
+    };
+    /// Places a scatter's copies into cells (again when its revision changed).
+    void placeScatter(const Scatter& scatter, ScatterSet& set);
     struct Particle {
         Vec3 position, velocity;
         float age, life, size, grow;
@@ -144,7 +163,7 @@ private:
     /// Puts the scene's picture into the window's framebuffer: resolves the samples, or runs FXAA.
     void presentTarget(int width, int height);
     void freeTarget();
-    void spawnEffects(float dt);
+    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;
@@ -170,6 +189,7 @@ private:
     std::map<std::string, LentTexture, std::less<>> lentTextures_;
     std::uint64_t lentGeneration_ = 0;
     std::map<std::string, Batch, std::less<>> batches_;
+    std::map<const Scatter*, ScatterSet> scatters_;
     std::vector<Candidate> candidates_;
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> particleVertices_;

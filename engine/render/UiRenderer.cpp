@@ -3,6 +3,7 @@
 
 #include "render/UiRenderer.h"
 
+#include "audio/AudioDevice.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -24,6 +25,11 @@
 namespace qs {
 
 namespace {
+
+/// The click of a button a player pressed, heard flat (it is not in the world), under the master volume.
+void clickSound() {
+    audio::device().play(audio::clip("ui_click"), 0.6f, false);
+}
 
 ImU32 toImColor(const Color& c, float dim = 1) {
     auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -80,8 +86,9 @@ void UiRenderer::loadFonts() {
 
 // [SECTION] layout ---------------------------------------------------------------------------------------
 
-void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, float height) {
+void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, bool onTop) {
     if (!obj.activeInHierarchy()) return;
+    if (!onTop && topModal_ && &topModal_->gameObject() == &obj) onTop = true;
     // Rect transforms place a widget inside its parent's rectangle; Y of anchors and positions points up.
     if (auto* rt = obj.getComponent<RectTransform>(); rt && rt->enabled() && !obj.getComponent<Canvas>()) {
         float axMin = x0 + (x1 - x0) * rt->anchorMin.x, axMax = x0 + (x1 - x0) * rt->anchorMax.x;
@@ -96,7 +103,7 @@ void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1
         y0 = y1 - h;
     }
     layout_.push_back({Ref<GameObject>(&obj), x0, y0, x1, y1});
-    auto add = [&](ItemKind kind) { items_.push_back({kind, &obj, x0, y0, x1, y1, scale}); };
+    auto add = [&](ItemKind kind) { items_.push_back({kind, &obj, x0, y0, x1, y1, scale, onTop}); };
     auto* image = obj.getComponent<Image>();
     auto* button = obj.getComponent<Button>();
     if (image && image->enabled())
@@ -107,7 +114,7 @@ void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1
     if (auto* t = obj.getComponent<Text>(); t && t->enabled()) add(ItemKind::Text);
     if (auto* l = obj.getComponent<LinkText>(); l && l->enabled()) add(ItemKind::LinkText);
     for (Transform* child : obj.transform().children())
-        collect(child->gameObject(), x0, y0, x1, y1, scale, height);
+        collect(child->gameObject(), x0, y0, x1, y1, scale, onTop);
 }
 
 // [SECTION] pointer --------------------------------------------------------------------------------------
@@ -116,6 +123,11 @@ UiRenderer::Target UiRenderer::targetAt(float x, float y, bool& outOverGraphic) 
     outOverGraphic = false;
     Target t;
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        // Behind an open modal panel nothing takes the pointer: a press there lands on the backdrop.
+        if (modalOpen_ && !it->onTop) {
+            outOverGraphic = true;
+            return t;
+        }
         if (!inside(x, y, it->x0, it->y0, it->x1, it->y1)) continue;
         // A text's rectangle takes the pointer only where its words are: labels over a 3D view stay open.
         if (it->kind == ItemKind::Text || it->kind == ItemKind::LinkText) {
@@ -157,7 +169,14 @@ UiRenderer::Target UiRenderer::targetAt(float x, float y, bool& outOverGraphic) 
         }
         return t;
     }
+    outOverGraphic = outOverGraphic || modalOpen_;
     return t;
+}
+
+bool UiRenderer::takesPointerAt(float x, float y) {
+    bool over = false;
+    targetAt(x, y, over);
+    return over;
 }
 
 // [SECTION] text -----------------------------------------------------------------------------------------
@@ -336,7 +355,16 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
                       bool touchUi) {
     items_.clear();
     layout_.clear();
+    drawn_.clear();
     float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
+    ModalPanel* top = ModalPanel::top(runtime);
+    topModal_ = Ref<ModalPanel>(top);
+    modalOpen_ = top != nullptr;
+    // The safe area: what is left of the window inside the insets (never less than a pixel).
+    const float sx0 = std::clamp(settings_.safeLeft, 0.0f, w - 1),
+                sy0 = std::clamp(settings_.safeTop, 0.0f, h - 1);
+    const float sx1 = std::max(w - std::max(settings_.safeRight, 0.0f), sx0 + 1);
+    const float sy1 = std::max(h - std::max(settings_.safeBottom, 0.0f), sy0 + 1);
 
     // Top-level canvases in sorting order; a canvas inside another is drawn with its parent.
     std::vector<Canvas*> canvases;
@@ -350,11 +378,15 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases) {
-        // Scale with the window, halfway between matching its width and its height (in log space).
+        // Fit the reference rectangle into the safe area: whatever the window's shape, a widget placed
+        // inside the reference rectangle stays on screen.
         float rw = std::max(c->referenceResolution.x, 1.0f), rh = std::max(c->referenceResolution.y, 1.0f);
-        float scale = std::sqrt((w / rw) * (h / rh));
-        collect(c->gameObject(), 0, 0, w, h, scale, h);
+        float scale = std::min((sx1 - sx0) / rw, (sy1 - sy0) / rh);
+        collect(c->gameObject(), sx0, sy0, sx1, sy1, scale, false);
     }
+    // The modal panel on top is drawn last and takes the pointer first.
+    auto split = std::stable_partition(items_.begin(), items_.end(), [](const Item& i) { return !i.onTop; });
+    firstOnTop_ = static_cast<std::size_t>(split - items_.begin());
 
     // Pointer: the topmost widget under it takes it.
     ImGuiIO& io = ImGui::GetIO();
@@ -386,7 +418,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get()) button->click();
+                    if (Button* button = b.get(); button && button->click()) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -399,8 +431,49 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
 
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     drawHud(dl, width, height, hud, view, touchUi);
-    for (const Item& it : items_)
-        drawItem(dl, it);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (i == firstOnTop_ && top) dl.AddRectFilled({0, 0}, {w, h}, toImColor(top->backdrop));
+        drawItem(dl, items_[i]);
+        recordDrawn(items_[i]);
+    }
+    if (top && firstOnTop_ == items_.size()) dl.AddRectFilled({0, 0}, {w, h}, toImColor(top->backdrop));
+}
+
+void UiRenderer::recordDrawn(const Item& it) {
+    DrawnWidget d{Ref<GameObject>(it.object), it.x0, it.y0, it.x1, it.y1, it.onTop, false};
+    switch (it.kind) {
+    case ItemKind::Image: {
+        const Image* image = it.object->getComponent<Image>();
+        if (it.object->getComponent<Button>()) break;
+        const bool hasSprite = !image->sprite.empty() && sprites_ && sprites_(image->sprite);
+        if ((image->color.a < 0.02f && !hasSprite) || image->fillAmount() <= 0) return;
+        d.x1 = it.x0 + (it.x1 - it.x0) * image->fillAmount();
+        d.image = true;
+        break;
+    }
+    case ItemKind::ButtonFace:
+    case ItemKind::Slider:
+        break;
+    case ItemKind::Text:
+    case ItemKind::LinkText: {
+        bool links = it.kind == ItemKind::LinkText;
+        const std::string& markup =
+            links ? it.object->getComponent<LinkText>()->text : it.object->getComponent<Text>()->text;
+        int fontSize =
+            links ? it.object->getComponent<LinkText>()->fontSize : it.object->getComponent<Text>()->fontSize;
+        std::vector<Token> tokens =
+            layoutText(markup, links, std::max(static_cast<float>(fontSize), 1.0f) * it.scale, it);
+        if (tokens.empty()) return;
+        d.x0 = d.y0 = FLT_MAX;
+        d.x1 = d.y1 = -FLT_MAX;
+        for (const Token& t : tokens) {
+            d.x0 = std::min(d.x0, t.x0), d.y0 = std::min(d.y0, t.y0);
+            d.x1 = std::max(d.x1, t.x1), d.y1 = std::max(d.y1, t.y1);
+        }
+        break;
+    }
+    }
+    drawn_.push_back(d);
 }
 
 // [SECTION] keyboard -------------------------------------------------------------------------------------
@@ -410,6 +483,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     // and sliders that can be moved.
     std::vector<Component*> controls;
     for (const Item& it : items_) {
+        if (modalOpen_ && !it.onTop) continue;
         Component* c = nullptr;
         if (it.kind == ItemKind::Image || it.kind == ItemKind::ButtonFace) {
             if (Button* b = it.object->getComponent<Button>(); b && b->clickable()) c = b;
@@ -423,8 +497,16 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     auto at = std::find(controls.begin(), controls.end(), focused);
     if (at == controls.end()) focused_ = {}, focusedSlider_ = {};
     ImGuiIO& io = ImGui::GetIO();
-    if (controls.empty() || io.WantCaptureKeyboard) return;
+    if (io.WantCaptureKeyboard) return;
     auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+    // Escape clicks the cancel button of the modal panel on top (its Close or No).
+    if (ModalPanel* top = topModal_.get(); top && top->cancel && key(ImGuiKey_Escape)) {
+        runtime.post([b = top->cancel] {
+            if (Button* button = b.get()) button->click();
+        });
+        return;
+    }
+    if (controls.empty()) return;
     // Left and right move a focused slider by a twentieth; elsewhere they move the focus like the others.
     if (Slider* slider = focusedSlider_.get()) {
         float delta = key(ImGuiKey_RightArrow) ? 0.05f : key(ImGuiKey_LeftArrow) ? -0.05f : 0.0f;
@@ -457,7 +539,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
     if (activate && focused_)
         runtime.post([b = focused_] {
-            if (Button* button = b.get()) button->click();
+            if (Button* button = b.get(); button && button->click()) clickSound();
         });
 }
 
@@ -580,8 +662,8 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
 void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                          bool touchUi) {
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
-    if (scoped) drawScope(dl, width, height, view.fieldOfView, hud);
-    if (!hud.visible) return;
+    if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView, hud);
+    if (!hud.visible || hud.bulletCamera) return;
     drawShotReadings(dl, height, hud);
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -617,6 +699,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, static_cast<float>(marks) * (mark + 6)) + 2 * pad;
         float x0 = size * 0.6f, y0 = size * 0.5f;
         dl.AddRectFilled({x0, y0}, {x0 + plateW, y0 + sz.y + mark + 3 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x0 + plateW, y0 + sz.y + mark + 3 * pad});
         belowTargets = y0 + sz.y + mark + 3 * pad + pad;
         text(x0 + pad, y0 + pad, count, white, size);
         for (int i = 0; i < marks; ++i) {
@@ -645,11 +728,12 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         const std::string label = "LAST HIT";
         ImVec2 sz = measure(d, size), lz = measure(label, small);
         float plateW = std::max(sz.x, lz.x) + 2 * pad;
-        float x1 = w - size * 0.6f - (touchUi ? 0 : 0), y0 = size * 0.5f;
-        float x0 =
-            x1 - plateW - 2 * size * 2.1f; // leave room for the pause and help buttons at the top right
-        x1 = x0 + plateW;
+        // Under the screen's own corner buttons, whatever the window's shape.
+        float fit = std::min(w / 1280.0f, h / 720.0f);
+        float x1 = w - size * 0.6f, y0 = std::max(settings_.hudCornerClearance * fit, size * 0.5f);
+        float x0 = x1 - plateW;
         dl.AddRectFilled({x0, y0}, {x1, y0 + lz.y + sz.y + 2 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x1, y0 + lz.y + sz.y + 2 * pad});
         text(x0 + pad, y0 + pad * 0.6f, label, dim, small);
         text(x0 + pad, y0 + pad * 0.6f + lz.y, d, white, size);
     }
@@ -665,6 +749,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = sz.x + roundsW + 3 * pad;
         float x1 = w - size * 0.6f, x0 = x1 - plateW, y0 = bottom - sz.y - 2 * pad;
         dl.AddRectFilled({x0, y0}, {x1, bottom}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x1, bottom});
         for (int i = 0; i < shown; ++i) {
             float rx = x0 + pad + static_cast<float>(i) * (roundW + 4),
                   ry = y0 + (bottom - y0 - roundH) * 0.5f;
@@ -674,6 +759,31 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                                  {rx + roundW, ry + roundH * 0.3f}, IM_COL32(180, 120, 60, 255));
         }
         text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
+    }
+    // The hit marker: four short strokes around the centre, white for a hit, larger and red for a kill.
+    if (const std::string marker = hud.markerShown(); !marker.empty()) {
+        const bool kill = marker == "kill";
+        float cx = w * 0.5f, cy = h * 0.5f, fade = std::min(hud.markerSeconds / 0.25f, 1.0f);
+        float in = h / (kill ? 70 : 90), out = h / (kill ? 30 : 45);
+        ImU32 col = kill ? IM_COL32(235, 40, 30, static_cast<int>(255 * fade))
+                         : IM_COL32(255, 255, 255, static_cast<int>(240 * fade));
+        for (int dx : {-1, 1})
+            for (int dy : {-1, 1}) {
+                ImVec2 a{cx + dx * in, cy + dy * in}, b{cx + dx * out, cy + dy * out};
+                dl.AddLine({a.x + 1, a.y + 1}, {b.x + 1, b.y + 1},
+                           IM_COL32(0, 0, 0, static_cast<int>(170 * fade)), kill ? 4.0f : 3.0f);
+                dl.AddLine(a, b, col, kill ? 4.0f : 3.0f);
+            }
+    }
+    // The bolt being worked after a shot: a bar filling under the reticle until the rifle is ready again.
+    if (hud.bolt >= 0 && hud.bolt < 1) {
+        float bw = h / 8, bh = std::max(4.0f, h / 160), cx = w * 0.5f, y = h * 0.5f + h / 14;
+        dl.AddRectFilled({cx - bw / 2 - 2, y - 2}, {cx + bw / 2 + 2, y + bh + 2}, plate, 2);
+        dl.AddRectFilled({cx - bw / 2, y}, {cx - bw / 2 + bw * hud.bolt, y + bh}, IM_COL32(230, 200, 90, 230),
+                         1);
+        const std::string label = "BOLT";
+        ImVec2 lz = measure(label, small);
+        text(cx - lz.x / 2, y + bh + 4, label, dim, small);
     }
     if (hud.noticeVisible()) {
         float fade = std::min(hud.noticeSeconds / 0.5f, 1.0f);

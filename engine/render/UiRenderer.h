@@ -6,6 +6,13 @@
 // runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
 // keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
 // sliders, Enter clicks the focused button, left and right move the focused slider.
+//
+// A modal panel (engine/ui/ModalPanel.h) that is open is drawn last, over a backdrop that covers the whole
+// window, and is the only thing the pointer and the keyboard reach; Escape clicks its cancel button.
+//
+// Canvases fit the window: a canvas's reference rectangle, scaled by the smaller of the width and height
+// ratios, always lies inside the window (the safe area), so a widget placed inside it is never cut off at
+// any shape of window; anchors place widgets at the window's edges and corners.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -13,6 +20,7 @@
 #include "render/SceneRenderer.h"
 #include "ui/Button.h"
 #include "ui/LinkText.h"
+#include "ui/ModalPanel.h"
 #include "ui/Slider.h"
 
 #include <cstdint>
@@ -34,11 +42,26 @@ struct WidgetRect {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+/// Something the last frame drew: a widget (its filled rectangle, or for a text the box of its words) or,
+/// with no object, a plate of the HUD. `onTop`: part of the modal panel on top.
+struct DrawnWidget {
+    Ref<GameObject> object;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool onTop = false;
+    bool image = false; ///< a plain picture or rectangle (no control, no text): it may be a backdrop
+};
+
 struct UiSettings {
     /// Below this field of view (degrees) the camera looks through the rifle's scope.
     float scopeFieldOfView = 35;
     /// A TrueType font for the widgets; the built-in font if it cannot be read.
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    /// Pixels kept clear at each edge of the window (a phone's notch and rounded corners): canvases lay out
+    /// inside the rest. Backdrops still cover the whole window.
+    float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
+    /// Height in reference units (of a 1280 × 720 canvas, fitted like the canvases) kept clear at the top
+    /// right for a screen's corner buttons: the HUD's last-hit plate sits below it.
+    float hudCornerClearance = 110;
 };
 
 class UiRenderer {
@@ -51,8 +74,14 @@ public:
     /// Render. Reads the pointer from ImGui's input.
     void draw(Runtime& runtime, int width, int height, const HudInfo& hud, const ViewInfo& view,
               bool touchUi);
-    /// True while the pointer is over a widget or a press that began on one is held: the game ignores it.
-    bool wantsPointer() const { return pointerOverUi_ || pressActive_; }
+    /// True while the pointer is over a widget, a press that began on one is held, or a modal panel is open:
+    /// the game ignores the pointer then.
+    bool wantsPointer() const { return pointerOverUi_ || pressActive_ || modalOpen_; }
+    /// True if a press at (x, y) (window pixels) would land on a widget of the last frame's layout, or a
+    /// modal panel is open. The client asks it when an event arrives, before the next layout.
+    bool takesPointerAt(float x, float y);
+    /// True while a modal panel is open (as of the last frame).
+    bool modalOpen() const { return modalOpen_; }
     /// The on-screen fire button for touch play: centre and radius in pixels.
     static void fireButtonCircle(int width, int height, float& outX, float& outY, float& outRadius);
     /// The touch buttons beside it: `index` 0 holds the breath, 1 reads the range-finder.
@@ -63,6 +92,8 @@ public:
     /// every zoom.
     static float pixelsPerMil(int height, float fieldOfView);
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
+    /// What the last frame drew, in drawing order (layout checks).
+    const std::vector<DrawnWidget>& lastDrawn() const { return drawn_; }
     /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
     /// button, left and right move a slider).
     const Button* focusedButton() const { return focused_.get(); }
@@ -81,6 +112,7 @@ private:
         GameObject* object;
         float x0, y0, x1, y1; // pixels
         float scale;
+        bool onTop; // inside the modal panel on top
     };
     struct Token {
         std::string text;
@@ -98,10 +130,11 @@ private:
         }
     };
 
-    void collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, float height);
+    void collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, bool onTop);
     Target targetAt(float x, float y, bool& outOverGraphic);
     std::vector<Token> layoutText(const std::string& markup, bool links, float size, const Item& item) const;
     void drawItem(ImDrawList& dl, const Item& item);
+    void recordDrawn(const Item& item);
     void drawButtonFace(ImDrawList& dl, const Item& item, const Button& button, Color color);
     void keyboard(Runtime& runtime, bool hudVisible);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
@@ -114,12 +147,16 @@ private:
     ImFont* font_ = nullptr;
     std::vector<Item> items_;
     std::vector<WidgetRect> layout_;
+    std::vector<DrawnWidget> drawn_;
     Target pressed_;
     Ref<Button> hovered_;
     Ref<Button> focused_;
     Ref<Slider> focusedSlider_;
     bool pressActive_ = false;
     bool pointerOverUi_ = false;
+    bool modalOpen_ = false;
+    Ref<ModalPanel> topModal_;
+    std::size_t firstOnTop_ = 0; // items_ from here on belong to the modal panel on top
 };
 
 } // namespace qs

@@ -4,6 +4,7 @@
 // [SECTION] waits   [SECTION] stored state   [SECTION] the scene's contents
 // [SECTION] kept values and comparisons   [SECTION] rotations and quitting
 
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "core/StaticFields.h"
@@ -348,6 +349,11 @@ void addBuiltinCommands() {
         if (!obj->activeInHierarchy()) return ctx.fail("cannot press '" + w[0] + "': it is not active");
         if (!button->enabled()) return ctx.fail("cannot press '" + w[0] + "': its Button is disabled");
         if (!button->interactable) return ctx.fail("cannot press '" + w[0] + "': it is not interactable");
+        // A press behind an open dialog reaches nothing, as a player's click there would.
+        if (behindModalPanel(*obj)) {
+            log::info("press: '" + w[0] + "' is behind a dialog; nothing happens");
+            return true;
+        }
         button->click();
         return true;
     });
@@ -560,6 +566,39 @@ void addBuiltinCommands() {
         });
     add("clear-log", 0, "clear-log", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
         ctx.log().clear();
+        return true;
+    });
+    // Sounds made in the world (engine/audio/SoundScape.h): those that started at the listener lately.
+    add("expect-sound", 1, "expect-sound CLIP [DELAY-SECONDS]", true,
+        [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
+            double delay = -1;
+            if (!rest.empty() && !number(ctx, std::string(rest), delay, "a delay in seconds")) return false;
+            const auto& started = SoundScape::of(ctx.runtime()).startedSounds();
+            std::string seen;
+            for (auto it = started.rbegin(); it != started.rend(); ++it) {
+                if (it->clip != w[0]) continue;
+                const double took = it->started - it->made;
+                // Within one frame: a sound starts in the first frame that has reached its arrival.
+                if (delay < 0 || std::abs(took - delay) <= ctx.runtime().time().deltaTime + 1e-6) return true;
+                seen += (seen.empty() ? "" : ", ") + std::to_string(took) + " s";
+            }
+            if (!seen.empty())
+                return ctx.fail("expected " + w[0] + " to start " + std::string(rest) +
+                                " s after it was made, found " + seen);
+            std::string names;
+            for (const PlacedSound& s : started)
+                names += (names.empty() ? "" : ", ") + s.clip;
+            return ctx.fail("expected the sound " + w[0] + " to have started, found " +
+                            (names.empty() ? std::string("none") : names));
+        });
+    add("expect-no-sound", 1, "expect-no-sound CLIP", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            for (const PlacedSound& s : SoundScape::of(ctx.runtime()).startedSounds())
+                if (s.clip == w[0]) return ctx.fail("expected no sound " + w[0] + ", found one");
+            return true;
+        });
+    add("clear-sounds", 0, "clear-sounds", false, [](ScenarioContext& ctx, const Words&, std::string_view) {
+        SoundScape::of(ctx.runtime()).clearRecord();
         return true;
     });
     add("expect-file", 0, "expect-file PATH", true,

@@ -1,7 +1,8 @@
 #pragma once
 // A button. A click (from the player, or a scenario's `press`) raises `onClick`: first the listeners bound in
 // the scene file (an operation of a component with an argument), then those added in code, in order. A button
-// that is not interactable, disabled or not active in the hierarchy cannot be clicked.
+// that is not interactable, disabled, not active in the hierarchy or behind an open modal panel cannot be
+// clicked.
 
 #include "core/Component.h"
 #include "core/GameEvent.h"
@@ -11,6 +12,9 @@
 
 namespace qs {
 
+/// True while a modal panel other than one around `object` is on top (engine/ui/ModalPanel.h).
+bool behindModalPanel(const GameObject& object);
+
 class Button : public Component {
 public:
     bool interactable = true;
@@ -19,7 +23,10 @@ public:
     GameEvent onClick;
 
     /// True if a player could click it now.
-    bool clickable() const { return interactable && enabled() && gameObject().activeInHierarchy(); }
+    bool clickable() const {
+        return interactable && enabled() && gameObject().activeInHierarchy() &&
+               !behindModalPanel(gameObject());
+    }
     /// Told of every click before the button's listeners run (a recording of the player's clicks); empty
     /// when nothing listens.
     static inline std::function<void(Button&)> clickObserver;

@@ -1,6 +1,7 @@
 #include "ui/LinkText.h"
 
 #include "core/GameObject.h"
+#include "ui/Button.h"
 
 namespace qs {
 
@@ -44,7 +45,7 @@ std::string LinkText::displayText() const {
 }
 
 bool LinkText::tap(std::string_view linkName) {
-    if (!isActiveAndEnabled()) return false;
+    if (!isActiveAndEnabled() || behindModalPanel(gameObject())) return false;
     for (const Link& l : links()) {
         if (l.name == linkName) {
             std::string name = l.name;

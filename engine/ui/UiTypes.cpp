@@ -3,6 +3,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LinkText.h"
+#include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
@@ -21,6 +22,7 @@ void registerTypes() {
     registry.add<Slider>();
     registry.add<LinkText>();
     registry.add<Button>();
+    registry.add<ModalPanel>();
 }
 
 } // namespace qs::ui

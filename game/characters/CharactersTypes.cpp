@@ -9,6 +9,7 @@
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
 #include "characters/SmallMotion.h"
+#include "characters/WoundReaction.h"
 
 void registerCharactersTypes() {
     auto& r = qs::TypeRegistry::global();
@@ -29,4 +30,6 @@ void registerCharactersTypes() {
     r.add<BroadcastOnDestroy>();
     r.add<CourierDrone>();
     r.add<DroneGunner>();
+    r.add<WoundReaction>();
+    r.add<Footsteps>();
 }

@@ -1,11 +1,14 @@
 #pragma once
-// A civilian: calm until the player's first shot, then it switches on its navigation agent and its
-// `NavController` and makes its patrol run, on every frame from then on.
+// A civilian: calm until the player's first shot has been heard where it stands (the report travels at 343
+// m/s), then it screams, switches on its navigation agent and its `NavController` and makes its patrol run,
+// on every frame from then on.
 
 #include "anim/Animator.h"
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
 #include "nav/NavMeshAgent.h"
+
+#include <string>
 
 /// A civilian: calm until the player's first shot, then it switches on its navigation agent and its
 /// `NavController` and makes its patrol run.
@@ -19,9 +22,17 @@ public:
     qs::Ref<PatrolBehavior> patrolBehavior;
     /// Sets the playback speed already when the scene starts.
     bool isRun = false;
+    /// Heard once, where it stands, as it takes flight.
+    std::string screamSound = "scream";
 
     void start() override;
     void update() override;
 
     static void describe(qs::TypeBuilder<CivilianController>& t);
+
+private:
+    /// True once the first shot's report has reached it (at once when there was no shot to hear).
+    bool heardTheShot();
+    double startTime_ = 0;
+    bool heard_ = false;
 };

@@ -1,5 +1,7 @@
 #include "menus/GameSettings.h"
 
+#include "render/InputState.h"
+
 #include "audio/AudioDevice.h"
 #include "platform/SettingsStore.h"
 
@@ -85,6 +87,7 @@ void GameSettings::refresh() {
     setText(windowSizeLabel, "Window: " + std::to_string(settings_.windowWidth) + " x " +
                                  std::to_string(settings_.windowHeight));
     setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
+    setText(bulletCameraLabel, settings_.bulletCamera ? "Bullet camera: on" : "Bullet camera: off");
 }
 
 void GameSettings::show() {
@@ -109,11 +112,13 @@ void GameSettings::toggleFullScreen() {
 
 void GameSettings::nextWindowSize() {
     menus::PlayerSettings next = settings_;
-    // The first offered size larger than the current one, else the smallest.
+    // The first offered size larger than the current one, else the smallest; a size larger than the display
+    // is not offered (its Close would be off the screen).
     const int area = next.windowWidth * next.windowHeight;
+    const qs::DisplayArea& display = qs::displayArea();
     const int(*size)[2] = &menus::kWindowSizes[0];
     for (const auto& s : menus::kWindowSizes)
-        if (s[0] * s[1] > area) {
+        if (s[0] * s[1] > area && display.fits(s[0], s[1])) {
             size = &s;
             break;
         }
@@ -125,6 +130,12 @@ void GameSettings::nextWindowSize() {
 void GameSettings::toggleMouseAim() {
     menus::PlayerSettings next = settings_;
     next.dragToAim = !next.dragToAim;
+    change(next);
+}
+
+void GameSettings::toggleBulletCamera() {
+    menus::PlayerSettings next = settings_;
+    next.bulletCamera = !next.bulletCamera;
     change(next);
 }
 
@@ -145,11 +156,13 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .field("fullScreenLabel", &GameSettings::fullScreenLabel)
         .field("windowSizeLabel", &GameSettings::windowSizeLabel)
         .field("mouseAimLabel", &GameSettings::mouseAimLabel)
+        .field("bulletCameraLabel", &GameSettings::bulletCameraLabel)
         .operation("show", &GameSettings::show)
         .operation("hide", &GameSettings::hide)
         .operation("toggleInvertY", &GameSettings::toggleInvertY)
         .operation("toggleFullScreen", &GameSettings::toggleFullScreen)
         .operation("nextWindowSize", &GameSettings::nextWindowSize)
         .operation("toggleMouseAim", &GameSettings::toggleMouseAim)
+        .operation("toggleBulletCamera", &GameSettings::toggleBulletCamera)
         .operation("resetDefaults", &GameSettings::resetDefaults);
 }

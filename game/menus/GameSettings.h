@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen, a panel that the main menu and the mission's pause panel open: aim sensitivity for
-// the mouse, for touch and while zoomed, invert Y, master volume, full screen and window size, and mouse
-// look or drag to aim. Every change is stored at once and applied at once.
+// the mouse, for touch and while zoomed, invert Y, master volume, full screen and window size, mouse look
+// or drag to aim, and the bullet camera on or off. Every change is stored at once and applied at once.
 
 #include "menus/PlayerSettings.h"
 
@@ -25,6 +25,7 @@ public:
     qs::Ref<qs::Text> fullScreenLabel;
     qs::Ref<qs::Text> windowSizeLabel;
     qs::Ref<qs::Text> mouseAimLabel;
+    qs::Ref<qs::Text> bulletCameraLabel;
 
     /// Wires the sliders (once, when the panel is first shown).
     void awake() override;
@@ -39,6 +40,7 @@ public:
     /// Steps through the offered window sizes.
     void nextWindowSize();
     void toggleMouseAim();
+    void toggleBulletCamera();
     /// Every setting back to its default.
     void resetDefaults();
 

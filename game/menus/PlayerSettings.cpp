@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/SettingsStore.h"
 #include "render/InputState.h"
+#include "shooting/BulletCamera.h"
 
 #include <algorithm>
 #include <string>
@@ -42,6 +43,7 @@ PlayerSettings loadPlayerSettings() {
     s.windowWidth = readInt("windowWidth", s.windowWidth, 640, 7680);
     s.windowHeight = readInt("windowHeight", s.windowHeight, 360, 4320);
     s.dragToAim = readFlag("mouseAim");
+    s.bulletCamera = readInt("bulletCamera", 1, 0, 1) == 1;
     return s;
 }
 
@@ -56,6 +58,7 @@ void storePlayerSettings(const PlayerSettings& s) {
     store.setInt("windowWidth", s.windowWidth);
     store.setInt("windowHeight", s.windowHeight);
     store.setInt("mouseAim", s.dragToAim ? 1 : 0);
+    store.setInt("bulletCamera", s.bulletCamera ? 1 : 0);
 }
 
 void applyPlayerSettings(const PlayerSettings& s) {
@@ -65,6 +68,7 @@ void applyPlayerSettings(const PlayerSettings& s) {
     input.zoomedSensitivity = static_cast<float>(s.zoomSensitivity) / 100.0f;
     input.invertY = s.invertY;
     input.mouseAim = s.dragToAim ? qs::MouseAim::Drag : qs::MouseAim::Look;
+    qs::kit::BulletCamera::setAllowed(s.bulletCamera);
     const qs::WindowRequest& now = qs::windowRequest();
     if (now.width != s.windowWidth || now.height != s.windowHeight || now.fullscreen != s.fullScreen)
         qs::requestWindow(s.windowWidth, s.windowHeight, s.fullScreen);

@@ -1,7 +1,7 @@
 #pragma once
-// The player's own settings beside the sound switch: aim sensitivities, invert Y, master volume, the window
-// and how the mouse aims. They live in the settings store (keys in docs/settings.md); values out of range in
-// the store are clamped when read, with a log line.
+// The player's own settings beside the sound switch: aim sensitivities, invert Y, master volume, the window,
+// how the mouse aims and the bullet camera. They live in the settings store (keys in docs/settings.md);
+// values out of range in the store are clamped when read, with a log line.
 
 #include <cstdint>
 
@@ -22,6 +22,8 @@ struct PlayerSettings {
     /// False: mouse look while the game holds the pointer. True: aim only while dragging with the left
     /// button.
     bool dragToAim = false;
+    /// The bullet camera follows shots bound for a target.
+    bool bulletCamera = true;
 };
 
 /// The window sizes the settings screen offers, in order.

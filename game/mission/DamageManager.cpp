@@ -63,12 +63,17 @@ void DamageManager::Dead(int suffix) {
     qs::Runtime& rt = gameObject().runtime();
     qs::Transform& body = transform();
     if (!deadbody.empty()) {
+        // One body needs no draw (the game's one generator keeps its sequence for what follows).
         const auto& pick =
-            deadbody[static_cast<std::size_t>(qs::random::range(0, static_cast<int>(deadbody.size())))];
+            deadbody.size() == 1
+                ? deadbody[0]
+                : deadbody[static_cast<std::size_t>(qs::random::range(0, static_cast<int>(deadbody.size())))];
         if (qs::GameObject* tmpl = pick.get()) {
             qs::GameObject* corpse = rt.instantiate(*tmpl, body.position(), body.rotation());
             for (qs::Transform* part : corpse->transform().children())
                 if (qs::Transform* match = body.find(part->gameObject().name())) copyPose(*match, *part);
+            // A template kept switched off inside the character comes to life as the body.
+            corpse->setActive(true);
             rt.destroy(corpse, DeadBodyLifeTime);
         }
     }

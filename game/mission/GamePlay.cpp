@@ -209,11 +209,24 @@ void GamePlay::gotogunselection() {
 }
 
 void GamePlay::helpshow() {
-    if (qs::GameObject* panel = ObjectivePannel.get()) panel->setActive(true);
+    qs::GameObject* panel = ObjectivePannel.get();
+    if (!panel) return;
+    // Help stops the mission as the pause does; closing it goes on only if help was what stopped it.
+    if (!IsPause && !panel->activeSelf()) {
+        helpPaused_ = true;
+        IsPause = true;
+        gameObject().runtime().setTimeScale(0);
+    }
+    panel->setActive(true);
 }
 
 void GamePlay::helpOff() {
     if (qs::GameObject* panel = ObjectivePannel.get()) panel->setActive(false);
+    if (helpPaused_) {
+        helpPaused_ = false;
+        IsPause = false;
+        gameObject().runtime().setTimeScale(1);
+    }
 }
 
 void GamePlay::firstfiredone() {

@@ -98,6 +98,7 @@ private:
     void useLevelScenery(qs::GameObject& levelObjects, bool chapterPlaced);
     int level_ = 1;
     qs::Ref<qs::GameObject> gunCopy_;
+    bool helpPaused_ = false; ///< the help panel stopped the mission (it was running when help opened)
 };
 
 void registerMissionTypes();

@@ -22,11 +22,15 @@ void Hit_Body::start() {
 void Hit_Body::OnHit(const qs::RaycastHit& hit, qs::kit::Bullet& bullet) {
     const float d = qs::distance(bullet.origin(), hit.point);
     if (DamageManager* dm = damageManage.get()) {
-        if (dm->hp > 0 && dm->gameObject().compareTag("Enemy"))
+        if (dm->hp > 0 && (dm->gameObject().compareTag("Enemy") || dm->gameObject().compareTag("prisoner")))
             if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countHit();
         const int damage = static_cast<int>(DamageMult * static_cast<float>(bullet.Damage));
-        dm->ApplyDamage(damage, bullet.forward() * static_cast<float>(bullet.HitForce), &gameObject(), d,
-                        Suffix);
+        const bool wasAlive = dm->hp > 0;
+        const bool dead = dm->ApplyDamage(damage, bullet.forward() * static_cast<float>(bullet.HitForce),
+                                          &gameObject(), d, Suffix);
+        // The hit marker: a hurt character shows a hit, the shot that killed it a kill; the dead show
+        // nothing.
+        if (wasAlive) bullet.markHit(dead);
     }
     playHitSound(hit.point);
     HitReceiver::OnHit(hit, bullet);

@@ -126,6 +126,31 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
     return true;
 }
 
+/// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden).
+bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
+    const qs::HudInfo& hud = qs::hud();
+    qs::Json found;
+    if (words[0] == "visible")
+        found = hud.visible;
+    else if (words[0] == "crosshair")
+        found = hud.crosshair;
+    else if (words[0] == "bulletCamera")
+        found = hud.bulletCamera;
+    else if (words[0] == "marker")
+        found = hud.markerShown();
+    else if (words[0] == "bolt")
+        found = hud.bolt;
+    else
+        return ctx.fail("expected visible, crosshair, bulletCamera, marker or bolt, found '" + words[0] +
+                        "'");
+    qs::Json expected;
+    if (!ctx.json(rest, expected)) return false;
+    if (!qs::scenarioValuesEqual(expected, found))
+        return ctx.fail("HUD " + words[0] + ": expected " + expected.dump() + ", found " + found.dump());
+    return true;
+}
+
 /// Prints what the last bullet to land struck and where.
 bool printStruck(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
     const qs::kit::Bullet::Strike& strike = qs::kit::Bullet::lastStrike();
@@ -161,4 +186,6 @@ void registerMissionCommands() {
     qs::addScenarioCommand("print-hud", {0, "print-hud", printHud, false});
     qs::addScenarioCommand("print-struck", {0, "print-struck", printStruck, false});
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
+    qs::addScenarioCommand(
+        "expect-hud", {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt JSON", expectHud, true});
 }

@@ -3,6 +3,8 @@
 #include "mission/GamePlay.h"
 #include "mission/ScoreManager.h"
 
+#include "shooting/Bullet.h"
+#include "shooting/BulletCamera.h"
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/Wind.h"
@@ -16,13 +18,29 @@
 void MissionHud::lateUpdate() {
     qs::HudInfo& hud = qs::hud();
     GamePlay* mission = GamePlay::instance.get();
+    // The bullet camera shows the flight alone: no reticle, no HUD.
+    qs::kit::BulletCamera* cam = qs::kit::BulletCamera::active();
+    const bool riding = cam && cam->following();
     hud.visible = mission && !mission->IsPause;
+    hud.bulletCamera = riding;
+    hud.crosshair = !riding;
     if (!mission) return;
-    hud.crosshair = true;
     qs::GameObject* gunObject = mission->gun();
     auto* gun = gunObject ? gunObject->getComponent<qs::kit::Gun>() : nullptr;
     hud.magazine = gun ? gun->ammoInMagazine : -1;
     hud.spare = gun ? gun->spareAmmo : -1;
+    hud.bolt = gun && !gun->reloading() ? gun->boltProgress() : -1;
+    // A new strike that hurt someone shows its marker; the first frame of the mission takes the strikes
+    // of earlier missions as seen.
+    const qs::kit::BulletStrike& strike = qs::kit::Bullet::lastStrike();
+    if (shownStrike_ < 0) shownStrike_ = strike.serial;
+    if (strike.serial != shownStrike_) {
+        shownStrike_ = strike.serial;
+        if (strike.outcome == qs::kit::ShotOutcome::Kill)
+            hud.showMarker("kill", 1.0f);
+        else if (strike.outcome == qs::kit::ShotOutcome::Hit)
+            hud.showMarker("hit", 0.6f);
+    }
     const int n = mission->levelNumber();
     const bool known = n >= 1 && n <= static_cast<int>(mission->level.size());
     // A level that no number of kills completes (a ring course) shows no count.
@@ -79,5 +97,6 @@ void MissionHud::describe(qs::TypeBuilder<MissionHud>& t) {
 
 void MissionHud::onDisable() {
     qs::hud().visible = false;
+    qs::hud().bulletCamera = false;
     qs::hud().status.clear();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Fills the HUD the client draws over a mission: crosshair, the gun's magazine and spare ammunition, the
 // targets left, the distance of the last scoring hit, the score notice while the score keeper shows one
-// (hit type and points), the level's wind, the range-finder's reading and the breath held. On the first
-// levels, the easiest, the scope also marks where the shot strikes for the range under the reticle; the
-// "ImpactMark" action (key I) turns that mark off and on.
+// (hit type and points), the bolt, the hit marker of each shot that hurt or killed, the level's wind, the
+// range-finder's reading and the breath held. On the first levels, the easiest, the scope also marks where
+// the shot strikes for the range under the reticle; the "ImpactMark" action (key I) turns that mark off and
+// on. While the bullet camera rides a bullet the HUD and the reticle are hidden.
 
 #include "core/Behaviour.h"
 #include "core/Handle.h"
@@ -28,6 +29,7 @@ public:
 private:
     void shotReadings(qs::HudInfo& hud, int level);
     float shownNotice_ = -1;
+    int shownStrike_ = -1;
     bool impactMarkOff_ = false;
     qs::Ref<qs::kit::FireControl> control_;
 };

@@ -1,5 +1,6 @@
 // Registers the mission's types so that scene files can name them.
 
+#include "mission/Ambience.h"
 #include "mission/DamageManager.h"
 #include "mission/EventManager.h"
 #include "mission/GameOver.h"
@@ -26,6 +27,7 @@ void registerMissionTypes() {
     r.add<levelfailed>();
     r.add<MineController>();
     r.add<trigger>();
+    r.add<Ambience>();
 
     // The mission's outcome, handed to the result screen.
     auto& statics = qs::StaticFields::global();

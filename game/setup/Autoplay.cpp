@@ -14,6 +14,7 @@
 #include "mission/GamePlay.h"
 #include "mission/MissionLinks.h"
 #include "mission/MissionTriggers.h"
+#include "mission/ScoreManager.h"
 #include "state/SaveLoadManager.h"
 #include "state/SingltonClass.h"
 
@@ -23,6 +24,7 @@
 #include "shooting/HitReceiver.h"
 #include "shooting/ShootingRules.h"
 
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
@@ -31,14 +33,39 @@
 #include "physics/PhysicsWorld.h"
 #include "render/InputState.h"
 #include "ui/Button.h"
+#include "ui/Text.h"
+
+#include "core/Random.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <optional>
+#include <random>
 #include <unordered_map>
 
 namespace game {
+
+BotProfile BotProfile::human(std::uint64_t seed) {
+    BotProfile p;
+    p.name = "human";
+    // A player with a scope: about half a second to settle on a target after picking it, an aim that errs by
+    // half a milliradian (5 cm at 100 m) and sways by a third of one, runners' speeds misjudged by a fifth,
+    // and no sight through walls.
+    p.reactionSeconds = 0.45;
+    p.reactionSpread = 0.5;
+    p.aimErrorMrad = 0.5f;
+    p.swayMrad = 0.35f;
+    p.leadError = 0.2f;
+    p.seesHidden = false;
+    // An unsteady aim keeps well clear of bystanders.
+    p.civilianMargin = 1.6f;
+    p.beyondTarget = 30;
+    p.seed = seed;
+    return p;
+}
 
 namespace {
 
@@ -178,7 +205,7 @@ Shot lead(qs::GameObject& target, qs::kit::Gun& gun, qs::Vec3 muzzle, const Watc
 /// True when nothing but the target stands in the line of fire now, and no civilian can walk into it
 /// before the bullet passes.
 bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleSpeed, const Watch& watch,
-               std::string& outWhy) {
+               float margin, float beyond, std::string& outWhy) {
     qs::PhysicsWorld* world = qs::PhysicsWorld::of(rt);
     const qs::Vec3 path = shot.point - muzzle;
     qs::RaycastHit hit;
@@ -191,15 +218,26 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
         }
     }
     const float flight = shot.range / muzzleSpeed;
+    const qs::kit::ShotReport& report = qs::kit::Gun::lastReport();
     for (qs::GameObject* civilian : rt.findGameObjectsWithTag("civilian")) {
         if (!alive(*civilian)) continue;
         const qs::Vec3 at = civilian->transform().position();
+        // A civilian takes flight when the last shot's report reaches it: until it has heard and got going,
+        // where it will run cannot be told.
+        if (report.serial > 0 &&
+            rt.time().time <
+                report.time + qs::distance(report.origin, at) / qs::SoundScape::kSpeedOfSound + 1.5) {
+            outWhy = "civilian " + civilian->name() + " has not yet heard the last shot";
+            return false;
+        }
         const qs::Vec3 v = watch.velocity(*civilian);
+        // Past the target too, as far as `beyond`: where a miss flies on.
+        const float reach = 1 + std::max(beyond, 0.0f) / std::max(shot.range, 1.0f);
         for (int i = 0; i <= 40; ++i) {
-            const float s = static_cast<float>(i) / 40;
+            const float s = reach * static_cast<float>(i) / 40;
             const qs::Vec3 bullet = muzzle + path * s;
             const qs::Vec3 there = at + v * (s * flight + 2 * kFrame);
-            if (flatDistance(bullet, there) < 0.9f && bullet.y > there.y - 0.2f &&
+            if (flatDistance(bullet, there) < margin && bullet.y > there.y - 0.2f &&
                 bullet.y < there.y + 2.1f) {
                 outWhy = "civilian " + civilian->name() + " could cross the line of fire";
                 return false;
@@ -213,8 +251,9 @@ bool clearLine(qs::Runtime& rt, const Shot& shot, qs::Vec3 muzzle, float muzzleS
 
 class MissionPlayer {
 public:
-    MissionPlayer(qs::Runtime& rt, double maxSeconds)
-        : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt) {}
+    MissionPlayer(qs::Runtime& rt, double maxSeconds, const BotProfile& profile)
+        : frames_{rt, rt.time().realtimeSinceStartup + maxSeconds, rt.activeSceneName()}, rt_(rt),
+          profile_(profile), draws_(profile.seed) {}
 
     AutoplayResult play() {
         started_ = rt_.time().time;
@@ -259,7 +298,8 @@ public:
             for (qs::GameObject* t : order) {
                 if (!watch_.steady(*t) && rt_.time().time - steadyWait_[t] < 0.6) continue;
                 Shot shot = lead(*t, *gun, muzzle, watch_, frameTime);
-                if (clearLine(rt_, shot, muzzle, speed, watch_, why)) {
+                if (clearLine(rt_, shot, muzzle, speed, watch_, profile_.civilianMargin,
+                              profile_.beyondTarget, why)) {
                     chosen = shot;
                     break;
                 }
@@ -274,7 +314,17 @@ public:
             }
             blockedSince = -1;
             lastBlock.clear();
-            fire(*control, *chosen);
+            // A person takes a moment to settle on a target before the shot (less for a follow-up).
+            if (chosen->target != aimingAt_.get()) {
+                aimingAt_ = chosen->target;
+                readyAt_ = rt_.time().time + reaction();
+            }
+            if (rt_.time().time < readyAt_) {
+                frames_.run(1);
+                continue;
+            }
+            fire(*control, erred(*chosen, muzzle));
+            readyAt_ = rt_.time().time + 0.5 * reaction();
         }
         result_.seconds = rt_.time().time - started_;
         if (rt_.sceneLoadCount() == scene) return stop("out of time");
@@ -290,6 +340,7 @@ private:
         std::vector<std::pair<float, qs::GameObject*>> ranked;
         auto rank = [&](qs::GameObject* t) {
             if (!alive(*t)) return;
+            if (!profile_.seesHidden && !inSight(*t)) return;
             float key = flatDistance(player, t->transform().position());
             if (!out.empty()) {
                 key = 1e9f;
@@ -309,6 +360,55 @@ private:
         for (auto& r : ranked)
             order.push_back(r.second);
         return order;
+    }
+
+    /// True when a line from the player's eye meets the target (its head or its chest) before anything else.
+    bool inSight(qs::GameObject& target) {
+        auto* control = rt_.findObjectOfType<qs::kit::FireControl>();
+        qs::kit::Gun* gun = control ? control->currentGun() : nullptr;
+        qs::PhysicsWorld* world = qs::PhysicsWorld::of(rt_);
+        if (!gun || !world) return true;
+        const qs::Vec3 eye = gun->sight().position();
+        for (qs::Vec3 point : {headOf(target), target.transform().position() + qs::Vec3{0, 1.2f, 0}}) {
+            const qs::Vec3 d = point - eye;
+            qs::RaycastHit hit;
+            if (!world->raycast(eye, d, hit, d.length() + 1, qs::kDefaultRaycastLayers,
+                                qs::QueryTriggers::Ignore))
+                return true;
+            if (qs::kit::characterOf(*hit.gameObject()) == &target || hit.distance > d.length() - 0.3f)
+                return true;
+        }
+        return false;
+    }
+
+    double reaction() {
+        if (profile_.reactionSeconds <= 0 && profile_.reactionSpread <= 0) return 0;
+        return profile_.reactionSeconds +
+               std::uniform_real_distribution<double>(0, profile_.reactionSpread)(draws_);
+    }
+
+    /// The shot as the profile's hands and eyes make it: the lead misjudged, the aim off by its error and
+    /// its sway, across the line of sight.
+    Shot erred(Shot shot, qs::Vec3 eye) {
+        if (profile_.leadError <= 0 && profile_.aimErrorMrad <= 0 && profile_.swayMrad <= 0) return shot;
+        std::normal_distribution<float> unit(0, 1);
+        const qs::Vec3 head = headOf(*shot.target);
+        shot.point = head + (shot.point - head) * (1 + profile_.leadError * unit(draws_));
+        qs::Vec3 along = shot.point - eye;
+        const float range = along.length();
+        if (range < 0.01f) return shot;
+        along = along / range;
+        qs::Vec3 right = qs::cross(qs::Vec3{0, 1, 0}, along);
+        if (right.length() < 1e-3f) right = {1, 0, 0};
+        right = right / right.length();
+        const qs::Vec3 up = qs::cross(along, right);
+        const double t = rt_.time().time;
+        const float sx = profile_.swayMrad * static_cast<float>(std::sin(2 * 3.14159265 * 0.23 * t + 0.7));
+        const float sy = profile_.swayMrad * static_cast<float>(std::cos(2 * 3.14159265 * 0.17 * t));
+        const float ex = profile_.aimErrorMrad * unit(draws_) + sx;
+        const float ey = profile_.aimErrorMrad * unit(draws_) + sy;
+        shot.point = shot.point + (right * ex + up * ey) * (range / 1000);
+        return shot;
     }
 
     void fire(qs::kit::FireControl& control, const Shot& shot) {
@@ -342,6 +442,7 @@ private:
 
     AutoplayResult stop(const std::string& why) {
         result_.seconds = rt_.time().time - started_;
+        if (ScoreManager* keeper = ScoreManager::instance.get()) result_.hits = keeper->hits;
         result_.stopped = why;
         qs::log::error("autoplay: stopped: " + why);
         return result_;
@@ -349,6 +450,10 @@ private:
 
     Frames frames_;
     qs::Runtime& rt_;
+    BotProfile profile_;
+    std::mt19937_64 draws_;
+    qs::Ref<qs::GameObject> aimingAt_;
+    double readyAt_ = 0;
     Watch watch_;
     AutoplayResult result_;
     double started_ = 0;
@@ -365,13 +470,17 @@ void readResult(qs::Runtime& rt, AutoplayResult& result) {
     if (result.finished) {
         qs::GameObject* complete = rt.findByPath("Canvas/LevelComplete");
         result.outcome = complete ? "complete" : "failed";
+        if (!complete)
+            if (qs::GameObject* why = rt.findByPath("Canvas/LevelFailed/Why"))
+                if (auto* text = why->getComponent<qs::Text>()) result.why = text->text;
+        result.hits = GameOver::Hits;
     }
     result.score = result.outcome == "complete" ? GameOver::Score : 0; // only a completed mission pays
     if (auto saved = SaveLoadManager::LoadData()) result.savedBalance = saved->balance;
 }
 
 /// From wherever the game is to the result screen of `level`.
-AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
+AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds, const BotProfile& profile) {
     AutoplayResult result;
     // The screens up to the mission, as a player goes (game/setup/MenuWalk.cpp).
     if (!walkToMission(rt, level, maxSeconds)) {
@@ -393,7 +502,7 @@ AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
     qs::log::info("autoplay: level " + std::to_string(level) + ", " +
                   std::to_string(rt.findGameObjectsWithTag("Enemy").size()) + " targets in sight");
     if (!frames.click("Canvas/Briefing/OK")) qs::log::warning("autoplay: no briefing to dismiss");
-    result = playMission(rt, maxSeconds);
+    result = playMission(rt, maxSeconds, profile);
     result.balanceBefore = balanceBefore;
     if (result.stopped.empty()) readResult(rt, result);
     return result;
@@ -401,12 +510,12 @@ AutoplayResult playLevel(qs::Runtime& rt, int level, double maxSeconds) {
 
 } // namespace
 
-AutoplayResult playMission(qs::Runtime& runtime, double maxSeconds) {
-    return MissionPlayer(runtime, maxSeconds).play();
+AutoplayResult playMission(qs::Runtime& runtime, double maxSeconds, const BotProfile& profile) {
+    return MissionPlayer(runtime, maxSeconds, profile).play();
 }
 
-AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
-    AutoplayResult result = playLevel(rt, level, maxSeconds);
+AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds, const BotProfile& profile) {
+    AutoplayResult result = playLevel(rt, level, maxSeconds, profile);
     qs::log::info("autoplay: " + result.outcome + " after " + std::to_string(result.shots) + " shots, " +
                   std::to_string(result.kills) + " kills, score " + std::to_string(result.score) +
                   "; balance " + std::to_string(result.balanceBefore) + " -> " +
@@ -416,10 +525,10 @@ AutoplayResult autoplay(qs::Runtime& rt, int level, double maxSeconds) {
 
 // [SECTION] every level ------------------------------------------------------------------------------------
 
-bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel) {
+bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel, const BotProfile& profile) {
     int completed = 0;
     for (int level = 1; level <= 30; ++level) {
-        AutoplayResult r = playLevel(rt, level, maxSecondsPerLevel);
+        AutoplayResult r = playLevel(rt, level, maxSecondsPerLevel, profile);
         if (r.stopped.empty() && !walkBackToMainMenu(rt)) r.stopped = "the result screen did not lead back";
         if (r.outcome == "complete") ++completed;
         std::printf("level %2d: %-10s shots %2d  kills %2d  %6.1f s  score %4d%s%s\n", level,
@@ -430,6 +539,58 @@ bool autoplayAll(qs::Runtime& rt, double maxSecondsPerLevel) {
     }
     std::printf("%d of 30 levels completed\n", completed);
     return completed == 30;
+}
+
+bool surveyLevels(qs::Runtime& rt, const BotProfile& profile, int runs, std::uint64_t firstSeed) {
+    // Every level open: the survey plays each one, not the road to it.
+    if (!rt.loadSceneNow("termandcondition")) return false;
+    Frames{rt, rt.time().realtimeSinceStartup + 10, rt.activeSceneName()}.run(5);
+    if (SingltonClass* holder = SingltonClass::Instance.get()) holder->data.levelsUnlocked = 31;
+    std::printf("Bot profile %s, %d runs a level, seeds %llu to %llu.\n\n", profile.name.c_str(), runs,
+                static_cast<unsigned long long>(firstSeed),
+                static_cast<unsigned long long>(firstSeed + static_cast<std::uint64_t>(runs) - 1));
+    std::printf("| level | won | escapes | other failures | shots | hit rate | time of a win (s) | play per "
+                "win (s) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    bool allFinished = true;
+    for (int level = 1; level <= 30; ++level) {
+        int won = 0, escaped = 0, otherwise = 0, shots = 0, hits = 0;
+        double winSeconds = 0, playSeconds = 0;
+        for (int run = 0; run < runs; ++run) {
+            const std::uint64_t seed = firstSeed + static_cast<std::uint64_t>(run);
+            qs::random::seed(seed * 1000 + static_cast<std::uint64_t>(level));
+            BotProfile p = profile;
+            p.seed = seed * 1000 + static_cast<std::uint64_t>(level);
+            AutoplayResult r = playLevel(rt, level, 300, p);
+            if (r.stopped.empty() && !walkBackToMainMenu(rt))
+                r.stopped = "the result screen did not lead back";
+            if (!r.finished) allFinished = false;
+            shots += r.shots;
+            hits += r.hits;
+            playSeconds += r.seconds;
+            if (r.outcome == "complete") {
+                ++won;
+                winSeconds += r.seconds;
+            } else if (r.why == "Target Escaped") {
+                ++escaped;
+            } else {
+                ++otherwise;
+            }
+            if (!r.stopped.empty())
+                qs::log::warning("survey: level " + std::to_string(level) + ": " + r.stopped);
+        }
+        // Play per win: every second played, won or lost, over the wins: what a level costs a player.
+        char perWin[32] = "-", winTime[32] = "-";
+        if (won > 0) {
+            std::snprintf(perWin, sizeof perWin, "%.1f", playSeconds / won);
+            std::snprintf(winTime, sizeof winTime, "%.1f", winSeconds / won);
+        }
+        std::printf("| %d | %d/%d | %d | %d | %.1f | %s | %s | %s |\n", level, won, runs, escaped, otherwise,
+                    static_cast<double>(shots) / runs, GameOver::hitRate(hits, shots).c_str(), winTime,
+                    perWin);
+        std::fflush(stdout);
+    }
+    return allFinished;
 }
 
 } // namespace game

@@ -26,17 +26,41 @@ void registerAutoplayCommands() {
                           false});
     qs::addScenarioCommand(
         "autoplay-mission",
-        {0, "autoplay-mission [SECONDS]",
+        {0, "autoplay-mission [SECONDS] [human [SEED]]",
          [](qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view rest) {
              double limit = 300;
-             if (!rest.empty()) {
-                 const std::string text(rest);
+             BotProfile profile = BotProfile::perfect();
+             std::vector<std::string> words;
+             std::string word;
+             for (char c : std::string(rest) + " ")
+                 if (c == ' ') {
+                     if (!word.empty()) words.push_back(word);
+                     word.clear();
+                 } else {
+                     word.push_back(c);
+                 }
+             std::size_t at = 0;
+             if (at < words.size() && words[at] != "human") {
                  char* end = nullptr;
-                 limit = std::strtod(text.c_str(), &end);
-                 if (*end != '\0' || limit <= 0)
-                     return ctx.fail("expected a number of seconds, found '" + text + "'");
+                 limit = std::strtod(words[at].c_str(), &end);
+                 if (*end != '\0' || !(limit > 0))
+                     return ctx.fail("expected a number of seconds, found '" + words[at] + "'");
+                 ++at;
              }
-             AutoplayResult r = playMission(ctx.runtime(), limit);
+             if (at < words.size() && words[at] == "human") {
+                 std::uint64_t seed = 1;
+                 if (at + 1 < words.size()) {
+                     char* end = nullptr;
+                     seed = std::strtoull(words[at + 1].c_str(), &end, 10);
+                     if (*end != '\0') return ctx.fail("expected a seed, found '" + words[at + 1] + "'");
+                     ++at;
+                 }
+                 profile = BotProfile::human(seed);
+                 ++at;
+             }
+             if (at < words.size())
+                 return ctx.fail("expected [SECONDS] [human [SEED]], found '" + words[at] + "'");
+             AutoplayResult r = playMission(ctx.runtime(), limit, profile);
              ctx.print("autoplay: " + std::to_string(r.shots) + " shots, " + std::to_string(r.kills) +
                        " kills, " + std::to_string(static_cast<int>(r.seconds)) + " s");
              if (!r.stopped.empty()) return ctx.fail("the bot stopped: " + r.stopped);

@@ -16,6 +16,7 @@
 #include "platform/Settings.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/NumberFormat.h"
 #include "ui/Text.h"
 
 #include <array>
@@ -61,6 +62,25 @@ const std::array<Upgrade, attributeCount> upgrades{{
 
 void setText(const qs::Ref<qs::Text>& text, std::string value) {
     if (qs::Text* t = text.get()) t->text = std::move(value);
+}
+
+/// A price's sign (the "$" or the diamond), the child "Icon" of the button that `caption` labels: shown
+/// beside a price, gone with "Maxed".
+void showPriceSign(const qs::Ref<qs::Text>& caption, bool shown) {
+    qs::Text* text = caption.get();
+    qs::Transform* button = text ? text->transform().parent() : nullptr;
+    if (!button) return;
+    for (qs::Transform* child : button->children())
+        if (child->gameObject().name() == "Icon") child->gameObject().setActive(shown);
+}
+
+/// The text of the first object called `name` at or below `root`, depth first.
+qs::Text* textNamed(qs::Transform& root, std::string_view name) {
+    if (root.gameObject().name() == name)
+        if (auto* t = root.gameObject().getComponent<qs::Text>()) return t;
+    for (qs::Transform* child : root.children())
+        if (qs::Text* t = textNamed(*child, name)) return t;
+    return nullptr;
 }
 
 void setActive(const qs::Ref<qs::GameObject>& obj, bool active) {
@@ -158,8 +178,8 @@ void VehicleSelection::start() {
         balance = record->balance;
         Diamond = record->Diamonds;
     }
-    setText(balanceText, "$" + std::to_string(balance));
-    setText(DiamondText, std::to_string(Diamond));
+    setText(balanceText, "$" + qs::ui::groupThousands(balance));
+    setText(DiamondText, qs::ui::groupThousands(Diamond));
     ChangeGunCamera();
     greyOut();
 
@@ -205,7 +225,7 @@ qs::Coroutine VehicleSelection::WaitForRequest(std::shared_ptr<qs::net::Request>
 void VehicleSelection::NextPlayer() {
     if (PlayerID < static_cast<int>(Players.size()) - 1) ++PlayerID;
     showModel(PlayerID, true);
-    if (const int* p = at(Prices, PlayerID)) setText(price, std::to_string(*p));
+    if (const int* p = at(Prices, PlayerID)) setText(price, qs::ui::groupThousands(*p));
     // At the last gun this hides the neighbour, already hidden, and the gun on show stays.
     if (PlayerID >= 1) showModel(PlayerID - 1, false);
     ownershipDisplay();
@@ -218,7 +238,7 @@ void VehicleSelection::PrevsPlayer() {
         showModel(PlayerID, false);
         if (const auto* panel = at(PlayerSpecs, PlayerID - 1)) setActive(*panel, true);
         --PlayerID;
-        if (const int* p = at(Prices, PlayerID)) setText(price, std::to_string(*p));
+        if (const int* p = at(Prices, PlayerID)) setText(price, qs::ui::groupThousands(*p));
         showModel(PlayerID, true);
         ownershipDisplay();
         GetValues();
@@ -228,7 +248,11 @@ void VehicleSelection::PrevsPlayer() {
 
 void VehicleSelection::SelectPlayer() {
     player = PlayerID + 1;
-    if (!owned(PlayerID)) return;
+    if (!owned(PlayerID)) {
+        // Say why nothing happens: the gun has to be bought first.
+        setActive(lockedDialog, true);
+        return;
+    }
     showModel(PlayerID, false);
     setActive(Loading, true);
     gameObject().runtime().loadScene("LevelSelection");
@@ -254,11 +278,13 @@ void VehicleSelection::BuyPlayer() {
         balance -= *cost;
         record->balance = balance;
         SaveLoadManager::SaveData(*record);
-        setText(balanceText, "$" + std::to_string(balance));
+        setText(balanceText, "$" + qs::ui::groupThousands(balance));
         showModel(PlayerID, true);
         setActive(BuyDialouge, false);
     } else {
+        // The message replaces the question: one dialog at a time.
         showModel(PlayerID, false);
+        setActive(BuyDialouge, false);
         setActive(NoCashDialouge, true);
     }
     greyOut();
@@ -266,6 +292,8 @@ void VehicleSelection::BuyPlayer() {
 
 void VehicleSelection::NoCashOkButton() {
     setActive(NoCashDialouge, false);
+    // The purchase dialog is gone: the gun comes back on show.
+    showModel(PlayerID, true);
 }
 
 void VehicleSelection::back() {
@@ -282,6 +310,8 @@ void VehicleSelection::back() {
 void VehicleSelection::openGunUpdatepannel() {
     setActive(GunSelectionPannel, false);
     setActive(GunUpgradePannel, true);
+    // The gun's name and figures sit where the upgrades' title is.
+    if (const auto* specs = at(PlayerSpecs, PlayerID)) setActive(*specs, false);
 }
 
 void VehicleSelection::openBulletUpdatepannel() {
@@ -292,6 +322,7 @@ void VehicleSelection::backtogunselection() {
     ChangeGunCamera();
     setActive(GunSelectionPannel, true);
     setActive(GunUpgradePannel, false);
+    if (const auto* specs = at(PlayerSpecs, PlayerID)) setActive(*specs, true);
 }
 
 void VehicleSelection::EnableMenu(qs::GameObject* activeMenu) {
@@ -338,14 +369,19 @@ void VehicleSelection::GetValues() {
         if (level > record->*u.maximum) {
             setText(this->*u.cashText, "Maxed");
             setText(this->*u.diamondText, "Maxed");
+            showPriceSign(this->*u.cashText, false);
+            showPriceSign(this->*u.diamondText, false);
             continue;
         }
         const CarsAttribute& a = carsAttributes[static_cast<std::size_t>(&u - upgrades.data())];
         const auto cash = cat ? entry(cat->*a.cash, level) : std::nullopt;
         const auto diamonds = cat ? entry(cat->*a.diamond, level) : std::nullopt;
-        setText(this->*u.cashText, cash ? std::to_string(*cash) : "-");
-        setText(this->*u.diamondText, diamonds ? std::to_string(*diamonds) : "-");
+        setText(this->*u.cashText, cash ? qs::ui::groupThousands(*cash) : "-");
+        setText(this->*u.diamondText, diamonds ? qs::ui::groupThousands(*diamonds) : "-");
+        showPriceSign(this->*u.cashText, cash.has_value());
+        showPriceSign(this->*u.diamondText, diamonds.has_value());
     }
+    writeFigures(PlayerID);
     if (const Gunparts* parts = at(gunpart, PlayerID)) {
         for (auto* list : {&parts->grip, &parts->scope, &parts->maxine})
             for (int i = 0; i < 4; ++i)
@@ -355,6 +391,26 @@ void VehicleSelection::GetValues() {
         if (const auto* p = at(parts->maxine, c->clipsizeupgradecount)) setActive(*p, true);
     }
     greyOut();
+}
+
+void VehicleSelection::writeFigures(int index) {
+    const test* asset = data1.get();
+    const qs::kit::Gun* gun = asset ? asset->gunOf(index) : nullptr;
+    const qs::kit::Bullet* bullet = asset ? asset->bulletOf(index) : nullptr;
+    const auto* specs = at(PlayerSpecs, index);
+    qs::GameObject* details = specs ? specs->get() : nullptr;
+    if (!gun || !bullet || !details) return;
+    qs::Text* line = textNamed(details->transform(), "Line");
+    if (!line) return;
+    // The magnification of the narrowest zoom level, against the normal 60 degree view.
+    float narrowest = 60;
+    for (float fov : gun->zoomLevels)
+        if (fov > 0) narrowest = std::min(narrowest, fov);
+    const int zoom = static_cast<int>(std::lround(60.0f / narrowest));
+    const int stability = static_cast<int>(std::lround(gun->stability * 100.0f));
+    line->text = "Damage " + std::to_string(bullet->Damage) + "  -  magazine " +
+                 std::to_string(gun->magazineCapacity) + "  -  spare " + std::to_string(gun->spareAmmo) +
+                 "  -  zoom " + std::to_string(zoom) + "x  -  stability " + std::to_string(stability);
 }
 
 void VehicleSelection::greyOut() {
@@ -459,8 +515,8 @@ void VehicleSelection::UpdateButton(std::string button) {
     }
     GetValues();
     if (record) {
-        setText(balanceText, "$" + std::to_string(record->balance));
-        setText(DiamondText, std::to_string(record->Diamonds));
+        setText(balanceText, "$" + qs::ui::groupThousands(record->balance));
+        setText(DiamondText, qs::ui::groupThousands(record->Diamonds));
     }
 }
 
@@ -480,6 +536,7 @@ void VehicleSelection::describe(qs::TypeBuilder<VehicleSelection>& t) {
         .field("BuyDialouge", &VS::BuyDialouge)
         .field("NoCashDialouge", &VS::NoCashDialouge)
         .field("BuyButton", &VS::BuyButton)
+        .field("lockedDialog", &VS::lockedDialog)
         .field("LockImage", &VS::LockImage)
         .field("data1", &VS::data1)
         .field("DamageBuyButtons", &VS::DamageBuyButtons)

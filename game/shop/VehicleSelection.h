@@ -56,6 +56,8 @@ public:
     qs::Ref<qs::GameObject> BuyDialouge;
     qs::Ref<qs::GameObject> NoCashDialouge; ///< not enough cash or diamonds
     qs::Ref<qs::GameObject> BuyButton;
+    /// Says why "Play" does nothing on a gun not owned yet.
+    qs::Ref<qs::GameObject> lockedDialog;
     qs::Ref<qs::GameObject> LockImage;
     qs::Ref<test> data1;
     qs::Ref<qs::GameObject> DamageBuyButtons, ClipBuyButtons, AmmoBuyButtons, ZoomBuyButtons,
@@ -151,6 +153,9 @@ private:
     CarData* car(int index) const;
     const Cars* catalogueEntry() const;
     void greyOut();
+    /// Rewrites the figures line of gun `index` (damage, magazine, spare, zoom, stability) from its
+    /// templates, which carry the upgrades bought.
+    void writeFigures(int index);
     void EnableMenuAt(int index);
     std::string path;
     bool catalogueDone_ = false;

@@ -1,6 +1,9 @@
 #include "shooting/Bullet.h"
 
 #include "shooting/HitReceiver.h"
+#include "shooting/Surface.h"
+
+#include "audio/SoundScape.h"
 
 #include "graphics/Graphics.h"
 
@@ -58,10 +61,16 @@ bool Bullet::advance(float dt) {
     return false;
 }
 
+void Bullet::markHit(bool killed) {
+    if (killed)
+        outcome_ = ShotOutcome::Kill;
+    else if (outcome_ == ShotOutcome::Miss)
+        outcome_ = ShotOutcome::Hit;
+}
+
 void Bullet::strike(const RaycastHit& hit) {
     landed_ = true;
     GameObject& struck = hit.collider->gameObject();
-    lastStrike_ = {Ref<GameObject>(&struck), hit.point};
     // Receivers may remove objects; they go at the end of the frame, so the list stays valid.
     bool received = false;
     for (HitReceiver* receiver : struck.getComponents<HitReceiver>())
@@ -69,8 +78,13 @@ void Bullet::strike(const RaycastHit& hit) {
             receiver->OnHit(hit, *this);
             received = true;
         }
-    // Ground, walls and whatever else has no receiver of its own throw up dust where the bullet lands.
-    if (!received) VisualEffects::spawn("dust", hit.point, hit.normal);
+    const std::string surface = received ? std::string("flesh") : surfaceOf(struck);
+    // Ground, walls and whatever else has no receiver of its own show and sound by what they are made of.
+    if (!received) {
+        VisualEffects::spawn(impactEffect(surface), hit.point, hit.normal);
+        SoundScape::of(gameObject().runtime()).play(impactSound(surface), hit.point, 1, 4);
+    }
+    lastStrike_ = {Ref<GameObject>(&struck), hit.point, outcome_, lastStrike_.serial + 1, surface};
     gameObject().runtime().destroy(&gameObject());
 }
 

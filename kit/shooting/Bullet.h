@@ -10,16 +10,26 @@
 #include "physics/Layers.h"
 #include "shooting/Ballistics.h"
 
+#include <string>
+
 namespace qs {
 struct RaycastHit;
 }
 
 namespace qs::kit {
 
+/// What a landed bullet did: struck nothing that can be hurt, hurt someone, or killed them.
+enum class ShotOutcome { Miss, Hit, Kill };
+
 /// Where a bullet landed and what it struck.
 struct BulletStrike {
     Ref<GameObject> object;
     Vec3 point{};
+    ShotOutcome outcome = ShotOutcome::Miss;
+    /// Counts the strikes of the run: a new strike has a new number (0 before the first).
+    int serial = 0;
+    /// The surface kind it struck ("flesh", "stone"...: shooting/Surface.h).
+    std::string surface;
 };
 
 class Bullet : public Behaviour {
@@ -46,6 +56,8 @@ public:
     /// Its flight direction.
     Vec3 forward() const;
     bool landed() const { return landed_; }
+    /// Called by a hit receiver that hurt (or killed) someone with this bullet; the strike's outcome.
+    void markHit(bool killed);
 
     void update() override;
     /// Moves the bullet by `dt` seconds of flight; true if it struck something.
@@ -69,6 +81,7 @@ private:
     float age_ = 0;
     bool launched_ = false;
     bool landed_ = false;
+    ShotOutcome outcome_ = ShotOutcome::Miss;
     static inline int inFlight_ = 0;
     static inline Strike lastStrike_{};
 };

@@ -8,6 +8,8 @@
 #include "physics/PhysicsWorld.h"
 
 #include "core/Runtime.h"
+#include "graphics/Graphics.h"
+#include "render/InputState.h"
 
 namespace qs::kit {
 
@@ -16,7 +18,7 @@ BulletCamera* BulletCamera::active() {
 }
 
 void BulletCamera::shotFired(Bullet& bullet) {
-    if (riding_) return; // already riding another bullet
+    if (riding_ || !allowed_) return; // already riding another bullet, or switched off
     RaycastHit hit;
     PhysicsWorld* world = PhysicsWorld::of(gameObject().runtime());
     if (!world || !world->raycast(bullet.origin(), bullet.forward(), hit, range, bullet.layerMask,
@@ -26,16 +28,43 @@ void BulletCamera::shotFired(Bullet& bullet) {
     if (!character || !ShootingRules::current().followBullet(*character)) return;
     bullet_ = &bullet;
     riding_ = true;
+    rideFrame_ = gameObject().runtime().time().frameCount;
     blending_ = false;
     if (Transform* v = view.get()) {
         restPosition_ = v->position();
         restRotation_ = v->rotation();
+        if (auto* cam = v->gameObject().getComponent<Camera>()) {
+            restFieldOfView_ = cam->fieldOfView;
+            cam->fieldOfView = fieldOfView;
+        }
     }
     if (!ShootingRules::current().timeScaleLocked()) gameObject().runtime().setTimeScale(slowMotion);
 }
 
+void BulletCamera::skip() {
+    Bullet* b = bullet_.get();
+    if (!riding_ || !b) return;
+    // The rest of the flight in small steps, so that it strikes exactly what it would have struck.
+    for (int i = 0; i < 100000 && !b->landed(); ++i)
+        b->advance(1.0f / 240);
+    if (!ShootingRules::current().timeScaleLocked()) gameObject().runtime().setTimeScale(1);
+    blending_ = false;
+    riding_ = false;
+    bullet_.reset();
+    restore();
+}
+
+void BulletCamera::restore() {
+    if (Transform* v = view.get()) {
+        v->setPositionAndRotation(restPosition_, restRotation_);
+        if (auto* cam = v->gameObject().getComponent<Camera>()) cam->fieldOfView = restFieldOfView_;
+    }
+}
+
 void BulletCamera::lateUpdate() {
     Runtime& rt = gameObject().runtime();
+    // The click that fired the shot does not skip it; a later one does.
+    if (riding_ && rt.time().frameCount > rideFrame_ && gameInput().pressed(actions::kFire1)) skip();
     if (Bullet* b = bullet_.get(); b && !b->landed()) {
         if (Transform* v = view.get()) {
             v->setPosition(b->transform().position() - b->forward() * distanceBehind);
@@ -48,7 +77,7 @@ void BulletCamera::lateUpdate() {
         riding_ = false;
         bullet_.reset();
         blending_ = true;
-        if (Transform* v = view.get()) v->setPositionAndRotation(restPosition_, restRotation_);
+        restore();
     }
     if (!blending_ || ShootingRules::current().timeScaleLocked()) return;
     float step = blendSeconds > 0 ? rt.time().unscaledDeltaTime / blendSeconds : 1.0f;
@@ -62,7 +91,8 @@ void BulletCamera::describe(TypeBuilder<BulletCamera>& t) {
         .field("slowMotion", &BulletCamera::slowMotion)
         .field("blendSeconds", &BulletCamera::blendSeconds)
         .field("distanceBehind", &BulletCamera::distanceBehind)
-        .field("range", &BulletCamera::range);
+        .field("range", &BulletCamera::range)
+        .field("fieldOfView", &BulletCamera::fieldOfView);
 }
 
 void FollowCamera::lateUpdate() {

@@ -1,5 +1,6 @@
 #include "shooting/FireControl.h"
 
+#include "shooting/BulletCamera.h"
 #include "shooting/Gun.h"
 #include "shooting/ShootingRules.h"
 
@@ -53,10 +54,32 @@ void FireControl::aimAt(Vec3 point) {
         }
     }
     Vec3 e = p.eulerAngles();
-    // The aim kept is the one without the sway, so that aim plus this moment's sway points at the point.
+    // The aim kept is the one without the sway and the kick, so that with this moment's sway and kick it
+    // points at the point.
     Vec2 s = sway();
     yaw_ = e.y - s.y;
-    pitch_ = (e.x > 180 ? e.x - 360 : e.x) - s.x;
+    pitch_ = (e.x > 180 ? e.x - 360 : e.x) - s.x + recoil();
+}
+
+float FireControl::recoil() {
+    Gun* g = currentGun();
+    if (!g || recoilSeconds <= 0 || recoilDegrees <= 0) return 0;
+    const double t = g->sinceLastShot() / recoilSeconds;
+    if (t >= 1 || t < 0) return 0;
+    // At once up, then an easing settle: the shooter brings the rifle back on the mark.
+    const float settle = static_cast<float>((1 - t) * (1 - t));
+    return recoilDegrees * (1.0f - 0.5f * std::clamp(g->stability, 0.0f, 1.0f)) * settle;
+}
+
+void FireControl::kickRifle(Gun& g, float kick) {
+    Transform& t = g.transform();
+    if (restingGun_.get() != &g) {
+        restingGun_ = &g;
+        restPosition_ = t.localPosition();
+        restRotation_ = t.localRotation();
+    }
+    t.setLocalPosition(restPosition_ + Vec3{0, 0.2f * kickBack, -kickBack} * kick);
+    t.setLocalRotation(restRotation_ * Quat::euler({-6.0f * kick, 0, 0}));
 }
 
 Vec2 FireControl::aimMovementTo(Vec3 point) {
@@ -80,13 +103,13 @@ void FireControl::sightOn(Vec3 point) {
     p.setRotation(Quat::lookRotation(point - s.position()) * sightInPivot.inverse());
     Vec3 e = p.eulerAngles();
     yaw_ = e.y;
-    pitch_ = e.x > 180 ? e.x - 360 : e.x;
+    pitch_ = (e.x > 180 ? e.x - 360 : e.x) + recoil(); // the aim held under the kick of this moment
 }
 
 void FireControl::holdOff(float upMils, float rightMils) {
     pitch_ -= std::atan(upMils / 1000) * kRad2Deg; // pitch up is a negative turn about X
     yaw_ += std::atan(rightMils / 1000) * kRad2Deg;
-    pivot().setRotation(Quat::euler({pitch_, yaw_, 0}));
+    pivot().setRotation(Quat::euler({pitch_ - recoil(), yaw_, 0}));
 }
 
 Vec2 FireControl::sway() {
@@ -157,6 +180,8 @@ void FireControl::showRifle(Gun& gun, bool show) {
 }
 
 void FireControl::update() {
+    // While the bullet camera rides a bullet the view is its own: no aim, no shot, no zoom.
+    if (BulletCamera* cam = BulletCamera::active(); cam && cam->following()) return;
     const InputState& in = gameInput();
     {
         Gun* g = currentGun();
@@ -164,15 +189,16 @@ void FireControl::update() {
                 gameObject().runtime().time().deltaTime);
     }
     Vec2 s = sway();
+    const float kick = recoil();
     const bool moved = in.aimYaw != 0 || in.aimPitch != 0;
     if (moved) {
         yaw_ += in.aimYaw;
         pitch_ = std::clamp(pitch_ - in.aimPitch, -80.0f, 80.0f); // pitch up is a negative turn about X
     }
-    const bool swaying = s.x != 0 || s.y != 0;
-    // Without input or sway the pivot is left alone (others may turn it); the frame the sway stops, the aim
+    const bool swaying = s.x != 0 || s.y != 0 || kick != 0;
+    // Without input, sway or kick the pivot is left alone (others may turn it); the frame they stop, the aim
     // returns to where the player holds it.
-    if (moved || swaying || swaying_) pivot().setRotation(Quat::euler({pitch_ + s.x, yaw_ + s.y, 0}));
+    if (moved || swaying || swaying_) pivot().setRotation(Quat::euler({pitch_ + s.x - kick, yaw_ + s.y, 0}));
     swaying_ = swaying;
     Gun* g = currentGun();
     if (!g) return;
@@ -185,6 +211,9 @@ void FireControl::update() {
             rules.afterShot(*g);
         }
     }
+    const float jolt = recoilDegrees > 0 ? recoil() / recoilDegrees : 0;
+    if (jolt > 0 || kicking_) kickRifle(*g, jolt);
+    kicking_ = jolt > 0;
     if (in.pressed(actions::kReload)) g->Reload();
     if (in.pressed(actions::kRangeFinder)) measureRange();
     if (in.pressed(actions::kZoom) || in.zoomDelta > 0) g->Zoom();
@@ -204,7 +233,10 @@ void FireControl::describe(TypeBuilder<FireControl>& t) {
         .field("breathSeconds", &FireControl::breathSeconds)
         .field("holdBreathSeconds", &FireControl::holdBreathSeconds)
         .field("heldSway", &FireControl::heldSway)
-        .field("recoverSeconds", &FireControl::recoverSeconds);
+        .field("recoverSeconds", &FireControl::recoverSeconds)
+        .field("recoilDegrees", &FireControl::recoilDegrees)
+        .field("recoilSeconds", &FireControl::recoilSeconds)
+        .field("kickBack", &FireControl::kickBack);
 }
 
 } // namespace qs::kit

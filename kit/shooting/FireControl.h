@@ -24,6 +24,11 @@ public:
     /// Largest breath sway in degrees (for a gun of stability 0), and the length of one breath in seconds.
     float swayDegrees = 0.35f;
     float breathSeconds = 4.0f;
+    /// The kick of a shot: the view climbs this many degrees (for a gun of stability 0; a steady gun kicks
+    /// half as much) and settles back over `recoilSeconds`; the rifle jolts back as far as `kickBack` metres.
+    float recoilDegrees = 2.5f;
+    float recoilSeconds = 0.4f;
+    float kickBack = 0.08f;
     /// Seconds a held breath steadies the aim, what is left of the sway meanwhile, and seconds to get the
     /// whole breath back.
     float holdBreathSeconds = 5.0f;
@@ -52,6 +57,8 @@ public:
     void holdOff(float upMils, float rightMils);
     /// The breath sway now, in degrees (pitch, yaw); zero outside the scope.
     Vec2 sway();
+    /// The view's climb from the last shot now, in degrees (0 once it has settled).
+    float recoil();
     /// Breath left for holding, 0 to 1, and whether it is held now.
     float breath() const { return breath_; }
     bool holdingBreath() const { return holding_; }
@@ -75,6 +82,12 @@ public:
 
 private:
     void showRifle(Gun& gun, bool show);
+    /// Moves the rifle back and up by the kick of this moment (`kick` 0 to 1) from where it rests.
+    void kickRifle(Gun& gun, float kick);
+    Ref<Gun> restingGun_;
+    Vec3 restPosition_{};
+    Quat restRotation_{};
+    bool kicking_ = false;
     void breathe(bool hold, float dt);
     float yaw_ = 0;
     float pitch_ = 0;

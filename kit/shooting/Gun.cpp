@@ -3,7 +3,7 @@
 #include "shooting/Bullet.h"
 #include "shooting/BulletCamera.h"
 
-#include "audio/AudioSource.h"
+#include "audio/SoundScape.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
@@ -40,11 +40,18 @@ GameObject* Gun::Shoot() {
     }
     const Transform& drawnMuzzle = muzzle ? *muzzle : transform();
     VisualEffects::spawn("muzzle", drawnMuzzle.position(), direction);
+    VisualEffects::spawn("smoke", drawnMuzzle.position(), direction);
     --ammoInMagazine;
     lastShot_ = rt.time().time;
-    if (auto* audio = gameObject().getComponent<AudioSource>(); audio && !shotSound.empty())
-        audio->playOneShot(shotSound);
-    if (ammoInMagazine == 0 && spareAmmo > 0) Reload();
+    lastReport_ = {origin, lastShot_, lastReport_.serial + 1};
+    // A rifle's report carries for hundreds of metres; the crack is sharp but brief.
+    SoundScape& sounds = SoundScape::of(rt);
+    sounds.play(shotSound, origin, 1, 40);
+    sounds.play(crackSound, origin, 0.5f, 10);
+    if (ammoInMagazine == 0 && spareAmmo > 0)
+        Reload();
+    else if (gameObject().activeInHierarchy())
+        startCoroutine(boltRoutine());
     return shot;
 }
 
@@ -61,6 +68,16 @@ Coroutine Gun::reloadRoutine() {
     ammoInMagazine += std::max(take, 0);
     spareAmmo -= std::max(take, 0);
     reloading_ = false;
+}
+
+Coroutine Gun::boltRoutine() {
+    co_await waitSeconds(fireInterval / 3);
+    SoundScape::of(gameObject().runtime()).play(boltSound, transform().position(), 0.7f, 2);
+}
+
+float Gun::boltProgress() const {
+    if (fireInterval <= 0) return 1;
+    return static_cast<float>(std::clamp(sinceLastShot() / fireInterval, 0.0, 1.0));
 }
 
 void Gun::Zoom() {
@@ -154,6 +171,8 @@ void Gun::describe(TypeBuilder<Gun>& t) {
         .field("zeroDistance", &Gun::zeroDistance)
         .field("stability", &Gun::stability)
         .field("shotSound", &Gun::shotSound)
+        .field("crackSound", &Gun::crackSound)
+        .field("boltSound", &Gun::boltSound)
         .operation("Reload", &Gun::Reload)
         .operation("Zoom", &Gun::Zoom);
 }

@@ -5,12 +5,22 @@
 
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
+#include "core/Math.h"
 #include "shooting/Ballistics.h"
 
 #include <string>
 #include <vector>
 
 namespace qs::kit {
+
+/// A shot's report: where and when a gun fired, for those who hear it (distance ÷ 343 m/s later).
+struct ShotReport {
+    Vec3 origin{};
+    /// Game time of the shot.
+    double time = 0;
+    /// Counts the shots of the run (0 before the first).
+    int serial = 0;
+};
 
 class Gun : public Behaviour {
 public:
@@ -25,7 +35,7 @@ public:
     float sightHeight = 0.045f;
     /// Metres at which, in still air, the bullet strikes the centre of the reticle.
     float zeroDistance = 100;
-    /// Seconds between two shots.
+    /// Seconds between two shots: the bolt is worked in this time, and the rifle cannot fire meanwhile.
     float fireInterval = 0.6f;
     /// Magazine capacity.
     int magazineCapacity = 5;
@@ -38,8 +48,11 @@ public:
     int zoomIndex = 0;
     /// Steadiness in the scope, 0 to 1: the breath sway shrinks from full at 0 to a fifth of it at 1.
     float stability = 0.5f;
-    /// Clip played by the gun's audio source at each shot.
-    std::string shotSound = "gunshot";
+    /// Clips of each shot, made at the muzzle: the report, the bullet's crack, and the bolt worked when the
+    /// fire interval is a third gone.
+    std::string shotSound = "shot_rifle0";
+    std::string crackSound = "crack";
+    std::string boltSound = "bolt";
 
     /// Shoots if it can: not reloading, the fire interval passed, a round in the magazine. Returns the bullet
     /// fired, or nullptr. An empty magazine starts a reload.
@@ -62,11 +75,18 @@ public:
     float zeroAngle();
     /// Seconds of game time since the last shot (large before the first).
     double sinceLastShot() const;
+    /// How far the bolt has been worked since the last shot, 0 to 1; 1 when the rifle is ready (before the
+    /// first shot too).
+    float boltProgress() const;
+    /// The report of the last shot of any gun.
+    static const ShotReport& lastReport() { return lastReport_; }
 
     static void describe(TypeBuilder<Gun>& t);
 
 private:
     Coroutine reloadRoutine();
+    Coroutine boltRoutine();
+    static inline ShotReport lastReport_{};
     float boreDepth() const { return aim ? sightHeight : 0.0f; }
     float boreAhead();
     struct ZeroKey {

@@ -1,6 +1,6 @@
 #include "shooting/HitReceiver.h"
 
-#include "audio/AudioSource.h"
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "graphics/Graphics.h"
 #include "physics/Collider.h"
@@ -28,18 +28,13 @@ std::deque<HitFeedback> HitFeedbackQueue::take() {
     return out;
 }
 
-void HitSounds::lateUpdate() {
-    auto* audio = gameObject().getComponent<AudioSource>();
-    for (const HitFeedback& f : HitFeedbackQueue::get().take())
-        if (f.kind == HitFeedback::Kind::Sound && audio && !f.name.empty()) audio->playOneShot(f.name);
-}
-
 void HitReceiver::OnHit(const RaycastHit& hit, Bullet&) {
     showHitEffects(hit);
 }
 
 void HitReceiver::playHitSound(Vec3 point) {
     HitFeedbackQueue::get().push({HitFeedback::Kind::Sound, point, {}, hitSound});
+    SoundScape::of(gameObject().runtime()).play(hitSound, point, 1, 4);
 }
 
 void HitReceiver::showHitEffects(const RaycastHit& hit) {

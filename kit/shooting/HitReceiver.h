@@ -25,7 +25,8 @@ struct HitFeedback {
     std::string name;
 };
 
-/// The feedback of recent hits, newest last; bounded so that nothing grows without limit.
+/// The feedback of recent hits, newest last; bounded so that nothing grows without limit. It is a record for
+/// the game: what is drawn goes to the renderer's `VisualEffects`, what is heard to the `SoundScape`.
 class HitFeedbackQueue {
 public:
     static HitFeedbackQueue& get();
@@ -38,21 +39,13 @@ private:
     std::deque<HitFeedback> items_;
 };
 
-/// Plays the hit sounds of the feedback queue through its object's audio source, once a frame. (The effects
-/// in the queue are a record for the game; what is drawn goes to the renderer's `VisualEffects`.)
-class HitSounds : public Behaviour {
-public:
-    void lateUpdate() override;
-    static void describe(TypeBuilder<HitSounds>&) {}
-};
-
 class HitReceiver : public Behaviour {
 public:
     /// Body-part code: 0 body, 1 head, 2 arm, 3 leg, 4 buttocks.
     int Suffix = 0;
     /// Names of the effect and sound the client shows and plays.
     std::string hitEffect = "impact";
-    std::string hitSound = "hit";
+    std::string hitSound = "impact_flesh";
 
     /// Called by a bullet that struck this receiver's collider.
     virtual void OnHit(const RaycastHit& hit, Bullet& bullet);
@@ -60,6 +53,7 @@ public:
     static void describe(TypeBuilder<HitReceiver>& t);
 
 protected:
+    /// The hit sound at the point, heard where and when it reaches the listener.
     void playHitSound(Vec3 point);
     /// The base handling: the hit effect at the hit point, queued and shown.
     void showHitEffects(const RaycastHit& hit);

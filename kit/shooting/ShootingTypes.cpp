@@ -5,6 +5,7 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
+#include "shooting/Surface.h"
 #include "shooting/Wind.h"
 
 namespace qs::kit {
@@ -14,7 +15,7 @@ void registerShootingTypes() {
     r.add<Gun>();
     r.add<Bullet>();
     r.add<HitReceiver>();
-    r.add<HitSounds>();
+    r.add<Surface>();
     r.add<FireControl>();
     r.add<BulletCamera>();
     r.add<FollowCamera>();

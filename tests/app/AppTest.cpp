@@ -194,6 +194,18 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
     }
 }
 
+// Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
+// impact of each surface and the report's travel at the speed of sound (tests/app/shots/).
+TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
+    for (const char* script : {"feedback", "sounds", "civilians"}) {
+        SCOPED_TRACE(script);
+        GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shots/" +
+                            script + ".scenario'");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+    }
+}
+
 // A player's shots through the scope on the real level (tests/app/shooting/): the dot on a chest at 50 m
 // kills; at 250 m in a crosswind the range-finder's hold on the reticle's marks strikes the head.
 TEST_F(AppTest, ShotsOnTheReticleLandWhereThePlayerPutsThem) {

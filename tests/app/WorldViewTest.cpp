@@ -1,5 +1,6 @@
 // The thirty levels seen from the player's perch in a real window (Xvfb, Mesa's software renderer), the game
-// and the renderer in one process: the land reaches the horizon all the way round.
+// and the renderer in one process: the land reaches the horizon all the way round, and the ground near the
+// player has something on it to look at.
 
 #include "../engine/render/XvfbDisplay.h"
 
@@ -16,9 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+
+// The window's system libraries (Mesa, D-Bus) keep allocations until exit that a leak check would report;
+// leaks of the game's own code are checked by the test binaries that open no window.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
 
 namespace {
 
@@ -44,7 +53,7 @@ struct LevelView {
     std::unique_ptr<game::Session> session;
     std::unique_ptr<qs::render::Client> client;
 
-    LevelView(int level, int hour) {
+    LevelView(int level, int hour, int width = 320, int height = 180) {
         temp = std::filesystem::temp_directory_path() /
                ("qs-world-" + std::to_string(::getpid()) + "-" + std::to_string(level));
         std::filesystem::remove_all(temp);
@@ -65,8 +74,8 @@ struct LevelView {
             if (auto* b = ok ? ok->getComponent<qs::Button>() : nullptr) b->click();
         });
         qs::render::ClientOptions o;
-        o.width = 320;
-        o.height = 180;
+        o.width = width;
+        o.height = height;
         o.fixedStep = true;
         o.vsync = false;
         o.audio = false;
@@ -128,5 +137,59 @@ TEST_P(Horizon, FromEveryPerchTheLandReachesTheHorizonAllRound) {
 
 INSTANTIATE_TEST_SUITE_P(EverySetting, Horizon, ::testing::Values(1, 7, 13, 19, 25),
                          [](const auto& info) { return "FromLevel" + std::to_string(info.param); });
+
+/// Luminance (0 to 255) of a pixel.
+double luma(const qs::Picture& p, int x, int y) {
+    const std::uint32_t c = p.pixel(x, y);
+    return 0.299 * (c >> 24) + 0.587 * ((c >> 16) & 0xff) + 0.114 * ((c >> 8) & 0xff);
+}
+
+struct GroundMeasure {
+    double edges;  ///< share of pixels on a strong luminance edge
+    double spread; ///< standard deviation of the luminance
+};
+
+/// The ground in front of the player: the lower half of the picture, left of the rifle and above the HUD.
+GroundMeasure measureGround(const qs::Picture& p) {
+    const int x0 = 0, x1 = p.width / 2, y0 = p.height / 2 + 4, y1 = p.height * 9 / 10;
+    int edges = 0, n = 0;
+    double sum = 0, sum2 = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const double l = luma(p, x, y);
+            sum += l;
+            sum2 += l * l;
+            if (std::abs(luma(p, x + 1, y) - l) + std::abs(luma(p, x, y + 1) - l) > 24) ++edges;
+        }
+    const double mean = sum / n;
+    return {static_cast<double>(edges) / n, std::sqrt(std::max(sum2 / n - mean * mean, 0.0))};
+}
+
+struct GroundCase {
+    int level;
+    double edges; ///< the floor of `GroundMeasure::edges`
+};
+
+class Ground : public ::testing::TestWithParam<GroundCase> {};
+
+TEST_P(Ground, NearThePlayerTheGroundHasDetail) {
+    // The first level of each setting by day, at 640 x 360. Grass, stones, litter and their shadows put
+    // strong edges on the ground in front of the player. Each floor lies about halfway between the ground
+    // without its scattered copies (desert 8 %, harbour 12 %: their textures have strong grain of their own;
+    // snow 2 %, city 3 %, forest 4 %) and with them (11, 16, 11, 10 and 19 %). A spread of brightness under
+    // 10 levels is a ground of one flat colour (each setting's is 14 or more, textured as it is).
+    ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+    const GroundCase c = GetParam();
+    LevelView view(c.level, 12, 640, 360);
+    ASSERT_TRUE(view.client) << "no window";
+    const GroundMeasure m = measureGround(view.client->lastPicture());
+    EXPECT_GT(m.edges, c.edges) << "the ground near the player is bare";
+    EXPECT_GT(m.spread, 10) << "the ground near the player is one flat colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, Ground,
+                         ::testing::Values(GroundCase{1, 0.095}, GroundCase{7, 0.14}, GroundCase{13, 0.065},
+                                           GroundCase{19, 0.065}, GroundCase{25, 0.11}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 } // namespace

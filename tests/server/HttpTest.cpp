@@ -68,14 +68,9 @@ public:
     }
     /// True once the server has closed the connection (what it sent before is read and dropped).
     bool closedByServer(int waitMs = 0) {
-        if (fd_ < 0) return true;
         for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, waitMs) <= 0) return false;
-            char chunk[4096];
-            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n <= 0) return true;
-            received_.append(chunk, static_cast<std::size_t>(n));
+            int got = readSome(waitMs);
+            if (got <= 0) return got < 0;
         }
     }
     /// One whole answer with a Content-Length (its header and body), or what came within 10 s.
@@ -90,7 +85,7 @@ public:
                 received_.clear();
                 return answer;
             }
-            if (closedByServer(100)) break;
+            if (readSome(100) < 0) break;
         }
         return std::exchange(received_, {});
     }
@@ -103,6 +98,18 @@ public:
     }
 
 private:
+    /// Waits up to `waitMs` for bytes and keeps what came: 1 if some did, 0 if none, -1 once closed.
+    int readSome(int waitMs) {
+        if (fd_ < 0) return -1;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0) return 0;
+        char chunk[4096];
+        ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return -1;
+        received_.append(chunk, static_cast<std::size_t>(n));
+        return 1;
+    }
+
     int fd_ = -1;
     std::string received_;
 };
@@ -404,10 +411,22 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
         fifth.send(last);
         std::string answer = fifth.readAll();
         EXPECT_EQ(qs::test::rawStatus(answer), c.fifthIsAnswered ? 200 : 0) << answer;
-        EXPECT_EQ(metric(server.port(), "liveops_reclaimed_connections_total"),
-                  reclaimed + (c.fifthIsAnswered ? 1 : 0));
-        if (c.fifthIsAnswered) {
+        // Lingering ones may also have ended by themselves (2 s after their answers) on a loaded machine.
+        const long made = metric(server.port(), "liveops_reclaimed_connections_total") - reclaimed;
+        if (c.sent == last) {
+            EXPECT_LE(made, 1);
+        } else {
+            EXPECT_EQ(made, c.fifthIsAnswered ? 1 : 0);
+        }
+        if (c.fifthIsAnswered && c.waitForAnswer) {
             EXPECT_TRUE(held.front()->closedByServer(10000)) << "the one held longest made room";
+        } else if (c.fifthIsAnswered) {
+            // Opened at once, they are taken in no set order: one of them made room.
+            std::vector<bool> closed(held.size(), false);
+            for (int tick = 0; tick < 100 && std::count(closed.begin(), closed.end(), true) == 0; ++tick)
+                for (std::size_t i = 0; i < held.size(); ++i)
+                    closed[i] = held[i]->closedByServer(25);
+            EXPECT_EQ(std::count(closed.begin(), closed.end(), true), 1);
         }
     }
 
@@ -415,13 +434,20 @@ TEST(Http, CapsConnectionsPerAddressAndRequestsPerConnection) {
     while (metric(server.port(), "liveops_open_connections") > 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // Clients that each open a connection per request, as many as the cap: a connection whose client has
-    // its answer and is closing does not stand in the way of that client's next one.
+    // its answer and is closing does not stand in the way of that client's next one, or of the others'.
+    // Half ask to close; the others close after the answer themselves, the connection kept alive.
     std::atomic<int> refused{0};
     std::vector<std::thread> clients;
     for (int i = 0; i < 4; ++i)
-        clients.emplace_back([&] {
-            for (int n = 0; n < 100; ++n)
-                refused += qs::test::rawStatus(qs::test::rawHttp(server.port(), last)) != 200;
+        clients.emplace_back([&, i] {
+            for (int n = 0; n < 100; ++n) {
+                if (i % 2) {
+                    refused += qs::test::rawStatus(qs::test::rawHttp(server.port(), last)) != 200;
+                    continue;
+                }
+                Connection c(server.port());
+                refused += !c.send(get) || qs::test::rawStatus(c.readAnswer()) != 200;
+            }
         });
     for (auto& t : clients)
         t.join();

@@ -1,9 +1,11 @@
 // Clips, sources and the master volume, on the silent device and on SDL2_mixer's dummy output.
 
 #include "audio/AudioSource.h"
+#include "audio/SoundScape.h"
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "graphics/Graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,63 @@ TEST_F(AudioFixture, MixerPlaysThroughSdlAndFallsBackWhenThereIsNoDevice) {
     audio::closeDevice();
     EXPECT_STREQ(audio::device().name(), "silent");
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// Sounds made in the world reach the listener (the main camera) at 343 m/s, fainter with distance and
+// panned by their bearing.
+class SoundScapeTest : public AudioFixture {
+protected:
+    void SetUp() override {
+        AudioFixture::SetUp();
+        GameObject* cam = rt_.createObject("Camera");
+        cam->addComponent<Camera>();
+        listener_ = &cam->transform();
+    }
+    Transform* listener_ = nullptr;
+};
+
+TEST_F(SoundScapeTest, EachSoundStartsWhenItHasTravelledToTheListener) {
+    SoundScape& scape = SoundScape::of(rt_);
+    struct Case {
+        Vec3 at;
+        float delay, gain, bearing;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, 0, 1, 0},                 // beside the listener, at full volume, ahead
+        {{34.3f, 0, 0}, 0.1f, 2 / 34.3f, 90}, // to the right
+        {{0, 0, -171.5f}, 0.5f, 2 / 171.5f, 180},
+        {{-343, 0, 0}, 1.0f, 2 / 343.0f, 270}, // to the left, a second away
+    };
+    rt_.step(1.0f / 60);
+    const double made = rt_.time().time;
+    for (const Case& c : cases)
+        scape.play("shot", c.at, 1, 2);
+    scape.play("shot", {0, 0, 600}, 1, 2); // too faint to be heard at all
+    scape.render();                        // the end of the frame that made them
+    for (int i = 0; i < 120; ++i)
+        rt_.step(1.0f / 60);
+    ASSERT_EQ(scape.startedSounds().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const PlacedSound& s = scape.startedSounds()[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.made, made);
+        EXPECT_NEAR(s.started - s.made, cases[i].delay, 0.5 / 60 + 1e-6);
+        EXPECT_NEAR(s.gain, cases[i].gain, 1e-4f);
+        EXPECT_NEAR(s.bearing, cases[i].bearing, 0.01f);
+    }
+    EXPECT_EQ(scape.waiting(), 0u);
+}
+
+TEST_F(SoundScapeTest, BearingsTurnWithTheListenerAndSoundsOnTheirWayGoWithTheScene) {
+    listener_->setRotation(Quat::euler({0, 90, 0})); // looking along +X
+    EXPECT_NEAR(SoundScape::bearing(listener_->position(), listener_->forward(), {10, 0, 0}), 0, 0.01f);
+    EXPECT_NEAR(SoundScape::bearing(listener_->position(), listener_->forward(), {0, 0, 10}), 270, 0.01f);
+    EXPECT_NEAR(SoundScape::bearing(listener_->position(), listener_->forward(), {0, 0, -10}), 90, 0.01f);
+    SoundScape& scape = SoundScape::of(rt_);
+    scape.play("shot", {0, 0, 300});
+    EXPECT_EQ(scape.waiting(), 1u);
+    scape.sceneUnloading();
+    EXPECT_EQ(scape.waiting(), 0u);
 }
 
 } // namespace

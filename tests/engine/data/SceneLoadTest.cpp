@@ -10,6 +10,8 @@
 #include "ui/Button.h"
 #include "ui/Text.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -272,6 +274,34 @@ TEST_F(SceneLoadTest, AFailedSceneFileLeavesTheSceneEmptyAndTheGameGoingOn) {
     local.step(0.1f);
     EXPECT_TRUE(local.loadSceneNow("Start"));
     EXPECT_EQ(local.activeSceneName(), "Fixture");
+}
+
+TEST_F(SceneLoadTest, AKeptSceneIsReadAgainWhenItsFileChanges) {
+    // Loads keep a scene file's records; a file written since (even to the same size) is read again, and a
+    // file that turned bad fails the load instead of serving the old scene.
+    TempFolder folder;
+    auto write = [&](const std::string& text) { folder.write("scenes/Room.json", text); };
+    write(R"({ "objects": [{ "name": "A" }] })");
+    Runtime local;
+    ASSERT_EQ(data::registerScenes(local, folder.file("scenes")), 1);
+    const struct Step {
+        const char* text; // nullptr: the file as it stands
+        const char* found;
+    } steps[] = {
+        {nullptr, "A"},
+        {nullptr, "A"},
+        {R"({ "objects": [{ "name": "B" }] })", "B"},
+        {R"({ "objects": [{ "name": 7 }] })", nullptr},
+        {R"({ "objects": [{ "name": "C" }, { "name": "D" }] })", "C"},
+    };
+    for (const Step& step : steps) {
+        if (step.text) write(step.text);
+        SCOPED_TRACE(step.text ? step.text : "unchanged");
+        EXPECT_EQ(local.loadSceneNow("Room"), step.found != nullptr);
+        GameObject* found = step.found ? local.findByPath(step.found) : nullptr;
+        EXPECT_EQ(found != nullptr, step.found != nullptr);
+        EXPECT_EQ(local.rootObjects().size(), step.found ? (std::string(step.found) == "C" ? 2u : 1u) : 0u);
+    }
 }
 
 TEST_F(SceneLoadTest, GameScenesRegisterWithTheMainMenuAlias) {

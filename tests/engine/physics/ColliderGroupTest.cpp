@@ -243,6 +243,48 @@ TEST_F(ColliderGroupTest, ControllersPassTheirOwnPartsAndBodiesLandOnOthers) {
     EXPECT_NEAR(ball->transform().position().y, 1.68f + 0.13f + 0.1f, 0.05f);
 }
 
+TEST_F(ColliderGroupTest, AnotherCharactersBodyCapsuleStandsForItsParts) {
+    // A walking character meets another capsule to capsule: a part sticking out of the one ahead (a raised
+    // rifle) does not stop it, the capsule ahead does, whether that is a controller (standing on its own) or
+    // a capsule collider (a member of the group). Switched off, the capsule hands the parts back.
+    for (const bool controller : {true, false}) {
+        SCOPED_TRACE(controller ? "a controller ahead" : "a capsule collider ahead");
+        const float x = controller ? 20 : 30;
+        CharacterController* runner = character("runner", {x, 0, -5});
+        GameObject* ahead = object("ahead", {x, 0, 0});
+        ahead->addComponent<ColliderGroup>();
+        Collider* body = nullptr;
+        if (controller) {
+            auto* cc = ahead->addComponent<CharacterController>();
+            cc->setCenter({0, 1, 0});
+            body = cc;
+        } else {
+            auto* capsule = ahead->addComponent<CapsuleCollider>();
+            capsule->setRadius(runner->radius());
+            capsule->setHeight(runner->height());
+            capsule->setCenter({0, 1, 0});
+            body = capsule;
+        }
+        GameObject* rifle = rt.createObject("rifle", &ahead->transform());
+        rifle->transform().setLocalPosition({0, 1, -1});
+        rifle->addComponent<BoxCollider>()->setSize({0.2f, 0.2f, 1});
+        frames(1);
+        RaycastHit hit;
+        ASSERT_TRUE(world.raycast({x, 1, -3}, {0, 0, 1}, hit, 5));
+        EXPECT_EQ(nameOf(hit), "rifle") << "rays still meet the part";
+        runner->move({0, 0, 5});
+        EXPECT_NEAR(runner->transform().position().z, -2 * runner->radius(), 0.05f)
+            << "stopped by the capsule ahead";
+
+        runner->transform().setPosition({x, 0, -5});
+        body->setEnabled(false);
+        frames(1);
+        runner->move({0, 0, 5});
+        EXPECT_NEAR(runner->transform().position().z, -1.5f - runner->radius(), 0.05f)
+            << "stopped by the rifle";
+    }
+}
+
 TEST_F(ColliderGroupTest, ACharacterThatFallsLeavesItsGroupAndComesBackWhenItStops) {
     // The fall switch of a patrol: the root's kinematic body turns dynamic and simulates the parts.
     auto* rb = grouped->addComponent<Rigidbody>();

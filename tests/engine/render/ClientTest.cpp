@@ -17,7 +17,9 @@
 #include "render/Hud.h"
 #include "render/InputState.h"
 #include "render/UiRenderer.h"
+#include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
@@ -556,6 +558,80 @@ TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
         EXPECT_EQ(recorder->seen, (std::vector<bool>{true, false}));
         rt_.destroy(&recorder->gameObject());
     }
+    hud().visible = false;
+}
+
+// The pointer moved to (x, y) of the window and a left click there, as the player's mouse does it.
+void clickAt(SDL_Window* window, int x, int y) {
+    SDL_WarpMouseInWindow(window, x, y);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+        push(type, [&](SDL_Event& e) {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.which = 0;
+            e.button.x = x;
+            e.button.y = y;
+            e.button.windowID = SDL_GetWindowID(window);
+        });
+}
+
+TEST_F(ClientFixture, AfterEveryResizeAClickWhereAButtonIsDrawnClicksItAndFiresNothing) {
+    TypeRegistry::global().add<PressRecorder>();
+    GameObject* canvas = rt_.createObject("Canvas");
+    canvas->addComponent<Canvas>()->referenceResolution = {1280, 720};
+    GameObject* corner = rt_.createObject("Help", &canvas->transform());
+    auto* rect = corner->addComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = {1, 1};
+    rect->anchoredPosition = {-100, -100};
+    rect->sizeDelta = {120, 120};
+    corner->addComponent<Image>();
+    auto* button = corner->addComponent<Button>();
+    int clicks = 0;
+    button->onClick.addListener(*button, [&clicks] { ++clicks; });
+    auto* recorder = rt_.createObject("Recorder")->addComponent<PressRecorder>();
+    recorder->action = std::string(actions::kFire1);
+
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    hud().visible = true; // the mission's view, with mouse look: a click on the view would take the pointer
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    const int sizes[][2] = {{320, 240}, {480, 270}, {640, 274}, {390, 180}, {320, 180}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+        requestWindow(size[0], size[1], false);
+        for (int i = 0; i < 60 && (client.width() != size[0] || client.height() != size[1]); ++i)
+            client.frame();
+        ASSERT_EQ(client.width(), size[0]);
+        client.frame();
+        const WidgetRect* drawn = nullptr;
+        for (const WidgetRect& r : client.ui().lastLayout())
+            if (r.object.get() == corner) drawn = &r;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_GE(drawn->x0, 0);
+        EXPECT_LE(drawn->x1, static_cast<float>(size[0]));
+        const int before = clicks;
+        recorder->seen.clear();
+        clickAt(window, static_cast<int>((drawn->x0 + drawn->x1) / 2),
+                static_cast<int>((drawn->y0 + drawn->y1) / 2));
+        for (int i = 0; i < 4; ++i)
+            client.frame();
+        EXPECT_EQ(clicks, before + 1);
+        EXPECT_EQ(std::count(recorder->seen.begin(), recorder->seen.end(), true), 0)
+            << "a click on a button fired";
+        EXPECT_FALSE(SDL_GetRelativeMouseMode()) << "a click on a button took the pointer for aiming";
+    }
+    // With a dialog open a click on the view behind it neither fires nor takes the pointer.
+    GameObject* dialog = rt_.createObject("Dialog", &canvas->transform());
+    dialog->addComponent<RectTransform>()->sizeDelta = {200, 200};
+    dialog->addComponent<Image>();
+    dialog->addComponent<ModalPanel>();
+    client.frame();
+    recorder->seen.clear();
+    clickAt(window, 10, client.height() - 10);
+    for (int i = 0; i < 4; ++i)
+        client.frame();
+    EXPECT_EQ(std::count(recorder->seen.begin(), recorder->seen.end(), true), 0);
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
     hud().visible = false;
 }
 

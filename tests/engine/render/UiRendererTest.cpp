@@ -5,6 +5,7 @@
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "ui/Image.h"
+#include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
 
@@ -255,6 +256,89 @@ TEST_F(UiFixture, TheKeyboardMovesTheFocusOverClickableButtonsAndEnterClicks) {
     EXPECT_EQ(ui_.focusedButton(), nullptr);
     press(2);
     EXPECT_EQ(first, 1);
+}
+
+TEST_F(UiFixture, AnOpenModalPanelTakesEveryPressAndKeyAndEscapeClicksItsCancel) {
+    int behind = 0, ok = 0, no = 0;
+    Button* behindButton = button("Behind", {-400, 0}, behind);
+    GameObject* dialog = widget("Dialog", {200, 0}, {600, 400});
+    dialog->addComponent<Image>();
+    auto* modal = dialog->addComponent<ModalPanel>();
+    GameObject* yes = widget("OK", {-150, 0}, {200, 100}, dialog);
+    yes->addComponent<Image>();
+    auto* okButton = yes->addComponent<Button>();
+    okButton->onClick.addListener(*okButton, [&ok] { ++ok; });
+    GameObject* cancel = widget("No", {150, 0}, {200, 100}, dialog);
+    cancel->addComponent<Image>();
+    auto* noButton = cancel->addComponent<Button>();
+    noButton->onClick.addListener(*noButton, [&no] { ++no; });
+    modal->cancel = Ref<Button>(noButton);
+    dialog->setActive(false);
+
+    clickAt(120, 180); // the button behind, with no dialog open
+    EXPECT_EQ(behind, 1);
+    dialog->setActive(true);
+    clickAt(120, 180);
+    EXPECT_EQ(behind, 1) << "a press behind the dialog reaches nothing";
+    EXPECT_TRUE(ui_.wantsPointer()) << "nor the game";
+    EXPECT_TRUE(ui_.takesPointerAt(5, 5));
+    EXPECT_FALSE(behindButton->click()) << "not even from code, as a scenario's press";
+    EXPECT_EQ(behind, 1);
+    clickAt(345, 180);
+    EXPECT_EQ(ok, 1) << "a button in the dialog clicks";
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Tab] = 1;
+    io.KeyMap[ImGuiKey_Escape] = 6;
+    auto press = [&](int key) {
+        io.KeysDown[key] = true;
+        frame(-1, -1, false);
+        io.KeysDown[key] = false;
+        frame(-1, -1, false);
+    };
+    for (int i = 0; i < 4; ++i) {
+        press(1);
+        const Button* focus = ui_.focusedButton();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_NE(focus->gameObject().name(), "Behind") << "the focus stays in the dialog";
+    }
+    press(6);
+    EXPECT_EQ(no, 1) << "Escape clicks the dialog's cancel button";
+    dialog->setActive(false);
+    frame(-1, -1, false);
+    EXPECT_FALSE(ui_.modalOpen());
+    clickAt(120, 180);
+    EXPECT_EQ(behind, 2) << "closed, the dialog lets the screen have its presses back";
+}
+
+TEST_F(UiFixture, TheDialogOpenedLastIsOnTopAndTheOneBeneathComesBack) {
+    int first = 0, second = 0;
+    auto dialog = [&](const std::string& name, int& clicks) {
+        GameObject* panel = widget(name, {0, 0}, {600, 400});
+        panel->addComponent<Image>();
+        panel->addComponent<ModalPanel>();
+        GameObject* b = widget("Button", {0, 0}, {200, 100}, panel);
+        b->addComponent<Image>();
+        auto* click = b->addComponent<Button>();
+        click->onClick.addListener(*click, [&clicks] { ++clicks; });
+        return panel;
+    };
+    GameObject* pause = dialog("Pause", first);
+    GameObject* settings = dialog("Settings", second);
+    // Settings opens over the pause panel (created later, but what counts is the opening).
+    settings->setActive(false);
+    settings->setActive(true);
+    clickAt(320, 180);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(first, 0);
+    pause->setActive(false);
+    pause->setActive(true); // reopened: now it is on top
+    clickAt(320, 180);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    pause->setActive(false);
+    clickAt(320, 180);
+    EXPECT_EQ(second, 2) << "the dialog beneath is on top again";
 }
 
 } // namespace

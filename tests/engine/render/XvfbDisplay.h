@@ -23,7 +23,8 @@ public:
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            std::freopen("/dev/null", "w", stderr);
+            // Xvfb's chatter goes nowhere (or, if /dev/null cannot be opened, to the test's output).
+            [[maybe_unused]] FILE* quiet = std::freopen("/dev/null", "w", stderr);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);

@@ -9,6 +9,12 @@
 #include "characters/GeneratePoints.h"
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
+#include "characters/WoundReaction.h"
+#include "mission/DamageManager.h"
+
+#include "audio/AudioClip.h"
+#include "audio/SoundScape.h"
+#include "graphics/Graphics.h"
 
 #include "nav/NavMeshAgent.h"
 #include "physics/CharacterController.h"
@@ -519,3 +525,52 @@ TEST_F(Chars, CiviliansSwitchToFleeingAtTheFirstShot) {
 }
 
 } // namespace
+
+TEST_F(Chars, AWoundReelsTheBodyALegWoundLimpsAndAnyWoundRaisesTheAlarm) {
+    qs::audio::setSoundFolder(std::string(QS_SOURCE_DIR) + "/data/sounds");
+    rt.createObject("Listener")->addComponent<qs::Camera>();
+    GamePlay& m = mission();
+    struct Case {
+        const char* tag;
+        int part;
+        bool limps, screams;
+    } cases[] = {{"Enemy", 0, false, false},
+                 {"Enemy", 3, true, false},
+                 {"civilian", 3, true, true},
+                 {"prisoner", 1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " hit in part " + std::to_string(c.part));
+        m.FirstFire = false;
+        qs::SoundScape::of(rt).clearRecord();
+        qs::GameObject* who = character("Someone", {0, 0, 5}, c.tag);
+        auto* hp = who->addComponent<DamageManager>();
+        auto* agent = who->addComponent<qs::NavMeshAgent>();
+        agent->setEnabled(false);
+        agent->speed = 3;
+        auto* wound = who->addComponent<WoundReaction>();
+        qs::Transform& look = rt.createObject("Look", &who->transform())->transform();
+        step();
+        hp->ApplyDamage(30, {100, 0, 0}, who, 40, c.part);
+        step();
+        step();
+        EXPECT_EQ(wound->wounds(), 1);
+        EXPECT_TRUE(m.FirstFire) << "a wound raises the alarm";
+        EXPECT_EQ(wound->limping(), c.limps);
+        EXPECT_FLOAT_EQ(agent->speed, c.limps ? 1.5f : 3.0f);
+        EXPECT_GT(angleBetween(look.up(), qs::Vec3::up()), 3) << "it reels from the shot";
+        EXPECT_GT(look.up().x, 0) << "...away from it, along the push";
+        bool screamed = false;
+        for (const qs::PlacedSound& s : qs::SoundScape::of(rt).startedSounds())
+            screamed = screamed || s.clip == "scream";
+        EXPECT_EQ(screamed, c.screams);
+        seconds(1);
+        EXPECT_LT(angleBetween(look.up(), qs::Vec3::up()), 1e-3f) << "and recovers";
+        // The killing shot is no wound: the dead do not react.
+        hp->ApplyDamage(100, {100, 0, 0}, who, 40, 0);
+        step();
+        EXPECT_EQ(wound->wounds(), 1);
+        rt.destroy(who);
+        step();
+    }
+    qs::audio::clearClips();
+}

@@ -337,6 +337,16 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
     EXPECT_EQ(qs::windowRequest().width, 1600);
     EXPECT_EQ(qs::windowRequest().height, 900);
 
+    // Only the sizes that fit the display are offered: on a 1366 x 768 desktop 1280 x 720 follows 1024 x 576,
+    // then the sizes wrap round.
+    qs::displayArea() = {1366, 768};
+    run("press Canvas/Settings\nframes 1\n");
+    for (const char* want : {"1024 x 576", "1280 x 720", "1024 x 576"})
+        run(std::string("press Canvas/SettingsPanel/Box/WindowSize\n") +
+            "expect-text Canvas/SettingsPanel/Box/WindowSize/Label \"Window: " + want + "\"\n");
+    qs::displayArea() = {};
+    run("press Canvas/SettingsPanel/Box/Close\n");
+
     // The next run reads them back, clamping what the game never writes.
     qs::inputSettings() = {};
     qs::SettingsStore::global().setInt("touchSensitivity", 5000);
@@ -360,12 +370,42 @@ TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {
         "expect-visible Canvas/Pause true\n"
         "press Canvas/Pause/Settings\nframes 1\n"
         "expect-visible Canvas/SettingsPanel true\n"
+        // The settings are on top: the pause panel beneath them takes no press.
+        "clear-log\n"
+        "press Canvas/Pause/MainMenu\nframes 2\n"
+        "expect-log press: 'Canvas/Pause/MainMenu' is behind a dialog; nothing happens\n"
+        "expect-scene MyScene\n"
         "press Canvas/SettingsPanel/Box/InvertY\n"
         "press Canvas/SettingsPanel/Box/Close\nframes 1\n"
         "expect-visible Canvas/SettingsPanel false\n"
         "expect-visible Canvas/Pause true\n"
         "expect-store invertY 1\n");
     EXPECT_TRUE(qs::inputSettings().invertY);
+}
+
+TEST_F(MenusTest, TheMissionsHelpStopsItLikeThePauseAndTakesThePresses) {
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "expect-time-scale 1\n"
+        "press Canvas/HelpButton\nframes 1\n"
+        "expect-visible Canvas/Objective true\n"
+        "expect-time-scale 0\n"
+        "expect Mission GamePlay IsPause true\n"
+        // Behind the help panel the pause button is out of reach.
+        "press Canvas/PauseButton\nframes 1\n"
+        "expect-visible Canvas/Pause false\n"
+        "press Canvas/Objective/Close\nframes 1\n"
+        "expect-visible Canvas/Objective false\n"
+        "expect-time-scale 1\n"
+        "expect Mission GamePlay IsPause false\n"
+        // Help over a paused mission leaves it paused when it closes.
+        "press Canvas/PauseButton\nframes 1\n"
+        "call Mission GamePlay helpshow\nframes 1\n"
+        "call Mission GamePlay helpOff\nframes 1\n"
+        "expect-time-scale 0\n"
+        "expect-visible Canvas/Pause true\n"
+        "press Canvas/Pause/Resume\nframes 1\n"
+        "expect-time-scale 1\n");
 }
 
 TEST_F(MenusTest, ButtonsBoundWithTheirOwnArgumentKeepIt) {

@@ -31,6 +31,8 @@
 #include "support/RawHttp.h"
 #include "support/TempFolder.h"
 
+#include "ui/NumberFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -170,7 +172,7 @@ struct ShopTest : ::testing::Test {
     }
     const Cars& entry(int i) { return shop()->jsonplayer.at(static_cast<std::size_t>(i)); }
     std::string price(const std::vector<std::int32_t>& table, int level) {
-        return std::to_string(table.at(static_cast<std::size_t>(level)));
+        return qs::ui::groupThousands(table.at(static_cast<std::size_t>(level)));
     }
 };
 
@@ -236,7 +238,7 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             const int charged = (cat.*tables.cash)[static_cast<std::size_t>(level)];
             EXPECT_EQ(record().balance, 1000000 - charged);
             EXPECT_EQ(shop()->balance, record().balance);
-            EXPECT_EQ(text(shop()->balanceText), "$" + std::to_string(record().balance));
+            EXPECT_EQ(text(shop()->balanceText), "$" + qs::ui::groupThousands(record().balance));
             EXPECT_EQ(record().Diamonds, 100000);
             EXPECT_EQ(gun(0).*a.level, level + 1);
             auto file = saved();
@@ -325,8 +327,8 @@ TEST_F(ShopTest, CashAndDiamondsPayTheirOwnTablesWithExactlyEnoughButNotOneLess)
             EXPECT_EQ(saved()->balance, record().balance);
             EXPECT_EQ(saved()->Diamonds, record().Diamonds);
         }
-        EXPECT_EQ(text(shop()->balanceText), "$" + std::to_string(record().balance));
-        EXPECT_EQ(text(shop()->DiamondText), std::to_string(record().Diamonds));
+        EXPECT_EQ(text(shop()->balanceText), "$" + qs::ui::groupThousands(record().balance));
+        EXPECT_EQ(text(shop()->DiamondText), qs::ui::groupThousands(record().Diamonds));
         // The damage text is written by cash purchases only; the stability text by none of these.
         EXPECT_EQ(text(shop()->DamageT),
                   c.bought && cash ? std::to_string(cat.Damageupgrdes[0]) : "unchanged");
@@ -359,7 +361,7 @@ TEST_F(ShopTest, BuyingAGunWithExactlyItsPriceAndWithOneLess) {
         run("press Canvas/GunSelection/Next\n");
         ASSERT_EQ(shop()->PlayerID, 1);
         const int cost = shop()->Prices[1];
-        EXPECT_EQ(text(shop()->price), std::to_string(cost));
+        EXPECT_EQ(text(shop()->price), qs::ui::groupThousands(cost));
         EXPECT_TRUE(visible(shop()->LockImage));
         record().balance = cost - shortBy;
         shop()->balance = record().balance;
@@ -387,14 +389,21 @@ TEST_F(ShopTest, BuyingAGunWithExactlyItsPriceAndWithOneLess) {
             EXPECT_FALSE(gun(1).unlocked);
             EXPECT_EQ(record().balance, cost - 1);
             EXPECT_EQ(savedBytes(), fileBefore);
+            // The message replaces the question, and nothing behind it can be pressed.
             EXPECT_TRUE(visible(shop()->NoCashDialouge));
-            EXPECT_TRUE(visible(shop()->BuyDialouge));
-            run("press Canvas/NoCashDialog/OK\npress Canvas/BuyDialog/No\n");
+            EXPECT_FALSE(visible(shop()->BuyDialouge));
+            run("press Canvas/GunSelection/Next\n");
+            EXPECT_EQ(shop()->PlayerID, 1);
+            run("press Canvas/NoCashDialog/OK\n");
+            EXPECT_FALSE(visible(shop()->NoCashDialouge));
             EXPECT_TRUE(visible(shop()->Players[1]));
-            // Picking a gun not owned goes nowhere.
+            // Picking a gun not owned goes nowhere, and says why.
             run("press Canvas/GunSelection/Play\nframes 2\n");
             EXPECT_EQ(shop()->player, 2);
             EXPECT_FALSE(visible(shop()->Loading));
+            EXPECT_TRUE(visible(shop()->lockedDialog));
+            run("press Canvas/LockedDialog/OK\n");
+            EXPECT_FALSE(visible(shop()->lockedDialog));
         }
     }
 }
@@ -422,7 +431,7 @@ TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     openShop();
     auto* camera = rt->findObjectOfType<qs::kit::FollowCamera>();
     ASSERT_TRUE(camera);
-    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/ZoomLabel\npress "
+    run("press Canvas/GunSelection/Upgrade\npress Canvas/GunUpgrade/Sheet/ZoomLabel\npress "
         "Canvas/GunUpgrade/Done\n");
     EXPECT_EQ(camera->target.get(), shop()->Gunscameras.get()) << "leaving the upgrades resets the camera";
     shop()->GunpartCamera(0);
@@ -439,7 +448,7 @@ TEST_F(ShopTest, PagingStaysInsideTheGunsAndTheLastGunOnShowGoesToTheMission) {
     EXPECT_EQ(shop()->PlayerID, 4);
     EXPECT_TRUE(visible(shop()->Players[4]));
     EXPECT_FALSE(visible(shop()->Players[3]));
-    EXPECT_EQ(text(shop()->price), std::to_string(shop()->Prices[4]));
+    EXPECT_EQ(text(shop()->price), qs::ui::groupThousands(shop()->Prices[4]));
     run("press Canvas/GunSelection/Prev\n");
     EXPECT_EQ(shop()->PlayerID, 3);
     EXPECT_TRUE(visible(shop()->PlayerSpecs[3]));

@@ -7,6 +7,10 @@
 #include "shooting/Gun.h"
 #include "shooting/HitReceiver.h"
 #include "shooting/ShootingRules.h"
+#include "shooting/Surface.h"
+
+#include "audio/AudioClip.h"
+#include "audio/SoundScape.h"
 
 #include "physics/Collider.h"
 #include "physics/PhysicsWorld.h"
@@ -291,5 +295,120 @@ TEST_F(ShootingTest, ShotsAndHitsLeaveEffectsForTheRenderer) {
     std::vector<std::string> names;
     for (const VisualEffect& e : VisualEffects::take())
         names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"muzzle", "sparks", "muzzle", "dust"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"muzzle", "smoke", "sparks", "muzzle", "smoke", "dust"}));
+}
+
+TEST_F(ShootingTest, AShotKicksTheViewAndTheRifleAndBothSettleBackOnTheAim) {
+    GameObject* rig = rt.createObject("Rig");
+    auto* fc = rig->addComponent<FireControl>();
+    Gun* g = gun({0.2f, -0.2f, 0.4f});
+    g->gameObject().transform().setParent(&rig->transform());
+    g->stability = 0;
+    g->fireInterval = 1;
+    CountingReceiver* plate = wall({0, 1.2f, 100}, {0.2f, 0.2f, 0.05f});
+    frames(1);
+    fc->aimAt({0, 1.2f, 100});
+    const Quat held = rig->transform().rotation();
+    const Vec3 rest = g->transform().localPosition();
+    gameInput().tap(actions::kFire1);
+    frames(2);
+    // The view climbs (a negative turn about X) and the rifle jolts back; the bullet left along the aim.
+    const float climb = 360 - rig->transform().eulerAngles().x;
+    EXPECT_GT(climb, 0.6f * fc->recoilDegrees);
+    EXPECT_LT(g->transform().localPosition().z, rest.z - 0.5f * fc->kickBack);
+    EXPECT_LT(g->boltProgress(), 0.1f);
+    frames(40);
+    EXPECT_EQ(plate->hits, 1);
+    // Settled: exactly the held aim and the rifle at rest, so the next shot lands where the first did.
+    EXPECT_LT(angleBetween(rig->transform().forward(), held * Vec3::forward()), 1e-3f);
+    EXPECT_NEAR(distance(g->transform().localPosition(), rest), 0, 1e-5f);
+    EXPECT_FLOAT_EQ(g->boltProgress(), 1);
+    gameInput().tap(actions::kFire1);
+    frames(41);
+    EXPECT_EQ(plate->hits, 2);
+}
+
+TEST_F(ShootingTest, AClickSkipsTheBulletCameraAndTheSwitchTurnsItOff) {
+    TestRules rules;
+    GameObject* camObject = rt.createObject("BulletCam");
+    auto* cam = camObject->addComponent<BulletCamera>();
+    ShootingRules::install(*cam, rules);
+    GameObject* view = rt.createObject("View");
+    auto* lens = view->addComponent<Camera>();
+    lens->fieldOfView = 15;
+    cam->view = &view->transform();
+    CountingReceiver* target = wall({0, 1, 100}, {2, 2, 0.2f}, "Enemy");
+    GameObject* rig = rt.createObject("Rig");
+    rig->addComponent<FireControl>();
+    Gun* g = gun({0, 1, 0}, 300);
+    g->gameObject().transform().setParent(&rig->transform());
+    frames(1);
+
+    gameInput().tap(actions::kFire1); // the click that fires does not skip
+    frames(1);
+    ASSERT_TRUE(cam->following());
+    EXPECT_FLOAT_EQ(lens->fieldOfView, cam->fieldOfView);
+    frames(2);
+    EXPECT_TRUE(cam->following());
+    EXPECT_EQ(target->hits, 0);
+    gameInput().tap(actions::kFire1); // the next one lands the bullet at once, and does not fire
+    frames(1);
+    EXPECT_FALSE(cam->following());
+    EXPECT_EQ(target->hits, 1);
+    EXPECT_EQ(g->ammoInMagazine, g->magazineCapacity - 1);
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 1);
+    EXPECT_FLOAT_EQ(lens->fieldOfView, 15);
+    EXPECT_NEAR(view->transform().position().z, 0, 1e-4f);
+
+    BulletCamera::setAllowed(false);
+    rt.step(1.0f);
+    ASSERT_NE(g->Shoot(), nullptr);
+    EXPECT_FALSE(cam->following());
+    EXPECT_FLOAT_EQ(rt.time().timeScale, 1);
+    BulletCamera::setAllowed(true);
+}
+
+TEST_F(ShootingTest, EachSurfaceSoundsAndShowsItsOwnImpact) {
+    audio::setSoundFolder(std::string(QS_SOURCE_DIR) + "/data/sounds");
+    GameObject* listener = rt.createObject("Listener");
+    listener->addComponent<Camera>();
+    struct Case {
+        const char* mesh;
+        const char* surface; // a Surface component's kind, else none
+        const char* heard;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"house_brick", nullptr, "impact_stone", "dust"}, {"truck", nullptr, "impact_metal", "sparks"},
+        {"crate", nullptr, "impact_wood", "dust"},        {"terrain_forest", nullptr, "impact_earth", "dust"},
+        {"box", "metal", "impact_metal", "sparks"},       {"", nullptr, "impact_earth", "dust"},
+    };
+    Gun* g = gun({0, 1, 0});
+    g->fireInterval = 0;
+    g->ammoInMagazine = g->magazineCapacity = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        GameObject* thing = rt.createObject("Thing");
+        thing->transform().setPosition({0, 1, 20});
+        thing->addComponent<BoxCollider>()->setSize({4, 4, 0.2f});
+        if (*c.mesh) thing->addComponent<MeshRenderer>()->mesh = c.mesh;
+        if (c.surface) thing->addComponent<Surface>()->kind = c.surface;
+        SoundScape::of(rt).clearRecord();
+        VisualEffects::take();
+        ASSERT_NE(g->Shoot(), nullptr);
+        frames(10);
+        EXPECT_EQ(Bullet::lastStrike().object.get(), thing);
+        EXPECT_EQ(Bullet::lastStrike().outcome, ShotOutcome::Miss);
+        bool heard = false;
+        for (const PlacedSound& s : SoundScape::of(rt).startedSounds())
+            heard = heard || s.clip == c.heard;
+        EXPECT_TRUE(heard);
+        std::vector<std::string> shown;
+        for (const VisualEffect& e : VisualEffects::take())
+            shown.push_back(e.name);
+        EXPECT_EQ(shown, (std::vector<std::string>{"muzzle", "smoke", c.shown}));
+        rt.destroy(thing);
+        frames(1);
+    }
+    audio::clearClips();
 }
