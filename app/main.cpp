@@ -132,8 +132,9 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     return std::nullopt;
 }
 
-/// Plays a recorded mission headless on a scratch data folder (the player's own progress is never touched);
-/// prints the outcome, or the first frame and object that differ.
+/// Plays a recorded mission on a scratch data folder (the player's own progress is never touched), in the
+/// window when there is one and --headless is not given; prints the outcome, or the first frame and object
+/// that differ.
 int playReplay(qs::Runtime& runtime, const Options& options) {
     qs::replay::Replay replay;
     std::string why;
@@ -141,14 +142,39 @@ int playReplay(qs::Runtime& runtime, const Options& options) {
         std::fprintf(stderr, "replay: %s\n", why.c_str());
         return 2;
     }
-    qs::application::setHeadless(true);
     std::error_code ec;
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path(ec) / ("quiverstone-replay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch, ec);
     qs::folders::setPersistentDataPath(scratch.string());
-    if (!options.headless) qs::log::info("quiverstone: replays play headless in this build");
-    game::ReplayRun run = game::playMissionReplay(runtime, replay);
+    game::ReplayRun run;
+    {
+        game::MissionPlayback playback(runtime, replay);
+        bool started = false;
+        if (!options.headless && qs::render::displayAvailable()) {
+            qs::render::ClientOptions client;
+            client.appDataDir = qs::folders::applicationDataPath();
+            client.width = qs::windowRequest().width;
+            client.height = qs::windowRequest().height;
+            client.frames = options.frames.value_or(0);
+            client.screenshotPath = options.screenshot;
+            // The scene loads in the window's first frame, so that the window sees it built.
+            client.drive = [&] {
+                if (started) return playback.step();
+                started = true;
+                return playback.begin(why);
+            };
+            qs::render::runClient(runtime, client);
+        } else {
+            qs::application::setHeadless(true);
+            started = true;
+            if (playback.begin(why))
+                while (playback.step()) {
+                }
+        }
+        run = playback.result();
+        if (!why.empty()) run.message = why;
+    }
     std::filesystem::remove_all(scratch, ec);
     std::string outcome;
     for (const auto& [k, v] : run.outcome)

@@ -209,35 +209,53 @@ void MissionRecorder::sceneUnloading() {
         std::filesystem::remove(kept[i], ec);
 }
 
-ReplayRun playMissionReplay(qs::Runtime& runtime, const qs::replay::Replay& replay) {
-    ReplayRun run;
-    const std::string scene = qs::replay::Replay::value(replay.start, "scene");
-    if (scene != kMissionScene) {
-        run.message = "the recording is not of a mission (scene \"" + scene + "\")";
-        return run;
-    }
-    if (!restoreStart(runtime, replay.start, run.message)) return run;
-    const bool recording = MissionRecorder::enabled;
+MissionPlayback::MissionPlayback(qs::Runtime& runtime, const qs::replay::Replay& replay)
+    : runtime_(runtime), replay_(replay), watch_(std::make_unique<OutcomeWatch>(runtime)),
+      player_(runtime, replay, [&runtime](auto& out) { missionState(runtime, out); }),
+      recording_(MissionRecorder::enabled) {
     MissionRecorder::enabled = false;
-    OutcomeWatch watch(runtime);
-    qs::replay::Player player(runtime, replay, [&runtime](auto& out) { missionState(runtime, out); });
-    player.prepare();
-    if (!runtime.loadSceneNow(scene)) {
-        MissionRecorder::enabled = recording;
-        run.message = "the mission scene does not load";
+}
+
+MissionPlayback::~MissionPlayback() {
+    MissionRecorder::enabled = recording_;
+}
+
+bool MissionPlayback::begin(std::string& outWhy) {
+    const std::string scene = qs::replay::Replay::value(replay_.start, "scene");
+    if (scene != kMissionScene) {
+        outWhy = "the recording is not of a mission (scene \"" + scene + "\")";
+        return false;
+    }
+    if (!restoreStart(runtime_, replay_.start, outWhy)) return false;
+    player_.prepare();
+    if (!runtime_.loadSceneNow(scene)) {
+        outWhy = "the mission scene does not load";
+        return false;
+    }
+    begun_ = true;
+    return true;
+}
+
+bool MissionPlayback::step() {
+    return begun_ && player_.stepFrame();
+}
+
+ReplayRun MissionPlayback::result() const {
+    ReplayRun run;
+    run.frames = player_.framesPlayed();
+    run.checkpoints = player_.checkpointsCompared();
+    const auto& seen = static_cast<const OutcomeWatch&>(*watch_).outcome;
+    run.outcome = seen.empty() ? missionOutcome() : seen;
+    if (!player_.mismatch().empty()) {
+        run.message = player_.mismatch();
         return run;
     }
-    while (player.stepFrame()) {
-    }
-    MissionRecorder::enabled = recording;
-    run.frames = player.framesPlayed();
-    run.checkpoints = player.checkpointsCompared();
-    run.outcome = watch.outcome.empty() ? missionOutcome() : watch.outcome;
-    if (!player.mismatch().empty()) {
-        run.message = player.mismatch();
+    if (!player_.done()) {
+        run.message = "stopped after frame " + std::to_string(run.frames) + " of " +
+                      std::to_string(replay_.frames.size());
         return run;
     }
-    for (const auto& [key, want] : replay.outcome) {
+    for (const auto& [key, want] : replay_.outcome) {
         const std::string got = qs::replay::Replay::value(run.outcome, key);
         if (got != want) {
             run.message = "the " + key + " differs: recorded " + want + ", played " + got;
@@ -246,6 +264,19 @@ ReplayRun playMissionReplay(qs::Runtime& runtime, const qs::replay::Replay& repl
     }
     run.matched = true;
     return run;
+}
+
+ReplayRun playMissionReplay(qs::Runtime& runtime, const qs::replay::Replay& replay) {
+    MissionPlayback playback(runtime, replay);
+    std::string why;
+    if (!playback.begin(why)) {
+        ReplayRun run;
+        run.message = why;
+        return run;
+    }
+    while (playback.step()) {
+    }
+    return playback.result();
 }
 
 } // namespace game

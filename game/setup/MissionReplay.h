@@ -59,6 +59,31 @@ struct ReplayRun {
     std::size_t checkpoints = 0;
 };
 
+/// A recorded mission played again on a runtime, one recorded frame at a time (by a headless loop or by the
+/// window's frame loop). The recorder is off while it lives.
+class MissionPlayback {
+public:
+    MissionPlayback(qs::Runtime& runtime, const qs::replay::Replay& replay);
+    ~MissionPlayback();
+    MissionPlayback(const MissionPlayback&) = delete;
+    MissionPlayback& operator=(const MissionPlayback&) = delete;
+
+    /// Puts back the recording's start and loads the mission scene; false (with `outWhy`) if it cannot.
+    bool begin(std::string& outWhy);
+    /// Runs the next recorded frame; false at the end or at the first difference.
+    bool step();
+    /// What the playback found so far (matched only once every frame ran and the outcome agrees).
+    ReplayRun result() const;
+
+private:
+    qs::Runtime& runtime_;
+    const qs::replay::Replay& replay_;
+    std::unique_ptr<qs::System> watch_;
+    qs::replay::Player player_;
+    bool recording_;
+    bool begun_ = false;
+};
+
 /// Plays a recorded mission on `runtime` (headless, on fixed recorded frames) and compares it.
 ReplayRun playMissionReplay(qs::Runtime& runtime, const qs::replay::Replay& replay);
 

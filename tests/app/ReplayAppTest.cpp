@@ -49,8 +49,7 @@ TEST_F(ReplayApp, EachOfTheThirtyLevelsPlaysAgainIdentically) {
     ASSERT_EQ(all.size(), 30u) << played_->output;
     for (int level = 1; level <= 30; ++level) {
         const std::string& file = all[static_cast<std::size_t>(level - 1)];
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "level%02d", level);
+        const std::string tag = std::string("level") + (level < 10 ? "0" : "") + std::to_string(level);
         EXPECT_NE(file.find(tag), std::string::npos) << file;
         qs::replay::Replay recorded;
         std::string why;
