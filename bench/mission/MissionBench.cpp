@@ -290,8 +290,8 @@ void BM_RecordingAgainstMissionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordingAgainstMissionFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/// The file of a five-minute mission played in a window: a frame length that varies, the aim moving in most
-/// frames, the breath held and shots fired now and then. The budget is 200 KiB.
+/// The file of a five-minute mission played in a window: a frame length that varies in every frame, the
+/// mouse aiming in most frames, the breath held and shots fired now and then. The budget is 200 KiB.
 void BM_FiveMinuteReplayFile(benchmark::State& state) {
     std::size_t bytes = 0, frames = 0;
     for (auto _ : state) {
@@ -310,12 +310,14 @@ void BM_FiveMinuteReplayFile(benchmark::State& state) {
             const float dt = 1.0f / 60 + qs::random::range(-0.002f, 0.002f);
             qs::InputState& in = qs::gameInput();
             in.beginFrame();
+            // Mouse look: whole pixels of movement times the degrees per pixel; the pointer held in the
+            // middle.
             if (qs::random::value() < 0.7f) {
-                in.aimYaw = qs::random::range(-0.4f, 0.4f);
-                in.aimPitch = qs::random::range(-0.2f, 0.2f);
+                in.aimYaw = 0.12f * static_cast<float>(qs::random::range(-6, 7));
+                in.aimPitch = 0.12f * static_cast<float>(qs::random::range(-3, 4));
             }
-            in.pointerX = 640 + qs::random::range(-3.0f, 3.0f);
-            in.pointerY = 360 + qs::random::range(-3.0f, 3.0f);
+            in.pointerX = 640;
+            in.pointerY = 360;
             in.pointerInside = true;
             in.setHeld(qs::actions::kHoldBreath, static_cast<int>(t) % 10 < 4);
             if (static_cast<int>(t * 60) % 600 == 0) in.tap(qs::actions::kFire1);

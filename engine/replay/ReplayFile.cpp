@@ -291,7 +291,7 @@ bool decode(std::span<const std::uint8_t> bytes, Replay& out, std::string& outEr
     const std::size_t got = z.total_out;
     const std::size_t trailing = z.avail_in;
     inflateEnd(&z);
-    if (cutOff) return fail("the replay is cut off (its content ends early)");
+    if (cutOff) return fail("the replay is cut off or damaged (its content ends early)");
     if (zr != Z_STREAM_END) return fail("the replay is damaged (its compressed content does not read)");
     if (got != size) return fail("the replay is damaged (its content is not the size its header gives)");
     if (trailing != 0) return fail("the replay is damaged (bytes after its content)");

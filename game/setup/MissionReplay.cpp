@@ -127,8 +127,8 @@ std::string replayFolder() {
     return qs::folders::persistentDataPath() + "/replays";
 }
 
-void missionState(qs::Runtime& rt, std::vector<qs::replay::ObjectHash>& out) {
-    for (DamageManager* dm : rt.findObjectsOfType<DamageManager>(true)) {
+void missionState(qs::Runtime&, std::vector<qs::replay::ObjectHash>& out) {
+    for (DamageManager* dm : DamageManager::living()) {
         const qs::GameObject& obj = dm->gameObject();
         qs::replay::Hasher h;
         addPose(h, obj.transform());
