@@ -112,11 +112,11 @@ BRIEFINGS = [
      "Bram Tolle has {need} runners ready to vault the fallen logs on the forest track. Hikers pass along the "
      "track all the while; only the runners are yours."),
     ("Hanna Strid", "she", "Elder Hollow, the hunting lodge",
-     "Hanna Strid moves {need} fighters past the hunting lodge, three at a time, each one bolting for the far "
-     "gate when the shooting starts. Seven people from the village are out on the same paths."),
+     "Hanna Strid moves {need} fighters past the hunting lodge, two at a time, each one bolting for the far "
+     "gate when the shooting starts. Six people from the village are out on the same paths."),
     ("Lukas Benn", "he", "Elder Hollow, the river ford",
-     "Lukas Benn and two of his men guard two prisoners at the river ford. At the first shot they all run for "
-     "the pick-up truck. {Need} targets, and neither prisoner may reach the truck."),
+     "Lukas Benn and two of his men guard a prisoner at the river ford. At the first shot they all run for the "
+     "pick-up truck. {Need} targets, and the prisoner may not reach the truck either."),
     ("Ada Quist", "she", "Elder Hollow, the quarry",
      "Ada Quist's people hold the quarry: five roam its floor between two mines and two guards walk the rim. "
      "{Need} kills end it, and eight quarry workers are still about."),
@@ -347,13 +347,13 @@ PLANS = [
     dict(prisoner=3, flee=2, civ=4),                                                              # 19
     dict(rings=(4, 3.0, 16), spin=3, civ=5, need=0),                                              # 20
     dict(wander=5, wander_speed=3.0, wander_area=16, mines=1, civ=5, near=True, need=4),           # 21
-    dict(generator=(5, 2), civ=5),                                                      # 22
+    dict(generator=(4, 2), civ=5),                                                      # 22
     dict(spawner=(5, 3, 2.5, True), prisoner=2, civ=6, need=5),                                   # 23
     dict(mover=3, mover_speed=2.0, guard=2, spin=2, civ=6),                                       # 24
     dict(patrol=4, patrol_speed=2.2, flee=2, drop=True, flee_to="FarNorth", flee_speed=2.8, civ=6, near=True),  # 25
-    dict(runner=3, runner_speed=3.6, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
-    dict(generator=(6, 2), civ=7, near=True),                                                     # 27
-    dict(flee=3, prisoner=2, drop=True, flee_to="FarNorth", flee_speed=2.5, civ=6, near=True),    # 28
+    dict(runner=3, runner_speed=3.0, hurdles=True, civgen=(5, 2), civ=4),                                           # 26
+    dict(generator=(5, 2), civ=6, near=True),                                                     # 27
+    dict(flee=3, prisoner=1, drop=True, flee_to="FarNorth", flee_speed=2.5, civ=6, near=True),    # 28
     dict(wander=5, wander_speed=3.5, wander_area=18, guard=2, mines=2, civ=8, near=True, need=6),  # 29
     dict(patrol=3, patrol_speed=2.0, mover=2, mover_speed=1.6, flee=2, flee_to="FarNorth", flee_speed=3.0,
          civ=8, near=True, spin=2),  # 30

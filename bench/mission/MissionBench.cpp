@@ -1,9 +1,9 @@
-// One frame of the level 1 mission with 0, 50, 200 and 800 bullets in flight (drag and the level's wind),
-// against the same frame with the bullets held still, so that the cost per bullet shows whether it stays
-// flat; the cost of one bullet flight step (the ballistics and a swept raycast against the level's
-// colliders); and the busiest mission frame: 25 to 400 characters on the move with 50 bullets in flight.
-// The game's data is found where the game finds it; a run whose level did not load whole (no navigation
-// mesh, a missing model or controller) fails.
+// One frame of the level 1 mission with 0, 50, 200 and 800 bullets in flight (drag and the level's wind):
+// the frame without bullets is the baseline, and the cost per bullet, (frame - baseline) / bullets, shows
+// whether it stays flat; the cost of one bullet flight step (the ballistics and a swept raycast against the
+// level's colliders); and the busiest mission frame: 25 to 400 characters on the move with 50 bullets in
+// flight. The game's data is found where the game finds it; a run whose level did not load whole (no
+// navigation mesh, a missing model or controller) fails.
 
 #include "characters/NavController.h"
 #include "characters/PatrolBehavior.h"
@@ -34,7 +34,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,54 +89,16 @@ void BM_MissionFrameWithBulletsInFlight(benchmark::State& state) {
         state.SkipWithError("level 1 has no wind");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    double withSeconds = 0, withoutSeconds = 0;
-    std::int64_t frames = 0;
-    std::vector<qs::GameObject*> bullets;
     for (auto _ : state) {
-        // Frames alternate: one with the bullets flying, one with them held (inactive), the same level
-        // otherwise, so both meet the same machine load.
+        state.PauseTiming();
         while (qs::kit::Bullet::inFlight() < n)
             m.fire();
-        bullets.clear();
-        for (qs::kit::Bullet* b : m.rt.findObjectsOfType<qs::kit::Bullet>())
-            bullets.push_back(&b->gameObject());
-        // Which of the two comes first alternates: the physics steps that fit into a frame do not fall
-        // evenly on every frame.
-        auto flying = [&] {
-            auto t0 = Clock::now();
-            m.rt.step(1.0f / 60);
-            return std::chrono::duration<double>(Clock::now() - t0).count();
-        };
-        auto held = [&] {
-            for (qs::GameObject* b : bullets)
-                if (b->activeSelf()) b->setActive(false);
-            auto t0 = Clock::now();
-            m.rt.step(1.0f / 60);
-            const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            for (qs::kit::Bullet* b : m.rt.findObjectsOfType<qs::kit::Bullet>(true))
-                b->gameObject().setActive(true);
-            return seconds;
-        };
-        double with = 0, without = 0;
-        if (frames % 2 == 0) {
-            with = flying();
-            without = held();
-        } else {
-            without = held();
-            with = flying();
-        }
-        withSeconds += with;
-        withoutSeconds += without;
-        ++frames;
-        state.SetIterationTime(with);
+        state.ResumeTiming();
+        m.rt.step(1.0f / 60);
     }
-    const double f = static_cast<double>(std::max<std::int64_t>(frames, 1));
+    // The cost per bullet is this frame's time less the time of the frame with no bullet (the first
+    // argument), over the bullets.
     state.counters["bullets"] = n;
-    state.counters["frame_us"] = withSeconds / f * 1e6;
-    state.counters["held_frame_us"] = withoutSeconds / f * 1e6;
-    state.counters["us_per_bullet"] = n > 0 ? (withSeconds - withoutSeconds) / f / n * 1e6 : 0;
-    state.counters["ratio"] = withoutSeconds > 0 ? withSeconds / withoutSeconds : 0;
     state.counters["colliders"] = static_cast<double>(m.session.physics().colliderCount());
 }
 BENCHMARK(BM_MissionFrameWithBulletsInFlight)
@@ -145,7 +106,6 @@ BENCHMARK(BM_MissionFrameWithBulletsInFlight)
     ->Arg(50)
     ->Arg(200)
     ->Arg(800)
-    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 void BM_BulletFlightStep(benchmark::State& state) {

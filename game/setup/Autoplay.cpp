@@ -298,8 +298,11 @@ public:
             for (qs::GameObject* t : order) {
                 if (!watch_.steady(*t) && rt_.time().time - steadyWait_[t] < 0.6) continue;
                 Shot shot = lead(*t, *gun, muzzle, watch_, frameTime);
-                if (clearLine(rt_, shot, muzzle, speed, watch_, profile_.civilianMargin,
-                              profile_.beyondTarget, why)) {
+                // The first pull of the trigger sets every civilian running, off the way they strolled: the
+                // first shot keeps a wider berth.
+                const float margin =
+                    mission->FirstFire ? profile_.civilianMargin : std::max(profile_.civilianMargin, 2.0f);
+                if (clearLine(rt_, shot, muzzle, speed, watch_, margin, profile_.beyondTarget, why)) {
                     chosen = shot;
                     break;
                 }

@@ -31,7 +31,7 @@ struct BotProfile {
     /// The bot holds fire while a civilian could come this close (m) to the bullet's path.
     float civilianMargin = 0.9f;
     /// ... along the path and this far (m) beyond the target, where a miss flies on.
-    float beyondTarget = 0;
+    float beyondTarget = 30;
     /// Seed of the profile's own draws (the game's generator is left to the game).
     std::uint64_t seed = 1;
 

@@ -33,6 +33,12 @@
 #include <cmath>
 #include <string>
 
+// The window's system libraries (Mesa, D-Bus) keep allocations until exit that a leak check would report;
+// leaks of the game's own code are checked by the test binaries that open no window.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace {
 
 using qs::Vec3;
