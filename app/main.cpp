@@ -5,6 +5,7 @@
 #include "setup/Autoplay.h"
 #include "setup/GameSetup.h"
 #include "setup/MenuWalk.h"
+#include "setup/MissionReplay.h"
 
 #include "menus/PlayerSettings.h"
 
@@ -21,16 +22,20 @@
 #include "render/Client.h"
 #include "render/Display.h"
 #include "render/InputState.h"
+#include "replay/ReplayFile.h"
 #include "scenario/Scenario.h"
 #include "ui/Button.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +57,9 @@ struct Options {
     std::vector<std::string> presses;
     /// Client: zoom steps taken after the presses, one a frame (screenshots through the scope).
     std::uint64_t zoom = 0;
+    /// A recorded mission to play again (docs/replays.md), and whether a mismatch fails the run.
+    std::string replay;
+    bool check = false;
 };
 
 std::string checkLevel(const std::string& text) {
@@ -86,6 +94,9 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
         cli.addWholeNumber("--seed", seed, 0, UINT64_MAX, "Seed of the random draws (repeatable runs)");
     cli.addText("--script", out.script, "Run a scenario script headless (docs/scenarios.md)")
         ->type_name("FILE");
+    cli.addText("--replay", out.replay, "Play a recorded mission (.qsreplay) again and compare it")
+        ->type_name("FILE");
+    app.add_flag("--check", out.check, "With --replay: exit non-zero when the playback differs");
     cli.addText("--screenshot", out.screenshot, "Window: save a PNG of the last frame to this file")
         ->type_name("FILE");
     cli.addText(
@@ -122,6 +133,63 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     return std::nullopt;
 }
 
+/// Plays a recorded mission on a scratch data folder (the player's own progress is never touched), in the
+/// window when there is one and --headless is not given; prints the outcome, or the first frame and object
+/// that differ.
+int playReplay(qs::Runtime& runtime, const Options& options) {
+    qs::replay::Replay replay;
+    std::string why;
+    if (!qs::replay::readFile(options.replay, replay, why)) {
+        std::fprintf(stderr, "replay: %s\n", why.c_str());
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path(ec) / ("quiverstone-replay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch, ec);
+    qs::folders::setPersistentDataPath(scratch.string());
+    game::ReplayRun run;
+    {
+        game::MissionPlayback playback(runtime, replay);
+        bool started = false;
+        if (!options.headless && qs::render::displayAvailable()) {
+            qs::render::ClientOptions client;
+            client.appDataDir = qs::folders::applicationDataPath();
+            client.width = qs::windowRequest().width;
+            client.height = qs::windowRequest().height;
+            client.frames = options.frames.value_or(0);
+            client.screenshotPath = options.screenshot;
+            // The scene loads in the window's first frame, so that the window sees it built.
+            client.drive = [&] {
+                if (started) return playback.step();
+                started = true;
+                return playback.begin(why);
+            };
+            qs::render::runClient(runtime, client);
+        } else {
+            qs::application::setHeadless(true);
+            started = true;
+            if (playback.begin(why))
+                while (playback.step()) {
+                }
+        }
+        run = playback.result();
+        if (!why.empty()) run.message = why;
+    }
+    std::filesystem::remove_all(scratch, ec);
+    std::string outcome;
+    for (const auto& [k, v] : run.outcome)
+        outcome += (outcome.empty() ? "" : ", ") + k + " " + v;
+    std::printf("replay: %zu frames, %zu checkpoints compared; %s\n", run.frames, run.checkpoints,
+                outcome.c_str());
+    if (run.matched) {
+        std::printf("replay: matches the recording\n");
+        return 0;
+    }
+    std::fprintf(stderr, "replay: differs from the recording: %s\n", run.message.c_str());
+    return options.check ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +207,8 @@ int main(int argc, char** argv) {
     // The player's aim, window and volume settings from the settings store (the sound switch waits for the
     // main menu).
     menus::applyPlayerSettings(menus::loadPlayerSettings());
+
+    if (!options.replay.empty()) return playReplay(runtime, options);
 
     if (!options.script.empty()) {
         qs::application::setHeadless(true);

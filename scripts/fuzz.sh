@@ -29,6 +29,7 @@ nav-mesh        | 20 | 16384   | tests/engine/nav/fuzz/NavMeshFuzz.cpp engine/na
 config-answer   | 15 | 8192    | tests/game/online/fuzz/ConfigAnswerFuzz.cpp game/online/OnlineJson.cpp game/online/AppDataAnswer.cpp game/online/ProbeAnswer.cpp | tests/game/online/fuzz/config-corpus/*
 probe-answer    | 15 | 8192    | tests/game/online/fuzz/ProbeAnswerFuzz.cpp game/online/OnlineJson.cpp game/online/AppDataAnswer.cpp game/online/ProbeAnswer.cpp | tests/game/online/fuzz/probe-corpus/*
 save-file       | 30 | 4096    | tests/game/state/fuzz/SaveFileFuzz.cpp engine/serial/NrbfGraph.cpp engine/serial/NrbfReader.cpp engine/serial/NrbfWriter.cpp game/state/GameData.cpp game/state/GameDataFormat.cpp | tests/game/state/fuzz/corpus/*
+replay          | 20 | 65536   | tests/engine/replay/fuzz/ReplayFuzz.cpp engine/replay/ReplayFile.cpp engine/render/InputState.cpp -lz | tests/engine/replay/fuzz/corpus/*
 EOF
 )
 field() { # line, field number: the field without surrounding blanks

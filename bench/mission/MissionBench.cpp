@@ -11,8 +11,10 @@
 #include "mission/GamePlay.h"
 #include "mission/MissionTriggers.h"
 #include "setup/GameSetup.h"
+#include "setup/MissionReplay.h"
 
 #include "support/BenchData.h"
+#include "support/OursAgainstRaw.h"
 
 #include "shooting/Bullet.h"
 #include "shooting/FireControl.h"
@@ -27,6 +29,8 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "render/InputState.h"
+#include "replay/ReplaySession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -215,3 +219,78 @@ BENCHMARK(BM_MissionFrameWithMovingCharacters)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// [SECTION] recording ---------------------------------------------------------------------------------------
+
+/// What recording adds to a mission frame (the frame's input and length taken, a state hash once a second)
+/// against the mission frame itself, in the same run: the budget is 1 %.
+void BM_RecordingAgainstMissionFrame(benchmark::State& state) {
+    game::MissionRecorder::enabled = false; // the frames measured as raw carry no recording
+    Mission m;
+    game::MissionRecorder::enabled = true;
+    qs::replay::Recorder recorder(m.rt, [&m](auto& out) { game::missionState(m.rt, out); });
+    m.rt.removeSystem(&recorder); // driven by hand below
+    recorder.begin({});
+    int frame = 0;
+    qs::bench::oursAgainstRaw(
+        state, 60,
+        [&] {
+            for (int i = 0; i < 60; ++i) {
+                qs::gameInput().aimYaw = 0.01f * static_cast<float>(++frame % 13);
+                recorder.input(1.0f / 60);
+                recorder.render();
+            }
+        },
+        [&] {
+            for (int i = 0; i < 60; ++i)
+                m.rt.step(1.0f / 60);
+        },
+        "frame", [] {});
+    if (m.rt.activeSceneName() != "MyScene") state.SkipWithError("the mission ended during the measurement");
+}
+BENCHMARK(BM_RecordingAgainstMissionFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The file of a five-minute mission played in a window: a frame length that varies in every frame, the
+/// mouse aiming in most frames, the breath held and shots fired now and then. The budget is 200 KiB.
+void BM_FiveMinuteReplayFile(benchmark::State& state) {
+    std::size_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        game::MissionRecorder::enabled = false;
+        Mission m;
+        game::MissionRecorder::enabled = true;
+        // The characters do not die nor get away: the mission must last the five minutes.
+        for (levelfailed* escape : m.rt.findObjectsOfType<levelfailed>(true))
+            m.rt.destroy(escape);
+        for (DamageManager* d : m.rt.findObjectsOfType<DamageManager>(true))
+            d->hp = 1 << 30;
+        qs::replay::Recorder recorder(m.rt, [&m](auto& out) { game::missionState(m.rt, out); });
+        recorder.begin({{"scene", "MyScene"}, {"level", "1"}});
+        double t = 0;
+        while (t < 300) {
+            const float dt = 1.0f / 60 + qs::random::range(-0.002f, 0.002f);
+            qs::InputState& in = qs::gameInput();
+            in.beginFrame();
+            // Mouse look: whole pixels of movement times the degrees per pixel; the pointer held in the
+            // middle.
+            if (qs::random::value() < 0.7f) {
+                in.aimYaw = 0.12f * static_cast<float>(qs::random::range(-6, 7));
+                in.aimPitch = 0.12f * static_cast<float>(qs::random::range(-3, 4));
+            }
+            in.pointerX = 640;
+            in.pointerY = 360;
+            in.pointerInside = true;
+            in.setHeld(qs::actions::kHoldBreath, static_cast<int>(t) % 10 < 4);
+            if (static_cast<int>(t * 60) % 600 == 0) in.tap(qs::actions::kFire1);
+            m.rt.step(dt);
+            t += dt;
+        }
+        const qs::replay::Replay r = recorder.finish({});
+        frames = r.frames.size();
+        bytes = qs::replay::encode(r).size();
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["KiB"] = static_cast<double>(bytes) / 1024;
+    state.counters["budget_share"] = static_cast<double>(bytes) / (200 * 1024);
+    if (frames < 17000) state.SkipWithError("the recording stopped before five minutes");
+}
+BENCHMARK(BM_FiveMinuteReplayFile)->Iterations(1)->Unit(benchmark::kMillisecond);

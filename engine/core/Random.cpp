@@ -18,6 +18,12 @@ void seed(std::uint64_t s) {
     engine().seed(s);
 }
 
+std::uint64_t reseed() {
+    const std::uint64_t s = engine()();
+    engine().seed(s);
+    return s;
+}
+
 int range(int a, int b) {
     if (a == b) return a;
     if (a < b) return std::uniform_int_distribution<int>(a, b - 1)(engine());

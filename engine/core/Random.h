@@ -6,6 +6,9 @@
 namespace qs::random {
 
 void seed(std::uint64_t seed);
+/// Seeds the generator with a seed drawn from it and returns that seed: a point (a recording's start) from
+/// which the same seed repeats the same draws.
+std::uint64_t reseed();
 /// A whole number from `a` up to but not including `b`; equal ends give `a`; reversed ends give a number
 /// above `b` up to and including `a`.
 int range(int a, int b);

@@ -195,7 +195,11 @@ bool Client::frame() {
     impl_->last = now;
     // A stall (a breakpoint, a dragged window) must not become one huge step.
     dt = options_.fixedStep ? 1.0f / 60.0f : std::clamp(dt, 0.0f, 0.1f);
-    runtime_.step(dt);
+    if (options_.drive) {
+        if (!options_.drive()) quit_ = true;
+    } else {
+        runtime_.step(dt);
+    }
     ++framesRun_;
     if (options_.frames && framesRun_ >= options_.frames) quit_ = true;
     return !quit_ && !runtime_.quitRequested();
@@ -206,6 +210,15 @@ const ViewInfo& Client::lastView() const {
 }
 
 void Client::input(float unscaledDt) {
+    if (options_.drive) {
+        // The frame's input is the recording's: the window is watched, not played.
+        hud().tick(unscaledDt);
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
+                quit_ = true;
+        return;
+    }
     InputState& state = gameInput();
     state.beginFrame();
     hud().tick(unscaledDt);

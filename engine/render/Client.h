@@ -13,6 +13,7 @@
 #include "render/UiRenderer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct ClientOptions {
     std::optional<Color> clearColor;
     UiSettings ui;
     InputSettings input;
+    /// When set, each frame runs through it instead of a step of the measured time (a recording played back:
+    /// it steps the runtime itself); the window's input then only closes the window. False from it ends the
+    /// run.
+    std::function<bool()> drive;
 };
 
 /// What the last frame cost.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -56,13 +57,27 @@ public:
     /// True when the last aim came from a touch screen.
     bool touch = false;
 
-private:
+    /// One named action as this frame sees it.
     struct Action {
         std::string name;
         bool held = false;
         bool pressed = false;
         bool released = false;
+        bool operator==(const Action&) const = default;
     };
+    /// Every action named so far (a recording keeps the whole state; one added later is covered by name).
+    const std::vector<Action>& allActions() const { return actions_; }
+    /// Replaces every action's state (a replay's frame).
+    void setAllActions(std::vector<Action> actions) { actions_ = std::move(actions); }
+    /// The numeric and flag values above, in one list, so that a recording of the state takes each of them.
+    /// A new value of the frame belongs here too.
+    template <class F>
+    void forEachValue(F&& f) {
+        f(aimYaw), f(aimPitch), f(zoomDelta), f(pointerX), f(pointerY);
+        f(pointerInside), f(touch);
+    }
+
+private:
     const Action* find(std::string_view name) const;
     Action& get(std::string_view name);
     std::vector<Action> actions_;

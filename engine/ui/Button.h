@@ -8,6 +8,8 @@
 #include "core/GameEvent.h"
 #include "core/GameObject.h"
 
+#include <functional>
+
 namespace qs {
 
 /// True while a modal panel other than one around `object` is on top (engine/ui/ModalPanel.h).
@@ -25,9 +27,14 @@ public:
         return interactable && enabled() && gameObject().activeInHierarchy() &&
                !behindModalPanel(gameObject());
     }
+    /// Told of every click before the button's listeners run (a recording of the player's clicks); empty
+    /// when nothing listens.
+    static inline std::function<void(Button&)> clickObserver;
+
     /// Clicks the button as a player would; false (nothing called) if it is not clickable.
     bool click() {
         if (!clickable()) return false;
+        if (clickObserver) clickObserver(*this);
         onClick.invoke();
         return true;
     }

@@ -38,6 +38,20 @@ public:
 
     static void describe(qs::TypeBuilder<DamageManager>& t);
 
+    /// Every character that has been active, in the order they were created, while it lives (a recording's
+    /// checkpoints walk it rather than every object of the scene).
+    static std::vector<DamageManager*> living() {
+        std::erase_if(living_, [](const qs::Ref<DamageManager>& d) { return !d; });
+        std::vector<DamageManager*> out;
+        for (const qs::Ref<DamageManager>& d : living_)
+            out.push_back(d.get());
+        return out;
+    }
+    void awake() override { living_.emplace_back(this); }
+
+private:
+    static inline std::vector<qs::Ref<DamageManager>> living_;
+
 private:
     bool damage(int amount, qs::Vec3 velosity, qs::GameObject* hit, float distance, int suffix);
     void reportKill(int suffix);

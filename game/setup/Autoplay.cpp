@@ -437,7 +437,10 @@ private:
         qs::Ref<DamageManager> hp = dm;
         const std::string name = shot.target->name();
         const bool counts = shot.target->compareTag("Enemy");
-        control.aimAt(shot.point);
+        // The aim goes in as the player's movement, so that a recording of the input holds it.
+        const qs::Vec2 turn = control.aimMovementTo(shot.point);
+        qs::gameInput().aimYaw += turn.x;
+        qs::gameInput().aimPitch += turn.y;
         qs::gameInput().tap(qs::actions::kFire1);
         frames_.run(1);
         ++result_.shots;

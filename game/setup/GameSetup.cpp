@@ -1,4 +1,5 @@
 #include "setup/GameSetup.h"
+#include "setup/MissionReplay.h"
 
 #include "ads/AdsScenario.h"
 #include "ads/AdsTypes.h"
@@ -88,9 +89,11 @@ Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     qs::kit::applyAdSettings(settings);
     qs::gameInput().clear();
     runtime.addSystem(inputFrameEnd_.get());
+    recorder_ = std::make_unique<MissionRecorder>(runtime);
 }
 
 Session::~Session() {
+    recorder_.reset();
     runtime_.removeSystem(inputFrameEnd_.get());
     http_.reset();
     nav_.reset();

@@ -18,6 +18,8 @@ class HttpClient;
 
 namespace game {
 
+class MissionRecorder;
+
 /// Registers every type the game's scenes and templates name. Safe to call again.
 void registerTypes();
 /// Registers the game's scenario commands (aiming and firing, the ad stand-ins). Safe to call again.
@@ -43,6 +45,7 @@ public:
     qs::PhysicsWorld& physics() { return *physics_; }
     qs::NavWorld& navigation() { return *nav_; }
     qs::net::HttpClient& http() { return *http_; }
+    MissionRecorder& recorder() { return *recorder_; }
 
 private:
     qs::Runtime& runtime_;
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<qs::NavWorld> nav_;
     std::unique_ptr<qs::net::HttpClient> http_;
     std::unique_ptr<qs::System> inputFrameEnd_;
+    std::unique_ptr<MissionRecorder> recorder_;
 };
 
 } // namespace game

@@ -137,6 +137,8 @@ public:
         if (VehicleSelection* shop = instance.get()) return shop->PlayerID;
         return lastGun_;
     }
+    /// Sets the gun the next mission uses while no shop is on show (a replay starting a mission again).
+    static void setChosenGun(std::optional<int> gun) { lastGun_ = gun; }
     /// Forgets the choice (tests).
     static void forget() {
         instance.reset();

@@ -82,6 +82,19 @@ void FireControl::kickRifle(Gun& g, float kick) {
     t.setLocalRotation(restRotation_ * Quat::euler({-6.0f * kick, 0, 0}));
 }
 
+Vec2 FireControl::aimMovementTo(Vec3 point) {
+    Transform& p = pivot();
+    const Quat held = p.rotation();
+    const float yaw = yaw_, pitch = pitch_;
+    aimAt(point);
+    float turn = std::remainder(yaw_ - yaw, 360.0f);
+    const Vec2 movement{turn, pitch - pitch_};
+    yaw_ = yaw;
+    pitch_ = pitch;
+    p.setRotation(held);
+    return movement;
+}
+
 void FireControl::sightOn(Vec3 point) {
     Gun* g = currentGun();
     Transform& p = pivot();

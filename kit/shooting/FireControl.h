@@ -46,6 +46,10 @@ public:
     /// Turns the aim so that the next bullet lands on `point`: its drop, drag and drift in the wind as the
     /// gun's ballistics give them, and the breath sway of this moment.
     void aimAt(Vec3 point);
+    /// The aim movement of one frame (degrees: yaw to the right, pitch upward, as `InputState` carries it)
+    /// that does what `aimAt(point)` does when the next frame reads it; the aim itself is left as it is. A
+    /// player's movement, so a recording of the input replays it.
+    Vec2 aimMovementTo(Vec3 point);
     /// Holds the line of sight (the reticle's centre) on `point`, as a player does: no allowance for the
     /// bullet's drop or drift, nor for the sway.
     void sightOn(Vec3 point);
@@ -73,8 +77,10 @@ public:
 
     static void describe(TypeBuilder<FireControl>& t);
 
-private:
+    /// What the aim turns: `aimPivot`, or the control's own transform.
     Transform& pivot();
+
+private:
     void showRifle(Gun& gun, bool show);
     /// Moves the rifle back and up by the kick of this moment (`kick` 0 to 1) from where it rests.
     void kickRifle(Gun& gun, float kick);

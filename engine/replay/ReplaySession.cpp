@@ -1,0 +1,153 @@
+#include "replay/ReplaySession.h"
+
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/Transform.h"
+#include "net/Reachability.h"
+#include "ui/Button.h"
+
+#include <chrono>
+
+namespace qs::replay {
+
+Checkpoint makeCheckpoint(std::uint32_t frame, std::vector<ObjectHash> objects) {
+    Checkpoint c;
+    c.frame = frame;
+    Hasher h;
+    for (const ObjectHash& o : objects)
+        h.text(o.name), h.add(o.hash);
+    c.hash = h.value;
+    c.objects = std::move(objects);
+    return c;
+}
+
+std::string objectPath(const GameObject& object) {
+    std::string path = object.name();
+    for (const Transform* t = object.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
+    return path;
+}
+
+// [SECTION] recording ------------------------------------------------------------------------------------
+
+Recorder::Recorder(Runtime& runtime, StateHash hash) : runtime_(runtime), hash_(std::move(hash)) {
+    runtime_.addSystem(this);
+}
+
+Recorder::~Recorder() {
+    if (recording_) Button::clickObserver = nullptr;
+    runtime_.removeSystem(this);
+}
+
+void Recorder::begin(Values start) {
+    replay_ = Replay{};
+    replay_.start = std::move(start);
+    replay_.seed = random::reseed();
+    replay_.wallClock =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    replay_.hour = runtime_.localClock().hour;
+    replay_.minute = runtime_.localClock().minute;
+    const Time& t = runtime_.time();
+    replay_.gameTime = t.time;
+    replay_.engineTime = t.realtimeSinceStartup;
+    replay_.frameCount = t.frameCount;
+    replay_.timeScale = t.timeScale;
+    recording_ = true;
+    elapsed_ = 0;
+    Button::clickObserver = [this](Button& b) {
+        if (!replay_.frames.empty())
+            replay_.clicks.push_back(
+                {static_cast<std::uint32_t>(replay_.frames.size() - 1), objectPath(b.gameObject())});
+    };
+}
+
+Replay Recorder::finish(Values outcome) {
+    recording_ = false;
+    Button::clickObserver = nullptr;
+    replay_.outcome = std::move(outcome);
+    return std::move(replay_);
+}
+
+void Recorder::input(float unscaledDt) {
+    if (!recording_) return;
+    Frame f;
+    f.dt = unscaledDt;
+    f.reachability = static_cast<std::uint8_t>(net::reachability());
+    f.input = gameInput();
+    replay_.frames.push_back(std::move(f));
+}
+
+void Recorder::render() {
+    if (!recording_ || replay_.frames.empty()) return;
+    const double before = elapsed_;
+    elapsed_ += replay_.frames.back().dt;
+    if (!checkpointDue(before, elapsed_)) return;
+    std::vector<ObjectHash> objects;
+    hash_(objects);
+    replay_.checkpoints.push_back(
+        makeCheckpoint(static_cast<std::uint32_t>(replay_.frames.size() - 1), std::move(objects)));
+}
+
+// [SECTION] playback -------------------------------------------------------------------------------------
+
+Player::Player(Runtime& runtime, const Replay& replay, StateHash hash)
+    : runtime_(runtime), replay_(replay), hash_(std::move(hash)) {}
+
+void Player::prepare() {
+    random::seed(replay_.seed);
+    Time& t = runtime_.time();
+    t.time = replay_.gameTime;
+    t.realtimeSinceStartup = replay_.engineTime;
+    t.frameCount = replay_.frameCount;
+    runtime_.setTimeScale(replay_.timeScale);
+    runtime_.localClock().hour = replay_.hour;
+    runtime_.localClock().minute = replay_.minute;
+    if (!replay_.frames.empty())
+        net::setReachabilityOverride(static_cast<net::Reachability>(replay_.frames.front().reachability));
+}
+
+bool Player::stepFrame() {
+    if (done() || !mismatch_.empty()) return false;
+    const Frame& f = replay_.frames[next_];
+    gameInput() = f.input;
+    net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));
+    for (; nextClick_ < replay_.clicks.size() && replay_.clicks[nextClick_].frame == next_; ++nextClick_) {
+        runtime_.post([this, path = replay_.clicks[nextClick_].path, frame = next_] {
+            GameObject* obj = runtime_.findByPath(path);
+            auto* button = obj ? obj->getComponent<Button>() : nullptr;
+            if ((!button || !button->click()) && mismatch_.empty())
+                mismatch_ = "frame " + std::to_string(frame) + ": the button " + path +
+                            " cannot be clicked as it was when recorded";
+        });
+    }
+    runtime_.step(f.dt);
+    while (nextCheckpoint_ < replay_.checkpoints.size() && replay_.checkpoints[nextCheckpoint_].frame < next_)
+        ++nextCheckpoint_;
+    if (nextCheckpoint_ < replay_.checkpoints.size() && replay_.checkpoints[nextCheckpoint_].frame == next_) {
+        const Checkpoint& want = replay_.checkpoints[nextCheckpoint_++];
+        std::vector<ObjectHash> objects;
+        hash_(objects);
+        const Checkpoint got = makeCheckpoint(static_cast<std::uint32_t>(next_), std::move(objects));
+        ++compared_;
+        if (got.hash != want.hash && mismatch_.empty()) {
+            std::string who = "the set of objects";
+            const std::size_t n = std::min(got.objects.size(), want.objects.size());
+            for (std::size_t i = 0; i < n; ++i)
+                if (got.objects[i] != want.objects[i]) {
+                    who = got.objects[i].name == want.objects[i].name
+                              ? "object " + want.objects[i].name
+                              : "object " + want.objects[i].name + " (found " + got.objects[i].name + ")";
+                    break;
+                }
+            if (who == "the set of objects" && got.objects.size() != want.objects.size())
+                who = std::to_string(want.objects.size()) + " objects recorded, " +
+                      std::to_string(got.objects.size()) + " now";
+            mismatch_ = "frame " + std::to_string(next_) + ": " + who + " differs from the recording";
+        }
+    }
+    ++next_;
+    return mismatch_.empty() && !done();
+}
+
+} // namespace qs::replay

@@ -1,0 +1,282 @@
+#include "setup/MissionReplay.h"
+
+#include "setup/GameSetup.h"
+
+#include "menus/LevelSelection.h"
+#include "mission/DamageManager.h"
+#include "mission/GameOver.h"
+#include "mission/GamePlay.h"
+#include "mission/ScoreManager.h"
+#include "shop/VehicleSelection.h"
+#include "state/SingltonClass.h"
+
+#include "shooting/FireControl.h"
+#include "shooting/Gun.h"
+
+#include "core/Log.h"
+#include "core/StaticFields.h"
+#include "core/Transform.h"
+#include "core/TypeRegistry.h"
+#include "platform/Folders.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace game {
+
+namespace {
+
+void addPose(qs::replay::Hasher& h, const qs::Transform& t) {
+    const qs::Vec3 p = t.position();
+    const qs::Quat q = t.rotation();
+    for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w})
+        h.add(v);
+}
+
+/// The recordings in the folder, oldest first (their names carry a running number).
+std::vector<std::filesystem::path> recordings(const std::string& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".qsreplay") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+qs::replay::Values startValues() {
+    qs::replay::Values v;
+    v.push_back({"scene", kMissionScene});
+    v.push_back({"level", std::to_string(LevelSelection::chosenLevel())});
+    if (std::optional<int> gun = VehicleSelection::chosenGun()) v.push_back({"gun", std::to_string(*gun)});
+    if (SingltonClass* holder = SingltonClass::Instance.get())
+        v.push_back({"progress", qs::FieldCodec<GameData>::toJson(holder->data, nullptr).dump()});
+    const qs::StaticFields& statics = qs::StaticFields::global();
+    for (const std::string& name : statics.names()) {
+        qs::Json value;
+        std::string why;
+        if (statics.get(name, value, why)) v.push_back({"static " + name, value.dump()});
+    }
+    return v;
+}
+
+/// Puts back what the recording kept of the game before its first frame; false (with `outWhy`) when a value
+/// does not read.
+bool restoreStart(qs::Runtime& rt, const qs::replay::Values& start, std::string& outWhy) {
+    const std::string level = qs::replay::Replay::value(start, "level");
+    char* end = nullptr;
+    const long n = std::strtol(level.c_str(), &end, 10);
+    if (level.empty() || *end != '\0' || n < 1 || n > 30) {
+        outWhy = "the recording names no level from 1 to 30";
+        return false;
+    }
+    chooseLevel(rt, static_cast<int>(n));
+    const std::string gun = qs::replay::Replay::value(start, "gun");
+    if (gun.empty()) {
+        VehicleSelection::setChosenGun(std::nullopt);
+    } else {
+        const long g = std::strtol(gun.c_str(), &end, 10);
+        if (*end != '\0' || g < 0 || g > 4) {
+            outWhy = "the recording names no gun from 0 to 4";
+            return false;
+        }
+        VehicleSelection::setChosenGun(static_cast<int>(g));
+    }
+    if (const std::string progress = qs::replay::Replay::value(start, "progress"); !progress.empty()) {
+        if (!SingltonClass::Instance) {
+            qs::GameObject* holder = rt.createObject("SingltonClass");
+            holder->addComponent<SingltonClass>();
+        }
+        const qs::Json json = qs::Json::parse(progress, nullptr, false);
+        qs::ReadError e;
+        GameData data;
+        if (json.is_discarded() || !qs::FieldCodec<GameData>::fromJson(data, json, nullptr, e)) {
+            outWhy = "the recording's progress record does not read";
+            return false;
+        }
+        if (SingltonClass* holder = SingltonClass::Instance.get()) holder->data = data;
+    }
+    for (const auto& [key, value] : start) {
+        if (key.rfind("static ", 0) != 0) continue;
+        const qs::Json json = qs::Json::parse(value, nullptr, false);
+        std::string why;
+        if (json.is_discarded() || !qs::StaticFields::global().set(key.substr(7), json, why))
+            qs::log::warning("replay: the hand-over value " + key.substr(7) + " is not restored: " + why);
+    }
+    return true;
+}
+
+/// Tells the outcome as the mission scene goes, during a playback.
+class OutcomeWatch final : public qs::System {
+public:
+    explicit OutcomeWatch(qs::Runtime& rt) : rt_(rt) { rt_.addSystem(this); }
+    ~OutcomeWatch() override { rt_.removeSystem(this); }
+    void sceneUnloading() override {
+        if (rt_.activeSceneName() == kMissionScene && outcome.empty()) outcome = missionOutcome();
+    }
+    qs::replay::Values outcome;
+
+private:
+    qs::Runtime& rt_;
+};
+
+} // namespace
+
+std::string replayFolder() {
+    return qs::folders::persistentDataPath() + "/replays";
+}
+
+void missionState(qs::Runtime&, std::vector<qs::replay::ObjectHash>& out) {
+    for (DamageManager* dm : DamageManager::living()) {
+        const qs::GameObject& obj = dm->gameObject();
+        qs::replay::Hasher h;
+        addPose(h, obj.transform());
+        h.add(dm->hp);
+        h.add(obj.activeInHierarchy());
+        out.push_back({obj.name(), h.value});
+    }
+    GamePlay* mission = GamePlay::instance.get();
+    if (qs::GameObject* rig = mission ? mission->player.get() : nullptr) {
+        qs::replay::Hasher h;
+        addPose(h, rig->transform());
+        if (auto* control = rig->getComponentInChildren<qs::kit::FireControl>()) {
+            addPose(h, control->pivot());
+            if (qs::kit::Gun* gun = control->currentGun()) {
+                h.add(gun->ammoInMagazine);
+                h.add(gun->spareAmmo);
+                h.add(gun->zoomIndex);
+            }
+        }
+        out.push_back({"player " + rig->name(), h.value});
+    }
+    qs::replay::Hasher h;
+    if (mission) {
+        h.add(mission->EnemyCount), h.add(mission->prisonerCount), h.add(mission->BoatCount);
+        h.add(mission->FirstFire), h.add(mission->IsPause);
+    }
+    if (ScoreManager* score = ScoreManager::instance.get())
+        h.add(score->Score), h.add(score->BestDistance), h.add(score->shots), h.add(score->hits);
+    out.push_back({"mission counters", h.value});
+}
+
+qs::replay::Values missionOutcome() {
+    qs::replay::Values v;
+    GamePlay* mission = GamePlay::instance.get();
+    ScoreManager* score = ScoreManager::instance.get();
+    v.push_back({"kills", std::to_string(mission ? mission->EnemyCount : 0)});
+    v.push_back({"score", std::to_string(score ? score->Score : 0)});
+    v.push_back({"result", GameOver::leveldone ? "complete" : GameOver::levelfail ? "failed" : "unfinished"});
+    return v;
+}
+
+MissionRecorder::MissionRecorder(qs::Runtime& runtime)
+    : runtime_(runtime), recorder_(std::make_unique<qs::replay::Recorder>(
+                             runtime, [&runtime](auto& out) { missionState(runtime, out); })) {
+    runtime_.addSystem(this);
+}
+
+MissionRecorder::~MissionRecorder() {
+    runtime_.removeSystem(this);
+}
+
+void MissionRecorder::sceneBuilt(const std::string& scene, const std::vector<qs::GameObject*>&) {
+    if (enabled && scene == kMissionScene) recorder_->begin(startValues());
+}
+
+void MissionRecorder::sceneUnloading() {
+    if (!recorder_->recording()) return;
+    qs::replay::Replay replay = recorder_->finish(missionOutcome());
+    const std::string folder = replayFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::vector<std::filesystem::path> kept = recordings(folder);
+    long next = 1;
+    if (!kept.empty()) next = std::strtol(kept.back().filename().string().c_str(), nullptr, 10) + 1;
+    char name[64];
+    std::snprintf(name, sizeof name, "%06ld-level%02d.qsreplay", next % 1000000,
+                  std::atoi(qs::replay::Replay::value(replay.start, "level").c_str()));
+    const std::string path = folder + "/" + name;
+    std::string why;
+    if (!qs::replay::writeFile(path, replay, why)) {
+        qs::log::error("replay: " + why);
+        return;
+    }
+    lastFile_ = path;
+    qs::log::info("replay: recorded " + std::to_string(replay.frames.size()) + " frames to " + path);
+    kept.push_back(path);
+    for (std::size_t i = 0; i + kReplaysKept < kept.size(); ++i)
+        std::filesystem::remove(kept[i], ec);
+}
+
+MissionPlayback::MissionPlayback(qs::Runtime& runtime, const qs::replay::Replay& replay)
+    : runtime_(runtime), replay_(replay), watch_(std::make_unique<OutcomeWatch>(runtime)),
+      player_(runtime, replay, [&runtime](auto& out) { missionState(runtime, out); }),
+      recording_(MissionRecorder::enabled) {
+    MissionRecorder::enabled = false;
+}
+
+MissionPlayback::~MissionPlayback() {
+    MissionRecorder::enabled = recording_;
+}
+
+bool MissionPlayback::begin(std::string& outWhy) {
+    const std::string scene = qs::replay::Replay::value(replay_.start, "scene");
+    if (scene != kMissionScene) {
+        outWhy = "the recording is not of a mission (scene \"" + scene + "\")";
+        return false;
+    }
+    if (!restoreStart(runtime_, replay_.start, outWhy)) return false;
+    player_.prepare();
+    if (!runtime_.loadSceneNow(scene)) {
+        outWhy = "the mission scene does not load";
+        return false;
+    }
+    begun_ = true;
+    return true;
+}
+
+bool MissionPlayback::step() {
+    return begun_ && player_.stepFrame();
+}
+
+ReplayRun MissionPlayback::result() const {
+    ReplayRun run;
+    run.frames = player_.framesPlayed();
+    run.checkpoints = player_.checkpointsCompared();
+    const auto& seen = static_cast<const OutcomeWatch&>(*watch_).outcome;
+    run.outcome = seen.empty() ? missionOutcome() : seen;
+    if (!player_.mismatch().empty()) {
+        run.message = player_.mismatch();
+        return run;
+    }
+    if (!player_.done()) {
+        run.message = "stopped after frame " + std::to_string(run.frames) + " of " +
+                      std::to_string(replay_.frames.size());
+        return run;
+    }
+    for (const auto& [key, want] : replay_.outcome) {
+        const std::string got = qs::replay::Replay::value(run.outcome, key);
+        if (got != want) {
+            run.message = "the " + key + " differs: recorded " + want + ", played " + got;
+            return run;
+        }
+    }
+    run.matched = true;
+    return run;
+}
+
+ReplayRun playMissionReplay(qs::Runtime& runtime, const qs::replay::Replay& replay) {
+    MissionPlayback playback(runtime, replay);
+    std::string why;
+    if (!playback.begin(why)) {
+        ReplayRun run;
+        run.message = why;
+        return run;
+    }
+    while (playback.step()) {
+    }
+    return playback.result();
+}
+
+} // namespace game

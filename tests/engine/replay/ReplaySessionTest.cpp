@@ -1,0 +1,115 @@
+// Recording a few seconds of a small scene and playing them back: the same input gives the same state at
+// every checkpoint, and a run that drifts is stopped at the first frame and object that differ.
+
+#include "replay/ReplaySession.h"
+
+#include "core/Behaviour.h"
+#include "core/Random.h"
+#include "core/Transform.h"
+#include "ui/Button.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::replay {
+namespace {
+
+/// Turns with the aim input, jitters by a random draw, and speeds up once `driftAfter` frames have run.
+class Walker : public Behaviour {
+public:
+    int frames = 0;
+    int driftAfter = 1 << 30;
+    int clicks = 0;
+    void update() override {
+        ++frames;
+        const float speed = frames > driftAfter ? 1.01f : 1.0f;
+        Vec3 p = transform().position();
+        p.x += gameInput().aimYaw * speed + random::range(-0.01f, 0.01f);
+        p.z += gameInput().held(actions::kFire1) ? 0.5f : 0;
+        transform().setPosition(p);
+    }
+};
+
+struct Scene {
+    Runtime rt;
+    Walker* first;
+    Walker* second;
+    Scene() {
+        TypeRegistry::global().add<Walker>();
+        TypeRegistry::global().add<Button>();
+        first = rt.createObject("first")->addComponent<Walker>();
+        second = rt.createObject("second")->addComponent<Walker>();
+        GameObject* canvas = rt.createObject("Canvas");
+        GameObject* ok = rt.createObject("OK", &canvas->transform());
+        Button* button = ok->addComponent<Button>();
+        button->onClick.addListener(*first, [this] { ++first->clicks; });
+    }
+    StateHash hash() {
+        return [this](std::vector<ObjectHash>& out) {
+            for (Walker* w : {first, second}) {
+                Hasher h;
+                h.add(w->transform().position().x), h.add(w->transform().position().z), h.add(w->clicks);
+                out.push_back({w->gameObject().name(), h.value});
+            }
+        };
+    }
+};
+
+Replay record(int frames) {
+    Scene s;
+    Recorder recorder(s.rt, s.hash());
+    recorder.begin({{"what", "two walkers"}});
+    for (int i = 0; i < frames; ++i) {
+        gameInput().beginFrame();
+        gameInput().aimYaw = 0.1f * static_cast<float>(i % 9);
+        gameInput().setHeld(actions::kFire1, i % 40 < 10);
+        if (i == 30) s.rt.post([&s] { s.rt.findByPath("Canvas/OK")->getComponent<Button>()->click(); });
+        s.rt.step(i % 3 ? 1.0f / 60 : 1.0f / 50);
+    }
+    return recorder.finish({{"clicks", std::to_string(s.first->clicks)}});
+}
+
+TEST(ReplaySession, TheSameInputReachesTheSameStateAtEveryCheckpoint) {
+    const Replay r = record(400);
+    ASSERT_EQ(r.frames.size(), 400u);
+    ASSERT_EQ(r.clicks.size(), 1u);
+    EXPECT_EQ(r.clicks[0].path, "Canvas/OK");
+    EXPECT_EQ(r.clicks[0].frame, 30u);
+    EXPECT_GE(r.checkpoints.size(), 6u);
+
+    Replay back;
+    std::string why;
+    ASSERT_TRUE(decode(encode(r), back, why)) << why;
+    random::seed(99); // whatever the generator held, the playback starts from the recorded seed
+    Scene s;
+    Player player(s.rt, back, s.hash());
+    player.prepare();
+    while (player.stepFrame()) {
+    }
+    EXPECT_EQ(player.mismatch(), "");
+    EXPECT_TRUE(player.done());
+    EXPECT_EQ(player.checkpointsCompared(), r.checkpoints.size());
+    EXPECT_EQ(s.first->clicks, 1);
+}
+
+TEST(ReplaySession, ADriftIsNamedByItsFirstFrameAndObject) {
+    const Replay r = record(400);
+    Scene s;
+    s.second->driftAfter = 130;
+    Player player(s.rt, r, s.hash());
+    player.prepare();
+    while (player.stepFrame()) {
+    }
+    // The first checkpoint after frame 130 is the first to see it; the first walker is unaffected.
+    std::uint32_t expected = 0;
+    for (const Checkpoint& c : r.checkpoints)
+        if (c.frame >= 130) {
+            expected = c.frame;
+            break;
+        }
+    EXPECT_EQ(player.mismatch(),
+              "frame " + std::to_string(expected) + ": object second differs from the recording");
+    EXPECT_FALSE(player.done());
+}
+
+} // namespace
+} // namespace qs::replay
