@@ -165,7 +165,7 @@ int playReplay(qs::Runtime& runtime, const Options& options) {
                 started = true;
                 return playback.begin(why);
             };
-            qs::render::runClient(runtime, client);
+            app::runClient(runtime, client);
         } else {
             qs::application::setHeadless(true);
             started = true;
