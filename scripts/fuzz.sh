@@ -21,7 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # (-lNAME, or pkg:NAME for pkg-config) | seeds (paths of the repository; globs allowed).
 targets=$(grep -v '^#' <<'EOF'
 # name          | s  | max_len | sources and libraries                                                       | seeds
-skinned-model   | 20 | 131072  | tests/engine/anim/fuzz/SkinnedModelFuzz.cpp engine/anim/SkinnedModelLoader.cpp engine/anim/Skeleton.cpp engine/render/GltfFile.cpp engine/render/Mat4.cpp engine/core/Math.cpp -ltinygltf | data/meshes/characters/*.glb
+skinned-model   | 20 | 131072  | tests/engine/anim/fuzz/SkinnedModelFuzz.cpp engine/anim/SkinnedModelLoader.cpp engine/anim/Skeleton.cpp engine/mesh/GltfFile.cpp engine/mesh/Mat4.cpp engine/core/Math.cpp -ltinygltf | data/meshes/characters/*.glb
 catalogue       | 20 | 16384   | tests/game/shop/fuzz/CatalogueFuzz.cpp game/shop/Cars.cpp engine/data/DataError.cpp | tests/game/shop/fuzz/corpus/* data/liveops/game/creature.json
 bundle          | 15 | 16384   | tests/engine/assets/fuzz/BundleFuzz.cpp engine/assets/BundleFile.cpp engine/assets/Sha256.cpp pkg:libzip pkg:libcrypto | tests/engine/assets/fuzz/corpus/*
 content-list    | 15 | 4096    | tests/game/content/fuzz/ContentListFuzz.cpp game/content/ContentList.cpp | tests/game/content/fuzz/corpus/*
