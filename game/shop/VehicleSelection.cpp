@@ -311,7 +311,7 @@ void VehicleSelection::openGunUpdatepannel() {
     setActive(GunSelectionPannel, false);
     setActive(GunUpgradePannel, true);
     // The gun's name and figures sit where the upgrades' title is.
-    if (const auto* specs = at(PlayerSpecs, PlayerID)) setActive(*specs, false);
+    if (const auto* figures = at(PlayerSpecs, PlayerID)) setActive(*figures, false);
 }
 
 void VehicleSelection::openBulletUpdatepannel() {
@@ -322,7 +322,7 @@ void VehicleSelection::backtogunselection() {
     ChangeGunCamera();
     setActive(GunSelectionPannel, true);
     setActive(GunUpgradePannel, false);
-    if (const auto* specs = at(PlayerSpecs, PlayerID)) setActive(*specs, true);
+    if (const auto* figures = at(PlayerSpecs, PlayerID)) setActive(*figures, true);
 }
 
 void VehicleSelection::EnableMenu(qs::GameObject* activeMenu) {
@@ -397,8 +397,8 @@ void VehicleSelection::writeFigures(int index) {
     const test* asset = data1.get();
     const qs::kit::Gun* gun = asset ? asset->gunOf(index) : nullptr;
     const qs::kit::Bullet* bullet = asset ? asset->bulletOf(index) : nullptr;
-    const auto* specs = at(PlayerSpecs, index);
-    qs::GameObject* details = specs ? specs->get() : nullptr;
+    const auto* panel = at(PlayerSpecs, index);
+    qs::GameObject* details = panel ? panel->get() : nullptr;
     if (!gun || !bullet || !details) return;
     qs::Text* line = textNamed(details->transform(), "Line");
     if (!line) return;
