@@ -47,6 +47,13 @@ bool prepareRay(Vec3 origin, Vec3& direction, float& maxDistance) {
     if (!(maxDistance < kMaxRayLength)) maxDistance = kMaxRayLength;
     return true;
 }
+
+/// Lets a ray meet the layers of `mask`, and trigger volumes only when `withTriggers`.
+void filterRay(btCollisionWorld::RayResultCallback& cb, LayerMask mask, bool withTriggers) {
+    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
+    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
+}
+
 } // namespace
 
 template <class Callback>
@@ -75,10 +82,9 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& outHit, floa
     syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
     NearestRay cb(from, to);
-    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
-    bool withTriggers =
-        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
-    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
+    filterRay(cb, mask,
+              triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_
+                                                   : triggers == QueryTriggers::Collide);
     bulletWorld().rayTest(from, to, cb);
     rayThroughGroups(cb);
     Collider* c = cb.hasHit() ? colliderOf(cb.m_collisionObject) : nullptr;
@@ -103,10 +109,9 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(Vec3 origin, Vec3 direction, fl
     syncMoved();
     const btVector3 from = bt(origin), to = bt(origin + direction * maxDistance);
     EveryRay cb(from, to);
-    cb.m_collisionFilterMask = static_cast<int>(mask.bits);
-    bool withTriggers =
-        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_ : triggers == QueryTriggers::Collide;
-    cb.m_collisionFilterGroup = withTriggers ? bridge::kAllGroups : bridge::kSkipTriggersGroup;
+    filterRay(cb, mask,
+              triggers == QueryTriggers::UseGlobal ? queriesHitTriggers_
+                                                   : triggers == QueryTriggers::Collide);
     bulletWorld().rayTest(from, to, cb);
     rayThroughGroups(cb);
     for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
