@@ -68,6 +68,21 @@ std::vector<Run> parseRuns(const std::string& text, std::vector<std::string>* ou
     return runs;
 }
 
+/// What a Text or a LinkText shows: its markup, size and colour.
+struct TextLook {
+    const std::string* markup;
+    int fontSize;
+    Color color;
+};
+TextLook textLook(GameObject& object, bool links) {
+    if (links) {
+        const auto* t = object.getComponent<LinkText>();
+        return {&t->text, t->fontSize, t->color};
+    }
+    const auto* t = object.getComponent<Text>();
+    return {&t->text, t->fontSize, t->color};
+}
+
 } // namespace
 
 void UiRenderer::loadFonts() {
@@ -333,13 +348,10 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
     case ItemKind::Text:
     case ItemKind::LinkText: {
         bool links = it.kind == ItemKind::LinkText;
-        const std::string& markup =
-            links ? it.object->getComponent<LinkText>()->text : it.object->getComponent<Text>()->text;
-        int fontSize =
-            links ? it.object->getComponent<LinkText>()->fontSize : it.object->getComponent<Text>()->fontSize;
-        Color color =
-            links ? it.object->getComponent<LinkText>()->color : it.object->getComponent<Text>()->color;
-        float size = std::max(static_cast<float>(fontSize), 1.0f) * it.scale;
+        const TextLook look = textLook(*it.object, links);
+        const std::string& markup = *look.markup;
+        const Color color = look.color;
+        float size = std::max(static_cast<float>(look.fontSize), 1.0f) * it.scale;
         for (const Token& tok : layoutText(markup, links, size, it)) {
             ImU32 col = tok.link >= 0 ? toImColor({0.1f, 0.35f, 0.95f, color.a}) : toImColor(color, dim);
             dl.AddText(font, size, {tok.x0, tok.y0}, col, tok.text.c_str());
@@ -457,12 +469,9 @@ void UiRenderer::recordDrawn(const Item& it) {
     case ItemKind::Text:
     case ItemKind::LinkText: {
         bool links = it.kind == ItemKind::LinkText;
-        const std::string& markup =
-            links ? it.object->getComponent<LinkText>()->text : it.object->getComponent<Text>()->text;
-        int fontSize =
-            links ? it.object->getComponent<LinkText>()->fontSize : it.object->getComponent<Text>()->fontSize;
+        const TextLook look = textLook(*it.object, links);
         std::vector<Token> tokens =
-            layoutText(markup, links, std::max(static_cast<float>(fontSize), 1.0f) * it.scale, it);
+            layoutText(*look.markup, links, std::max(static_cast<float>(look.fontSize), 1.0f) * it.scale, it);
         if (tokens.empty()) return;
         d.x0 = d.y0 = FLT_MAX;
         d.x1 = d.y1 = -FLT_MAX;
