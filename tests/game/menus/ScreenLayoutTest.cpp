@@ -4,6 +4,8 @@
 // backdrop (a picture drawn before it that holds it whole). Widgets behind the dialog on top are left out:
 // the dialog's backdrop is theirs.
 
+#include "game/GameFixture.h"
+
 #include "menus/LevelSelection.h"
 #include "setup/GameSetup.h"
 #include "shop/VehicleSelection.h"
@@ -51,29 +53,13 @@ bool isAncestor(const qs::GameObject* a, const qs::GameObject* b) {
     return false;
 }
 
-struct ScreenLayoutTest : ::testing::Test {
-    std::filesystem::path temp;
-    std::unique_ptr<qs::Runtime> rt;
-    std::unique_ptr<game::Session> session;
-    qs::ScenarioOptions options;
+struct ScreenLayoutTest : qs::test::GameFixture {
+    ScreenLayoutTest() : GameFixture("layout") {}
     qs::UiRenderer ui;
 
+    void resetStatics() override { qs::application::setHeadless(true); }
     void SetUp() override {
-        temp = std::filesystem::temp_directory_path() / ("qs-layout-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(temp);
-        qs::folders::setPersistentDataPath(temp.string());
-        qs::application::setHeadless(true);
-        qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
-        LevelSelection::forget();
-        VehicleSelection::forget();
-        SingltonClass::Instance.reset();
-        game::registerTypes();
-        game::registerScenarioCommands();
-        rt = std::make_unique<qs::Runtime>();
-        session = std::make_unique<game::Session>(*rt, qs::Settings::global());
-        game::registerScenes(*rt, std::string(QS_SOURCE_DIR) + "/data");
-        options.runtime = rt.get();
-        options.echo = false;
+        GameFixture::SetUp();
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
@@ -85,14 +71,7 @@ struct ScreenLayoutTest : ::testing::Test {
     }
     void TearDown() override {
         ImGui::DestroyContext();
-        session.reset();
-        rt.reset();
-        qs::net::clearReachabilityOverride();
-        std::filesystem::remove_all(temp);
-    }
-    void run(const std::string& script) {
-        qs::ScenarioResult r = qs::runScenario(script, options);
-        ASSERT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\n" << r.output;
+        GameFixture::TearDown();
     }
 
     /// Lays the screen out at every size; returns what is wrong, one line each with the first size it shows
