@@ -10,6 +10,7 @@
 #include "menus/PlayerSettings.h"
 
 #include "ClientLoop.h"
+#include "ads/AdDisplay.h"
 #include "core/AppLoop.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -254,6 +255,8 @@ int main(int argc, char** argv) {
             runtime.post([&zoom, left] { zoom(left - 1); });
         };
         if (options.zoom) runtime.post([&zoom, n = options.zoom] { zoom(n); });
+        // In the window the player closes each ad on its panel; headless ads keep closing by themselves.
+        qs::kit::AdDisplay::get().setAutoCloseSeconds(-1);
         qs::render::ClientOptions client;
         client.appDataDir = appData;
         client.input = qs::inputSettings();

@@ -79,7 +79,8 @@ public:
     const UiRenderer& ui() const { return *ui_; }
     /// The view the last frame was drawn with.
     const ViewInfo& lastView() const;
-    /// The drawable size in pixels.
+    /// The drawable size in pixels: the scene, the widgets and the HUD are drawn and laid out in them, and
+    /// the pointer is scaled to them.
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -92,6 +93,8 @@ private:
     void toggleFullscreen();
     void setAiming(bool aiming);
     void applyWindowRequest();
+    /// Reads the window's size and its drawable's (in pixels, more on a HiDPI screen).
+    void updateSizes();
     /// The on-screen fire button: on touch screens, and for the mouse with drag to aim, in the mission.
     bool fireButtonShown() const { return hud().visible && (touchUi_ || !mapper_.capturesPointer()); }
 
@@ -104,6 +107,8 @@ private:
     Picture picture_;
     ClientFrameStats stats_;
     int width_ = 0, height_ = 0;
+    /// Drawable pixels per window unit: pointer positions arrive in window units.
+    float pointScaleX_ = 1, pointScaleY_ = 1;
     bool open_ = false;
     bool captureEvery_ = false;
     bool aiming_ = false;
