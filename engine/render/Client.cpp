@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
+#include "render/NativeWindow.h"
 #include "render/SceneRenderer.h"
 #include "ui/LinkPanel.h"
 
@@ -129,6 +130,8 @@ bool Client::open(const ClientOptions& options) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
         return false;
     }
+    if (options.fullscreen)
+        fullscreenCheck_ = windowManagerRunning(impl_->window) ? kFullscreenCheckFrames : 1;
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     SDL_GL_SetSwapInterval(options.vsync && !options.fixedStep ? 1 : 0);
 
@@ -189,7 +192,7 @@ void Client::applyWindowRequest() {
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
     windowRevision_ = request.revision;
-    SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    setFullscreen(request.fullscreen);
     if (!request.fullscreen) {
         // Never larger than the desktop can show.
         const DisplayArea& area = displayArea();
@@ -200,9 +203,56 @@ void Client::applyWindowRequest() {
     }
 }
 
+bool Client::fullscreen() const {
+    return desktopFill_ || (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Client::setFullscreen(bool on) {
+    if (desktopFill_) {
+        SDL_SetWindowBordered(impl_->window, SDL_TRUE);
+        desktopFill_ = false;
+    }
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullscreenCheck_ = on ? kFullscreenCheckFrames : 0;
+    // Without a window manager nobody takes the request: cover the desktop at once.
+    if (on && !windowManagerRunning(impl_->window)) {
+        fullscreenCheck_ = 1;
+        checkFullscreen();
+    }
+}
+
+void Client::checkFullscreen() {
+    int w = 0, h = 0;
+    SDL_Rect bounds{};
+    if (!nativeWindowSize(impl_->window, w, h) ||
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(impl_->window), 0), &bounds) != 0) {
+        fullscreenCheck_ = 0;
+        return;
+    }
+    if (w == bounds.w && h == bounds.h) {
+        fullscreenCheck_ = 0; // the window manager made it full screen
+        return;
+    }
+    if (--fullscreenCheck_ > 0) return;
+    // Nothing took the request (no window manager): SDL now believes in a desktop-sized window that the
+    // window system never made, so drawing and clicks would disagree. A borderless window over the whole
+    // desktop is full screen in all but name.
+    log::info("client: full screen not taken by the desktop; the window covers it instead");
+    SDL_SetWindowFullscreen(impl_->window, 0);
+    SDL_SetWindowBordered(impl_->window, SDL_FALSE);
+    SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
+    SDL_SetWindowSize(impl_->window, bounds.w, bounds.h);
+    desktopFill_ = true;
+}
+
 void Client::toggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = fullscreen();
+    setFullscreen(!full);
+    if (full) {
+        SDL_SetWindowSize(impl_->window, std::max(windowRequest().width, 64),
+                          std::max(windowRequest().height, 64));
+        SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 void Client::setAiming(bool aiming) {
@@ -251,6 +301,7 @@ void Client::input(float unscaledDt) {
     mapper_.setSettings(inputSettings());
     if (!mapper_.capturesPointer()) setAiming(false);
     applyWindowRequest();
+    if (fullscreenCheck_ > 0) checkFullscreen();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);

@@ -91,6 +91,13 @@ public:
 private:
     void handleEvent(const void* sdlEvent);
     void toggleFullscreen();
+    /// Full screen in the desktop's mode, or back to a window.
+    void setFullscreen(bool on);
+    /// Whether the window is full screen (in the desktop's mode, or covering the desktop without borders).
+    bool fullscreen() const;
+    /// After a full-screen request: once the window system shows the window at the desktop's size, done;
+    /// if it never does (no window manager), the window covers the desktop itself.
+    void checkFullscreen();
     void setAiming(bool aiming);
     void applyWindowRequest();
     /// Reads the window's size and its drawable's (in pixels, more on a HiDPI screen).
@@ -109,6 +116,10 @@ private:
     int width_ = 0, height_ = 0;
     /// Drawable pixels per window unit: pointer positions arrive in window units.
     float pointScaleX_ = 1, pointScaleY_ = 1;
+    /// Frames left to see a full-screen request taken; the window covers the desktop itself after them.
+    int fullscreenCheck_ = 0;
+    static constexpr int kFullscreenCheckFrames = 15;
+    bool desktopFill_ = false;
     bool open_ = false;
     bool captureEvery_ = false;
     bool aiming_ = false;

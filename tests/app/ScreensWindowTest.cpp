@@ -20,6 +20,7 @@
 #include "platform/Settings.h"
 #include "render/Client.h"
 #include "render/InputState.h"
+#include "render/NativeWindow.h"
 #include "support/TempFolder.h"
 #include "ui/Button.h"
 #include "ui/Text.h"
@@ -238,17 +239,32 @@ TEST_F(ScreensWindow, ALinkTheDesktopCannotOpenShowsItsAddressWithACopyButton) {
 TEST_F(ScreensWindow, AfterEveryResizeAButtonOfTheMainMenuIsClickedWhereItIsDrawn) {
     ASSERT_TRUE(rt->loadSceneNow("MainMenu"));
     frames(2);
-    // The window sizes players have, the largest the display's own (full screen takes the desktop's size).
-    const int sizes[][2] = {{800, 600}, {1280, 720}, {2560, 1080}, {1024, 640}, {2560, 1440}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        qs::requestWindow(size[0], size[1], false);
-        for (int i = 0; i < 60 && (client->width() != size[0] || client->height() != size[1]); ++i)
+    // The window sizes players have, the largest the display's own.
+    // Full screen (the display is 2560 x 1440, and no window manager runs on it: the window covers the
+    // desktop itself), then a window again.
+    struct Size {
+        int w, h;
+        bool full;
+    };
+    const Size sizes[] = {{800, 600, false},  {1280, 720, false},  {2560, 1080, false},
+                          {1024, 640, false}, {2560, 1440, false}, {2560, 1440, true},
+                          {800, 600, false},  {2560, 1440, true},  {1280, 720, false}};
+    for (const Size& s : sizes) {
+        const int size[2] = {s.w, s.h};
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]) +
+                     (s.full ? ", full screen" : ""));
+        qs::requestWindow(s.full ? 1280 : s.w, s.full ? 720 : s.h, s.full);
+        for (int i = 0; i < 90 && (client->width() != size[0] || client->height() != size[1]); ++i)
             frames(1);
         ASSERT_EQ(client->width(), size[0]);
         ASSERT_EQ(client->height(), size[1]);
         frames(1);
         ASSERT_EQ(client->lastPicture().width, size[0]) << "drawn at another size";
+        int nativeW = 0, nativeH = 0;
+        SDL_Window* w = window;
+        ASSERT_TRUE(qs::render::nativeWindowSize(w, nativeW, nativeH));
+        EXPECT_EQ(nativeW, size[0]) << "the window system shows the window at another size";
+        EXPECT_EQ(nativeH, size[1]);
         ASSERT_FALSE(visible("Canvas/SettingsPanel"));
         ASSERT_TRUE(clickOn("Canvas/Settings"));
         EXPECT_TRUE(visible("Canvas/SettingsPanel")) << "the click missed the settings button";
