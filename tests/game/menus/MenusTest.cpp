@@ -264,6 +264,11 @@ TEST_F(MenusTest, AnAdThatWaitsForThePlayerIsAPanelOverEveryScreenThatClosesOnIt
     // level selection's play over the mission it loads; the next falls through to the rewarded video, shown
     // by the mission's pause button, above the pause panel that opens after it.
     qs::kit::resetAdStandIns();
+    struct Reset {
+        ~Reset() {
+            qs::kit::resetAdStandIns();
+        } // also when a line fails: the next test's ads close by themselves
+    } reset;
     const std::string admob = "AdMob:ca-app-pub-3940256099942544/1033173712";
     run("load termandcondition\nframes 1\nstore-set isads 1\nseconds 1.5\n"
         "ad-auto-close off\nad-fill admob never\n"
@@ -323,7 +328,6 @@ TEST_F(MenusTest, AnAdThatWaitsForThePlayerIsAPanelOverEveryScreenThatClosesOnIt
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_FALSE(shown[0].rewarded);
     EXPECT_TRUE(shown[1].rewarded);
-    qs::kit::resetAdStandIns();
 }
 
 TEST_F(MenusTest, ChapterPagesAtBothEnds) {
