@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -26,8 +27,8 @@ struct Opener {
     pid_t pid;
     std::string url;
 };
-std::vector<Opener> g_openers; // started openers not yet reaped
-bool g_watching = false;       // a frame call watches them
+std::vector<Opener> g_openers;  // started openers not yet reaped
+std::uint64_t g_watchChain = 0; // the frame calls that watch them
 std::function<void(const std::string&)> g_linkFailed;
 std::function<void(const std::string&)> g_clipboardHook;
 std::string g_clipboard;
@@ -60,15 +61,15 @@ void reapOpeners() {
         linkFailed(opener.url, "the desktop's opener failed");
 }
 
-/// Once a frame while openers run: a frame call that posts itself again.
-void watchOpeners() {
+/// Once a frame while openers run: a frame call that posts itself again. Each new opener starts a new
+/// chain and the older one stops, so a chain left in a runtime that went away never blocks the next.
+void watchOpeners(std::uint64_t chain) {
     Runtime* runtime = Runtime::currentOrNull();
-    if (g_watching || !runtime) return;
-    g_watching = true;
-    runtime->post([] {
-        g_watching = false;
+    if (!runtime || chain != g_watchChain) return;
+    runtime->post([chain] {
+        if (chain != g_watchChain) return;
         reapOpeners();
-        if (!g_openers.empty()) watchOpeners();
+        if (!g_openers.empty()) watchOpeners(chain);
     });
 }
 
@@ -132,7 +133,7 @@ bool openUrl(std::string_view url) {
         return false;
     }
     g_openers.push_back({pid, address});
-    watchOpeners();
+    watchOpeners(++g_watchChain);
     log::info("open link: " + address);
     return true;
 }
