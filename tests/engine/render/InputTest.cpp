@@ -38,8 +38,8 @@ TEST(InputMapper, ButtonsKeysAndWheel) {
     InputState s;
     m.mouseButton(s, MouseButton::Left, true, false);
     m.mouseButton(s, MouseButton::Right, true, false);
-    m.key(s, GameKey::Reload, true, false);
-    m.key(s, GameKey::Pause, true, false);
+    m.action(s, actions::kReload, true, false);
+    m.action(s, actions::kPause, true, false);
     m.wheel(s, 2, false);
     EXPECT_TRUE(s.held("Fire1"));
     EXPECT_TRUE(s.held("Zoom"));
@@ -53,7 +53,7 @@ TEST(InputMapper, WhatTheUiTakesNeverReachesTheGame) {
     InputState s;
     m.mouseButton(s, MouseButton::Left, true, /*uiWantsMouse=*/true);
     m.wheel(s, 1, true);
-    m.key(s, GameKey::Reload, true, /*uiWantsKeyboard=*/true);
+    m.action(s, actions::kReload, true, /*uiTakes=*/true);
     EXPECT_FALSE(s.held("Fire1"));
     EXPECT_FLOAT_EQ(s.zoomDelta, 0);
     EXPECT_FALSE(s.held("Reload"));
@@ -153,7 +153,7 @@ TEST(InputMapper, MouseLookAndDragToAim) {
     m.mouseMotion(s, 10, 0, 60, false);
     EXPECT_FLOAT_EQ(s.aimYaw, after) << "a press on a widget starts no drag";
     m.mouseButton(s, MouseButton::Left, false, true);
-    m.key(s, GameKey::Fire, true, false);
+    m.action(s, actions::kFire1, true, false);
     EXPECT_TRUE(s.held("Fire1")) << "the fire key shoots with drag to aim";
 
     // Switching back to mouse look: the left button fires again.

@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "render/InputState.h"
 #include "scenario/Scenario.h"
+#include "ui/Text.h"
 
 #include "game/GameFixture.h"
 
@@ -341,6 +342,134 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
         "press Canvas/SettingsPanel/Box/Defaults\nexpect-store mouseSensitivity 100\nexpect-store invertY "
         "0\n");
     EXPECT_EQ(qs::inputSettings().mouseAim, qs::MouseAim::Look);
+}
+
+TEST_F(MenusTest, KeysAndButtonsAreBoundAgainKeptInTheStoreAndTheDefaultsComeBack) {
+    qs::inputBindings() = {};
+    toMainMenu();
+    const std::string box = "Canvas/SettingsPanel/Controls/Box/";
+    run("press Canvas/Settings\nframes 1\n"
+        "press Canvas/SettingsPanel/Box/Controls\nframes 1\n"
+        "expect-visible Canvas/SettingsPanel/Controls true\n"
+        "expect-text " +
+        box +
+        "FireKey/Label Space\n"
+        "expect-text " +
+        box +
+        "FirePad/Label RT\n"
+        "expect-text " +
+        box +
+        "HoldbreathPad/Label LB\n"
+        // A click waits for the next key; it is the panel's alone and binds the action.
+        "press " +
+        box +
+        "FireKey\nframes 1\n"
+        "expect-text " +
+        box +
+        "FireKey/Label ...\n"
+        "key G\nframes 1\n"
+        "expect-text " +
+        box +
+        "FireKey/Label G\n"
+        "expect-store keyFire1 103\n"
+        // A key that another action has: the two change places, so no key does two things.
+        "press " +
+        box +
+        "ReloadKey\nframes 1\nkey G\nframes 1\n"
+        "expect-text " +
+        box +
+        "ReloadKey/Label G\n"
+        "expect-text " +
+        box +
+        "FireKey/Label R\n"
+        // Escape leaves the key as it was.
+        "press " +
+        box +
+        "ZoomKey\nframes 1\nkey Escape\nframes 1\n"
+        "expect-text " +
+        box +
+        "ZoomKey/Label Z\n"
+        "expect-text " +
+        box +
+        "Hint \"Click a key or a button to change it\"\n"
+        "press " +
+        box +
+        "HoldbreathPad\nframes 1\npad-button \"Left stick\"\nframes 1\n"
+        "expect-text " +
+        box +
+        "HoldbreathPad/Label \"Left stick\"\n"
+        "expect-store padHoldBreath 7\n"
+        "press " +
+        box +
+        "Close\nframes 1\n"
+        "expect-visible Canvas/SettingsPanel/Controls false\n");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+
+    // The next run reads them back from the store.
+    qs::inputBindings() = {};
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('r'), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "")
+        << "LB was hold breath's, and it has the stick click now";
+
+    // A stored set that would give one key to two actions is not half applied: the default keys hold, and
+    // the gamepad's buttons, which are sound, stay as bound.
+    qs::SettingsStore::global().setInt("keyZoom", 'g');
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    qs::SettingsStore::global().setInt("keyZoom", 'z');
+
+    // The controls panel's defaults bring the keys and buttons back, and nothing else.
+    run("store-set mouseSensitivity 250\n"
+        "load MainMenu\nframes 1\npress Canvas/Settings\nframes 1\n"
+        "press Canvas/SettingsPanel/Box/Controls\nframes 1\n"
+        "press " +
+        box +
+        "Defaults\nframes 1\n"
+        "expect-text " +
+        box +
+        "FireKey/Label Space\n"
+        "expect-text " +
+        box +
+        "ReloadKey/Label R\n"
+        "expect-text " +
+        box +
+        "HoldbreathPad/Label LB\n"
+        "expect-store keyFire1 32\n"
+        "expect-store padHoldBreath 9\n"
+        "expect-store mouseSensitivity 250\n");
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "HoldBreath");
+    qs::inputBindings() = {};
+}
+
+TEST_F(MenusTest, TheHelpListsTheControlsOfTheDevicesPresent) {
+    qs::inputBindings() = {};
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "press Canvas/HelpButton\nframes 1\n");
+    qs::GameObject* list = rt->findByPath("Canvas/Objective/Controls");
+    ASSERT_NE(list, nullptr);
+    auto text = [&] { return list->getComponent<qs::Text>()->text; };
+    EXPECT_NE(text().find("Keys: Fire Space, Zoom Z, Hold breath Left Shift"), std::string::npos) << text();
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "no gamepad is plugged in";
+    // A pad plugged in while the help shows joins the list, under the buttons as bound.
+    qs::gameInput().gamepads = 1;
+    qs::inputBindings().bindings[0].pad = 0;
+    qs::inputBindings().bindings[6].pad = 1;
+    run("frames 1\n");
+    EXPECT_NE(text().find("Gamepad: right stick to aim"), std::string::npos) << text();
+    EXPECT_NE(text().find("Fire A,"), std::string::npos) << text();
+    qs::gameInput().gamepads = 0;
+    run("frames 1\n");
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "the pad was pulled out";
+    qs::inputBindings() = {};
 }
 
 TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {
