@@ -807,7 +807,6 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
     if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView, hud);
     if (!hud.visible || hud.bulletCamera) return;
-    drawShotReadings(dl, height, hud);
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
     float size = std::max(14.0f, h / 24) * growth_, small = size * 0.6f, pad = size * 0.35f;
@@ -857,11 +856,13 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                            3);
         }
     }
+    drawShotReadings(dl, height, hud, belowTargets);
     // The mission's own state: centred at the top, under the level's short help and the targets.
     if (!hud.status.empty()) {
         ImVec2 sz = measure(hud.status, size * 0.8f);
         float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
         dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad});
         text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
     // Distance of the last hit, top right.
@@ -1013,7 +1014,7 @@ void UiRenderer::drawMarkers(ImDrawList& dl, Runtime& runtime, int width, int he
     }
 }
 
-void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud) {
+void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud, float top) {
     // Top left under the targets, one plate: the wind as an arrow (seen from above, up is away from the
     // player) with its speed, the range-finder's last reading, and the breath left while the scope is up.
     if (hud.windSpeed < 0 && hud.range < 0 && hud.breath < 0) return;
@@ -1030,9 +1031,10 @@ void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud
     const int rows = (hud.windSpeed >= 0) + 2 * (hud.range >= 0) + (hud.breath >= 0);
     const float x0 = size * 0.6f;
     // Clear of the targets' plate above and of the band beside the lens below, where the scope stays black.
-    const float y0 = 0.16f * h;
+    const float y0 = std::max(0.16f * h, top);
     const float bottom = y0 + static_cast<float>(rows) * rowH + 2 * pad;
     dl.AddRectFilled({x0, y0}, {x0 + plateW, bottom}, IM_COL32(10, 14, 20, 160), pad);
+    drawn_.push_back({{}, x0, y0, x0 + plateW, bottom});
     float y = y0 + pad;
     char s[48];
     if (hud.windSpeed >= 0) {

@@ -4,15 +4,19 @@
 // pointer does with them: the topmost widget under the pointer takes it; a press and release on the same
 // button clicks it, on the same link taps it, and a drag on a slider moves it. Those calls are posted to the
 // runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
-// keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
-// sliders, Enter clicks the focused button, left and right move the focused slider.
+// keyboard and the gamepad reach the controls too: the arrows and the d-pad move a focus ring to the nearest
+// clickable button or slider on screen in their direction (Tab walks them in order), Enter and A click the
+// focused button, left and right move the focused slider, Escape and B back out.
 //
 // A modal panel (engine/ui/ModalPanel.h) that is open is drawn last, over a backdrop that covers the whole
 // window, and is the only thing the pointer and the keyboard reach; Escape clicks its cancel button.
 //
 // Canvases fit the window: a canvas's reference rectangle, scaled by the smaller of the width and height
 // ratios, always lies inside the window (the safe area), so a widget placed inside it is never cut off at
-// any shape of window; anchors place widgets at the window's edges and corners.
+// any shape of window; anchors place widgets at the window's edges and corners. The player's UI scale
+// (`DisplaySettings`) shrinks them, or grows them and the HUD only as far as everything still fits without
+// overlapping. Over the 3D view it draws the world markers (engine/ui/WorldMarker.h) and, at the bottom, the
+// subtitles of sound cues.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -151,7 +155,8 @@ private:
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);
     void drawScope(ImDrawList& dl, int width, int height, float fieldOfView, const HudInfo& hud);
-    void drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud);
+    /// The wind, range and breath plate, at the left below `top` (where the targets' plate ends).
+    void drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud, float top);
     void drawCaptions(ImDrawList& dl, int width, int height, const HudInfo& hud);
     void drawMarkers(ImDrawList& dl, Runtime& runtime, int width, int height, const ViewInfo& view);
     /// True when nothing of `drawn_` reaches outside the window or overlaps what is neither its parent nor

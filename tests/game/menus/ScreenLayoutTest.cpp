@@ -177,6 +177,11 @@ TEST_P(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     hud.lastHitDistance = 249.9f;
     hud.magazine = 5;
     hud.spare = 15;
+    // A long shot's readings under the targets, and the mission's own state line.
+    hud.windSpeed = 3.4f;
+    hud.range = 412;
+    hud.breath = 0.6f;
+    hud.status = "Drone 80%   Rings 5/12";
     // The subtitles at their most: three lines at the bottom.
     hud.showCaption("[Distant gunshot, behind]");
     hud.showCaption("[Distant hit, right]");
