@@ -330,7 +330,10 @@ void Client::handleEvent(const void* raw) {
     // While aiming the pointer belongs to the 3D view: the widgets do not see its clicks.
     bool mouseEvent =
         e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
-    if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // While a screen waits for a key to bind, the key is its alone: the widgets never see it (Enter would
+    // click the focused button again, Escape close the dialog).
+    const bool keyEvent = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+    if (!(aiming_ && mouseEvent) && !(keyEvent && inputBindings().capturing)) ImGui_ImplSDL2_ProcessEvent(&e);
     // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
     // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();

@@ -16,7 +16,9 @@
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 #include "render/Client.h"
+#include "render/Hud.h"
 #include "render/InputState.h"
+#include "ui/Button.h"
 #include "ui/Text.h"
 
 #include <SDL2/SDL.h>
@@ -48,6 +50,7 @@ struct GamepadTest : ::testing::Test {
         qs::folders::setPersistentDataPath(temp.string());
         qs::net::setReachabilityOverride(qs::net::Reachability::LocalNetwork);
         qs::inputBindings() = {};
+        qs::hud() = {}; // a mission of the test before may have left it on
         game::registerTypes();
         rt = std::make_unique<qs::Runtime>();
         session = std::make_unique<game::Session>(*rt, qs::Settings::global());
@@ -192,6 +195,46 @@ TEST_F(GamepadTest, TheMenusAndAMissionArePlayedWithAPad) {
     button(SDL_CONTROLLER_BUTTON_START);
     EXPECT_FALSE(visible("Canvas/Pause"));
     EXPECT_FALSE(GamePlay::instance->IsPause);
+}
+
+TEST_F(GamepadTest, TheNextButtonOrKeyIsBoundAndReachesNothingElse) {
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_NE(client->ui().focusedButton(), nullptr);
+    EXPECT_EQ(client->ui().focusedButton()->gameObject().name(), "Settings");
+    button(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(visible("Canvas/SettingsPanel"));
+    auto click = [&](const char* path) {
+        qs::GameObject* obj = rt->findByPath(path);
+        ASSERT_NE(obj, nullptr) << path;
+        obj->getComponent<qs::Button>()->click();
+        frames(2);
+    };
+    click("Canvas/SettingsPanel/Box/Controls");
+    ASSERT_TRUE(visible("Canvas/SettingsPanel/Controls"));
+    // The pad's B, which would close the panel, binds reload instead.
+    click("Canvas/SettingsPanel/Controls/Box/ReloadPad");
+    button(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_TRUE(visible("Canvas/SettingsPanel/Controls")) << "the press was the panel's alone";
+    EXPECT_EQ(qs::inputBindings().actionOfPad(SDL_CONTROLLER_BUTTON_B), "Reload");
+    EXPECT_EQ(qs::SettingsStore::global().getInt("padReload"), SDL_CONTROLLER_BUTTON_B);
+    // A key the same way: Return binds fire and clicks no button.
+    click("Canvas/SettingsPanel/Controls/Box/FireKey");
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_RETURN;
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        SDL_PushEvent(&e);
+        frames(1);
+    }
+    frames(2);
+    EXPECT_EQ(qs::inputBindings().actionOfKey(SDLK_RETURN), "Fire1");
+    qs::GameObject* label = rt->findByPath("Canvas/SettingsPanel/Controls/Box/FireKey/Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getComponent<qs::Text>()->text, "Return");
+    EXPECT_TRUE(visible("Canvas/SettingsPanel/Controls"));
 }
 
 } // namespace
