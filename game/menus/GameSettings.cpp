@@ -225,8 +225,10 @@ void GameSettings::stopWaiting() {
 void GameSettings::update() {
     if (waiting_ < 0) return;
     const qs::InputState& in = qs::gameInput();
-    // Escape cancels, whichever device the row waits for; the press was the panel's alone.
-    if (in.keyPressed == qs::InputBindings::kKeyEscape) {
+    // Escape cancels, whichever device the row waits for, and so does the gamepad's B while a key is awaited
+    // (a player on the pad alone is not stuck); the press was the panel's alone.
+    constexpr int kPadB = 1;
+    if (in.keyPressed == qs::InputBindings::kKeyEscape || (waitingForKey_ && in.padPressed == kPadB)) {
         stopWaiting();
         refresh();
         return;

@@ -347,62 +347,59 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
 TEST_F(MenusTest, KeysAndButtonsAreBoundAgainKeptInTheStoreAndTheDefaultsComeBack) {
     qs::inputBindings() = {};
     toMainMenu();
-    const std::string box = "Canvas/SettingsPanel/Controls/Box/";
-    run("press Canvas/Settings\nframes 1\n"
-        "press Canvas/SettingsPanel/Box/Controls\nframes 1\n"
-        "expect-visible Canvas/SettingsPanel/Controls true\n"
-        "expect-text " +
-        box +
-        "FireKey/Label Space\n"
-        "expect-text " +
-        box +
-        "FirePad/Label RT\n"
-        "expect-text " +
-        box +
-        "HoldbreathPad/Label LB\n"
-        // A click waits for the next key; it is the panel's alone and binds the action.
-        "press " +
-        box +
-        "FireKey\nframes 1\n"
-        "expect-text " +
-        box +
-        "FireKey/Label ...\n"
-        "key G\nframes 1\n"
-        "expect-text " +
-        box +
-        "FireKey/Label G\n"
-        "expect-store keyFire1 103\n"
-        // A key that another action has: the two change places, so no key does two things.
-        "press " +
-        box +
-        "ReloadKey\nframes 1\nkey G\nframes 1\n"
-        "expect-text " +
-        box +
-        "ReloadKey/Label G\n"
-        "expect-text " +
-        box +
-        "FireKey/Label R\n"
-        // Escape leaves the key as it was.
-        "press " +
-        box +
-        "ZoomKey\nframes 1\nkey Escape\nframes 1\n"
-        "expect-text " +
-        box +
-        "ZoomKey/Label Z\n"
-        "expect-text " +
-        box +
-        "Hint \"Click a key or a button to change it\"\n"
-        "press " +
-        box +
-        "HoldbreathPad\nframes 1\npad-button \"Left stick\"\nframes 1\n"
-        "expect-text " +
-        box +
-        "HoldbreathPad/Label \"Left stick\"\n"
-        "expect-store padHoldBreath 7\n"
-        "press " +
-        box +
-        "Close\nframes 1\n"
-        "expect-visible Canvas/SettingsPanel/Controls false\n");
+    // "@" stands for the controls panel's box.
+    auto panel = [](std::string script) {
+        for (std::size_t at; (at = script.find('@')) != std::string::npos;)
+            script.replace(at, 1, "Canvas/SettingsPanel/Controls/Box/");
+        return script;
+    };
+    run(panel(R"(press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+expect-visible Canvas/SettingsPanel/Controls true
+expect-text @FireKey/Label Space
+expect-text @FirePad/Label RT
+expect-text @HoldbreathPad/Label LB
+# A click waits for the next key; it is the panel's alone and binds the action.
+press @FireKey
+frames 1
+expect-text @FireKey/Label ...
+key G
+frames 1
+expect-text @FireKey/Label G
+expect-store keyFire1 103
+# A key that another action has: the two change places, so no key does two things.
+press @ReloadKey
+frames 1
+key G
+frames 1
+expect-text @ReloadKey/Label G
+expect-text @FireKey/Label R
+# Escape leaves the key as it was.
+press @ZoomKey
+frames 1
+key Escape
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+# Waiting for a key, the pad's B cancels too (a player on the pad alone is not stuck).
+press @ZoomKey
+frames 1
+pad-button B
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+press @HoldbreathPad
+frames 1
+pad-button "Left stick"
+frames 1
+expect-text @HoldbreathPad/Label "Left stick"
+expect-store padHoldBreath 7
+press @Close
+frames 1
+expect-visible Canvas/SettingsPanel/Controls false
+)"));
     EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
     EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
 
@@ -426,24 +423,22 @@ TEST_F(MenusTest, KeysAndButtonsAreBoundAgainKeptInTheStoreAndTheDefaultsComeBac
     qs::SettingsStore::global().setInt("keyZoom", 'z');
 
     // The controls panel's defaults bring the keys and buttons back, and nothing else.
-    run("store-set mouseSensitivity 250\n"
-        "load MainMenu\nframes 1\npress Canvas/Settings\nframes 1\n"
-        "press Canvas/SettingsPanel/Box/Controls\nframes 1\n"
-        "press " +
-        box +
-        "Defaults\nframes 1\n"
-        "expect-text " +
-        box +
-        "FireKey/Label Space\n"
-        "expect-text " +
-        box +
-        "ReloadKey/Label R\n"
-        "expect-text " +
-        box +
-        "HoldbreathPad/Label LB\n"
-        "expect-store keyFire1 32\n"
-        "expect-store padHoldBreath 9\n"
-        "expect-store mouseSensitivity 250\n");
+    run(panel(R"(store-set mouseSensitivity 250
+load MainMenu
+frames 1
+press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+press @Defaults
+frames 1
+expect-text @FireKey/Label Space
+expect-text @ReloadKey/Label R
+expect-text @HoldbreathPad/Label LB
+expect-store keyFire1 32
+expect-store padHoldBreath 9
+expect-store mouseSensitivity 250
+)"));
     EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
     EXPECT_EQ(qs::inputBindings().actionOfPad(9), "HoldBreath");
     qs::inputBindings() = {};
