@@ -409,12 +409,14 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     // still lies inside the window without overlapping, so at a size where the screens fill the window
     // already they stay as they are.
     const float wanted = std::clamp(displaySettings().uiScale, 0.75f, 2.0f);
-    growth_ = wanted;
-    if (wanted > 1) {
+    if (wanted <= 1) {
+        growth_ = wanted;
+        layOut(growth_);
+    } else {
         ImDrawList scratch(ImGui::GetDrawListSharedData());
-        for (;; growth_ = std::max(1.0f, growth_ - 0.1f)) {
-            layOut(growth_);
-            if (growth_ <= 1) break;
+        auto fitsAt = [&](float growth) {
+            growth_ = growth; // the HUD reads it
+            layOut(growth);
             scratch._ResetForNewFrame();
             scratch.PushTextureID(ImGui::GetIO().Fonts->TexID);
             scratch.PushClipRectFullScreen();
@@ -423,10 +425,24 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             drawCaptions(scratch, width, height, hud);
             for (const Item& it : items_)
                 recordDrawn(it);
-            if (fitsWindow(w, h)) break;
+            const bool fits = fitsWindow(w, h);
+            drawn_.clear();
+            return fits;
+        };
+        // From last frame's size (or the wanted one, when the player changed it): a layout that no longer
+        // fits shrinks within this frame; one that fits grows a step a frame towards the wanted size, so a
+        // screen that stays as it is costs two trial layouts a frame, not a search.
+        float g = wanted == wantedGrowth_ ? std::clamp(growth_, 1.0f, wanted) : wanted;
+        wantedGrowth_ = wanted;
+        if (fitsAt(g)) {
+            const float up = std::min(g + 0.1f, wanted);
+            if (up > g && fitsAt(up)) g = up;
+        } else {
+            do
+                g = std::max(1.0f, g - 0.1f);
+            while (g > 1 && !fitsAt(g));
         }
-        drawn_.clear();
-    } else {
+        growth_ = g;
         layOut(growth_);
     }
 

@@ -189,6 +189,8 @@ private:
     const void* focusUnder_ = nullptr;
     /// The UI scale this frame could take (1: as fitted to the window).
     float growth_ = 1;
+    /// The UI scale asked for when `growth_` was found.
+    float wantedGrowth_ = 1;
     std::size_t firstOnTop_ = 0; // items_ from here on belong to the modal panel on top
 };
 
