@@ -430,7 +430,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get(); button && button->click()) clickSound();
+                    if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -511,7 +511,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     // Escape clicks the cancel button of the modal panel on top (its Close or No).
     if (ModalPanel* top = topModal_.get(); top && top->cancel && key(ImGuiKey_Escape)) {
         runtime.post([b = top->cancel] {
-            if (Button* button = b.get()) button->click();
+            if (Button* button = b.get()) button->click(Button::By::Outside);
         });
         return;
     }
@@ -548,7 +548,7 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
     bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
     if (activate && focused_)
         runtime.post([b = focused_] {
-            if (Button* button = b.get(); button && button->click()) clickSound();
+            if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
         });
 }
 

@@ -116,7 +116,7 @@ bool Player::stepFrame() {
         runtime_.post([this, path = replay_.clicks[nextClick_].path, frame = next_] {
             GameObject* obj = runtime_.findByPath(path);
             auto* button = obj ? obj->getComponent<Button>() : nullptr;
-            if ((!button || !button->click()) && mismatch_.empty())
+            if ((!button || !button->click(Button::By::Outside)) && mismatch_.empty())
                 mismatch_ = "frame " + std::to_string(frame) + ": the button " + path +
                             " cannot be clicked as it was when recorded";
         });

@@ -42,6 +42,10 @@ struct Scene {
         GameObject* ok = rt.createObject("OK", &canvas->transform());
         Button* button = ok->addComponent<Button>();
         button->onClick.addListener(*first, [this] { ++first->clicks; });
+        // Game code that clicks another button: the click on OK follows from the one on Next, in the
+        // recording and in the playback alike.
+        Button* next = rt.createObject("Next", &canvas->transform())->addComponent<Button>();
+        next->onClick.addListener(*first, [button] { button->click(); });
     }
     StateHash hash() {
         return [this](std::vector<ObjectHash>& out) {
@@ -62,7 +66,11 @@ Replay record(int frames) {
         gameInput().beginFrame();
         gameInput().aimYaw = 0.1f * static_cast<float>(i % 9);
         gameInput().setHeld(actions::kFire1, i % 40 < 10);
-        if (i == 30) s.rt.post([&s] { s.rt.findByPath("Canvas/OK")->getComponent<Button>()->click(); });
+        for (auto [frame, path] : {std::pair{30, "Canvas/OK"}, std::pair{60, "Canvas/Next"}})
+            if (i == frame)
+                s.rt.post([&s, path] {
+                    s.rt.findByPath(path)->getComponent<Button>()->click(Button::By::Outside);
+                });
         s.rt.step(i % 3 ? 1.0f / 60 : 1.0f / 50);
     }
     return recorder.finish({{"clicks", std::to_string(s.first->clicks)}});
@@ -71,9 +79,9 @@ Replay record(int frames) {
 TEST(ReplaySession, TheSameInputReachesTheSameStateAtEveryCheckpoint) {
     const Replay r = record(400);
     ASSERT_EQ(r.frames.size(), 400u);
-    ASSERT_EQ(r.clicks.size(), 1u);
-    EXPECT_EQ(r.clicks[0].path, "Canvas/OK");
-    EXPECT_EQ(r.clicks[0].frame, 30u);
+    // Only the clicks from outside: the click that Next's listener makes is not one.
+    ASSERT_EQ(r.clicks, (std::vector<Click>{{30, "Canvas/OK"}, {60, "Canvas/Next"}}));
+    ASSERT_EQ(Replay::value(r.outcome, "clicks"), "2");
     EXPECT_GE(r.checkpoints.size(), 6u);
 
     Replay back;
@@ -88,7 +96,7 @@ TEST(ReplaySession, TheSameInputReachesTheSameStateAtEveryCheckpoint) {
     EXPECT_EQ(player.mismatch(), "");
     EXPECT_TRUE(player.done());
     EXPECT_EQ(player.checkpointsCompared(), r.checkpoints.size());
-    EXPECT_EQ(s.first->clicks, 1);
+    EXPECT_EQ(s.first->clicks, 2) << "each click applied once";
 }
 
 TEST(ReplaySession, ADriftIsNamedByItsFirstFrameAndObject) {
