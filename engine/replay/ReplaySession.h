@@ -35,6 +35,8 @@ public:
     /// takes the time, the clock and the wall clock; `start` holds what the caller needs to begin again.
     void begin(Values start);
     bool recording() const { return recording_; }
+    /// The seed the recording began with.
+    std::uint64_t seed() const { return replay_.seed; }
     /// Stops and hands over the recording, with `outcome`.
     Replay finish(Values outcome);
 

@@ -1,6 +1,7 @@
 #include "setup/MissionReplay.h"
 
 #include "setup/GameSetup.h"
+#include "setup/KillCam.h"
 
 #include "menus/LevelSelection.h"
 #include "mission/DamageManager.h"
@@ -181,7 +182,9 @@ MissionRecorder::~MissionRecorder() {
 }
 
 void MissionRecorder::sceneBuilt(const std::string& scene, const std::vector<qs::GameObject*>&) {
-    if (enabled && scene == kMissionScene) recorder_->begin(startValues());
+    if (!enabled || scene != kMissionScene || KillCam::rebuilding()) return;
+    recorder_->begin(startValues());
+    lastSeed = recorder_->seed();
 }
 
 void MissionRecorder::sceneUnloading() {

@@ -37,6 +37,8 @@ public:
 
     /// Off while a recording is played back (it would record itself).
     static inline bool enabled = true;
+    /// The seed of the latest recording's start.
+    static inline std::uint64_t lastSeed = 0;
 
     void sceneBuilt(const std::string& scene, const std::vector<qs::GameObject*>& objects) override;
     void sceneUnloading() override;
