@@ -208,12 +208,6 @@ void ShotRecorder::sample() {
                     shot.struck = qs::replay::objectPath(*struck);
             }
             shot.distance = (s.bullet - shot.muzzle).length();
-            if (shot.outcome == "kill")
-                if (qs::GameObject* offer = runtime_.findByPath("KillCamOffer"))
-                    if (auto* o = offer->getComponent<KillCamOffer>()) {
-                        o->offered_ = static_cast<int>(shots_.size()) - 1;
-                        o->shownFor_ = 0;
-                    }
         }
     }
     // Nothing moved since the last sample (a pause): one sample is enough.
@@ -232,6 +226,13 @@ void ShotRecorder::sample() {
     shot.samples.push_back(std::move(s));
     if ((landedAt_ >= 0 && now - landedAt_ >= kAfterLanding) || now - shotTime_ >= kLongest) {
         open_ = false;
+        // A kill is offered once its whole timeline is there.
+        if (shot.outcome == "kill")
+            if (qs::GameObject* offer = runtime_.findByPath("KillCamOffer"))
+                if (auto* o = offer->getComponent<KillCamOffer>()) {
+                    o->offered_ = static_cast<int>(shots_.size()) - 1;
+                    o->shownFor_ = 0;
+                }
         bullet_ = {};
         characters_.clear();
     }
@@ -511,6 +512,12 @@ void KillCam::update() {
     // Aim (mouse, keys, a stick) turns the camera about the shot; zoom steps bring it closer.
     const float zoom = in.zoomDelta != 0 ? std::pow(0.85f, in.zoomDelta) : 1.0f;
     if (in.aimYaw != 0 || in.aimPitch != 0 || zoom != 1) orbit(in.aimYaw * 4, in.aimPitch * 4, zoom);
+    // A drag over the scene with the fire button (the mouse's left button in mouse-look) turns it too.
+    const bool drag = in.held(qs::actions::kFire1) && in.pointerInside;
+    if (drag && dragging_)
+        orbit((in.pointerX - lastPointerX_) * 0.3f, (in.pointerY - lastPointerY_) * 0.3f);
+    dragging_ = drag;
+    lastPointerX_ = in.pointerX, lastPointerY_ = in.pointerY;
     const ShotTrace* t = trace();
     if (playing_ && t) {
         const float dt = gameObject().runtime().time().unscaledDeltaTime;

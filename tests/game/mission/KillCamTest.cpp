@@ -51,11 +51,15 @@ TEST_F(KillCamTest, AfterAKillTheTimelineShowsTheBulletWhereItFlewAndWatchingCha
     qs::random::seed(17);
     const auto flight = killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
     ASSERT_GT(flight.size(), 3u) << "the bullet flew for a few frames";
-    run("seconds 1\nexpect-visible KillCamOffer/Watch true\npress KillCamOffer/Watch\nframes 1\n"
+    run("seconds 2.5\nexpect-visible KillCamOffer/Watch true\npress KillCamOffer/Watch\nframes 1\n"
         "expect-visible KillCamOffer/Watch false\nexpect-visible Canvas false\nexpect-time-scale 0\n");
     game::KillCam* cam = game::KillCam::current();
     ASSERT_NE(cam, nullptr) << "the button opened the kill cam";
-    EXPECT_EQ(game::ShotRecorder::shots().at(static_cast<std::size_t>(cam->shot())).outcome, "kill");
+    const game::ShotTrace& shot = game::ShotRecorder::shots().at(static_cast<std::size_t>(cam->shot()));
+    EXPECT_EQ(shot.outcome, "kill");
+    EXPECT_EQ(shot.struck.rfind("Level1/Target1", 0), 0u) << shot.struck;
+    // The timeline goes on after the bullet landed, to see the target fall.
+    EXPECT_GE(shot.length(), flight.back().first + game::ShotRecorder::kAfterLanding);
 
     // Scrubbing to any time of the flight draws the bullet where the live one was then.
     for (std::size_t i : {std::size_t{0}, flight.size() / 3, flight.size() / 2, flight.size() - 1}) {
@@ -89,7 +93,7 @@ TEST_F(KillCamTest, AfterAKillTheTimelineShowsTheBulletWhereItFlewAndWatchingCha
     SetUp();
     qs::random::seed(17);
     killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
-    EXPECT_EQ(missionHashAfter("seconds 1\nframes 1\nseconds 3\n"), watched);
+    EXPECT_EQ(missionHashAfter("seconds 2.5\nframes 1\nseconds 3\n"), watched);
 }
 
 TEST_F(KillCamTest, WatchAgainFromTheResultScreenAndBackToTheSameResult) {
