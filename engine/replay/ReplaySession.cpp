@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Transform.h"
+#include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "ui/Button.h"
 
@@ -35,7 +36,7 @@ Recorder::Recorder(Runtime& runtime, StateHash hash) : runtime_(runtime), hash_(
 }
 
 Recorder::~Recorder() {
-    if (recording_) Button::clickObserver = nullptr;
+    if (recording_) Button::clickObserver = nullptr, net::requestTap() = {};
     runtime_.removeSystem(this);
 }
 
@@ -60,11 +61,37 @@ void Recorder::begin(Values start) {
             replay_.clicks.push_back(
                 {static_cast<std::uint32_t>(replay_.frames.size() - 1), objectPath(b.gameObject())});
     };
+    // Requests are numbered as the game starts them; an answer comes in the input step of the frame about
+    // to be recorded (or at once, inside the frame that started the request).
+    requests_.clear();
+    nextRequest_ = 0;
+    net::RequestTap& tap = net::requestTap();
+    tap.started = [this](const net::Request& r) { requests_[&r] = nextRequest_++; };
+    tap.answered = [this](const net::Request& r, bool atOnce) {
+        auto it = requests_.find(&r);
+        if (it == requests_.end()) return; // started before the recording: nobody in it waits for it
+        Answer a;
+        a.request = it->second;
+        a.atOnce = atOnce;
+        a.frame = static_cast<std::uint32_t>(replay_.frames.size() - (atOnce && !replay_.frames.empty()));
+        a.post = r.method() == net::Method::Post;
+        a.url = r.url();
+        a.status = r.responseCode();
+        a.networkError = r.isNetworkError();
+        a.httpError = r.isHttpError();
+        a.error = r.error();
+        a.body = r.text();
+        replay_.answers.push_back(std::move(a));
+        requests_.erase(it);
+    };
+    tap.answerFrom = nullptr;
 }
 
 Replay Recorder::finish(Values outcome) {
     recording_ = false;
     Button::clickObserver = nullptr;
+    net::requestTap() = {};
+    requests_.clear();
     replay_.outcome = std::move(outcome);
     return std::move(replay_);
 }
@@ -94,6 +121,29 @@ void Recorder::render() {
 Player::Player(Runtime& runtime, const Replay& replay, StateHash hash)
     : runtime_(runtime), replay_(replay), hash_(std::move(hash)) {}
 
+Player::~Player() {
+    if (answering_) net::requestTap().answerFrom = nullptr;
+}
+
+void Player::answerDue() {
+    for (; nextAnswer_ < replay_.answers.size(); ++nextAnswer_) {
+        const Answer& a = replay_.answers[nextAnswer_];
+        if (a.atOnce) continue;
+        if (a.frame > next_) break;
+        std::shared_ptr<net::Request> r = a.request < requests_.size() ? requests_[a.request] : nullptr;
+        if (!r || r->url() != a.url || (r->method() == net::Method::Post) != a.post) {
+            if (mismatch_.empty())
+                mismatch_ = "frame " + std::to_string(next_) + ": the request " +
+                            std::to_string(a.request + 1) +
+                            (r ? " is to " + r->url() + ", recorded to " + a.url
+                               : " to " + a.url + " was not made as when recorded");
+            return;
+        }
+        requests_[a.request] = nullptr;
+        r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+    }
+}
+
 void Player::prepare() {
     random::seed(replay_.seed);
     Time& t = runtime_.time();
@@ -105,10 +155,26 @@ void Player::prepare() {
     runtime_.localClock().minute = replay_.minute;
     if (!replay_.frames.empty())
         net::setReachabilityOverride(static_cast<net::Reachability>(replay_.frames.front().reachability));
+    // Nothing is sent: each request the game starts gets the answer recorded for it, in the same frame.
+    requests_.clear();
+    nextAnswer_ = 0;
+    answering_ = true;
+    net::requestTap().answerFrom = [this](const std::shared_ptr<net::Request>& r) {
+        const auto number = static_cast<std::uint32_t>(requests_.size());
+        requests_.push_back(r);
+        for (const Answer& a : replay_.answers)
+            if (a.atOnce && a.request == number) {
+                requests_.back() = nullptr;
+                r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+                return;
+            }
+    };
 }
 
 bool Player::stepFrame() {
     if (done() || !mismatch_.empty()) return false;
+    answerDue();
+    if (!mismatch_.empty()) return false;
     const Frame& f = replay_.frames[next_];
     gameInput() = f.input;
     net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));

@@ -514,8 +514,7 @@ void KillCam::update() {
     if (in.aimYaw != 0 || in.aimPitch != 0 || zoom != 1) orbit(in.aimYaw * 4, in.aimPitch * 4, zoom);
     // A drag over the scene with the fire button (the mouse's left button in mouse-look) turns it too.
     const bool drag = in.held(qs::actions::kFire1) && in.pointerInside;
-    if (drag && dragging_)
-        orbit((in.pointerX - lastPointerX_) * 0.3f, (in.pointerY - lastPointerY_) * 0.3f);
+    if (drag && dragging_) orbit((in.pointerX - lastPointerX_) * 0.3f, (in.pointerY - lastPointerY_) * 0.3f);
     dragging_ = drag;
     lastPointerX_ = in.pointerX, lastPointerY_ = in.pointerY;
     const ShotTrace* t = trace();
