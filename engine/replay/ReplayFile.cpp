@@ -253,6 +253,13 @@ std::vector<std::uint8_t> encode(const Replay& replay) {
         w.out.insert(w.out.end(), a.body.begin(), a.body.end());
     }
 
+    w.varint(replay.files.size());
+    for (const auto& [name, bytes] : replay.files) {
+        w.text(name);
+        w.varint(bytes.size());
+        w.out.insert(w.out.end(), bytes.begin(), bytes.end());
+    }
+
     uLongf packed = compressBound(static_cast<uLong>(w.out.size()));
     std::vector<std::uint8_t> file(kHeaderBytes + packed);
     std::memcpy(file.data(), kMagic, 8);
@@ -377,9 +384,19 @@ bool decode(std::span<const std::uint8_t> bytes, Replay& out, std::string& outEr
             in.at += body;
         }
     }
+    if (version >= 2) {
+        ok = ok && in.count(n, "the files", 2);
+        if (ok) r.files.resize(n);
+        for (auto& [name, bytes] : r.files) {
+            std::size_t size = 0;
+            ok = ok && in.text(name, "a file") && in.count(size, "a file's bytes");
+            if (!ok) break;
+            bytes.assign(reinterpret_cast<const char*>(in.in.data() + in.at), size);
+            in.at += size;
+        }
+    }
     if (ok && in.left() != 0)
-        ok = in.fail(version >= 2 ? "unknown bytes after the HTTP answers"
-                                  : "unknown bytes after the checkpoints");
+        ok = in.fail(version >= 2 ? "unknown bytes after the files" : "unknown bytes after the checkpoints");
     if (!ok) return fail("the replay is damaged: " + in.error);
     out = std::move(r);
     return true;

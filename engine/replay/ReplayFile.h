@@ -53,7 +53,8 @@ struct Checkpoint {
 };
 
 /// An HTTP answer the game got while recording (net/HttpClient.h): the requests started during the
-/// recording are numbered in the order the game started them.
+/// recording are numbered in the order the game started them. A playback hands each request the first answer
+/// not yet taken of a request to the same method and address.
 struct Answer {
     std::uint32_t request = 0;
     /// Index of the frame whose step delivered it (the frame count when it came after the last frame).
@@ -90,6 +91,8 @@ struct Replay {
     std::vector<Click> clicks;
     std::vector<Checkpoint> checkpoints;
     std::vector<Answer> answers;
+    /// Files of the game's own that the start needs (a downloaded chapter): a name and the bytes.
+    Values files;
 
     /// The value of `key` in `values`, or "" when absent.
     static std::string value(const Values& values, const std::string& key);

@@ -40,9 +40,10 @@ Recorder::~Recorder() {
     runtime_.removeSystem(this);
 }
 
-void Recorder::begin(Values start) {
+void Recorder::begin(Values start, Values files) {
     replay_ = Replay{};
     replay_.start = std::move(start);
+    replay_.files = std::move(files);
     replay_.seed = random::reseed();
     replay_.wallClock =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -128,19 +129,11 @@ Player::~Player() {
 void Player::answerDue() {
     for (; nextAnswer_ < replay_.answers.size(); ++nextAnswer_) {
         const Answer& a = replay_.answers[nextAnswer_];
-        if (a.atOnce) continue;
         if (a.frame > next_) break;
-        std::shared_ptr<net::Request> r = a.request < requests_.size() ? requests_[a.request] : nullptr;
-        if (!r || r->url() != a.url || (r->method() == net::Method::Post) != a.post) {
-            if (mismatch_.empty())
-                mismatch_ = "frame " + std::to_string(next_) + ": the request " +
-                            std::to_string(a.request + 1) +
-                            (r ? " is to " + r->url() + ", recorded to " + a.url
-                               : " to " + a.url + " was not made as when recorded");
-            return;
-        }
-        requests_[a.request] = nullptr;
-        r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+        // An answer that no request of the playback took was for someone who is not there (an object of the
+        // screens before the recording): nobody waits for it.
+        if (std::shared_ptr<net::Request> r = std::move(requests_[nextAnswer_]))
+            r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
     }
 }
 
@@ -156,25 +149,32 @@ void Player::prepare() {
     if (!replay_.frames.empty())
         net::setReachabilityOverride(static_cast<net::Reachability>(replay_.frames.front().reachability));
     // Nothing is sent: each request the game starts gets the answer recorded for it, in the same frame.
-    requests_.clear();
+    requests_.assign(replay_.answers.size(), nullptr);
+    taken_.assign(replay_.answers.size(), false);
     nextAnswer_ = 0;
     answering_ = true;
     net::requestTap().answerFrom = [this](const std::shared_ptr<net::Request>& r) {
-        const auto number = static_cast<std::uint32_t>(requests_.size());
-        requests_.push_back(r);
-        for (const Answer& a : replay_.answers)
-            if (a.atOnce && a.request == number) {
-                requests_.back() = nullptr;
-                r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
-                return;
-            }
+        // The first answer not yet taken of a request to the same address, in the order they were started.
+        std::size_t best = replay_.answers.size();
+        for (std::size_t i = 0; i < replay_.answers.size(); ++i) {
+            const Answer& a = replay_.answers[i];
+            if (taken_[i] || a.url != r->url() || a.post != (r->method() == net::Method::Post)) continue;
+            if (best == replay_.answers.size() || a.request < replay_.answers[best].request) best = i;
+        }
+        if (best == replay_.answers.size()) return; // never answered while recording: it stays in flight
+        taken_[best] = true;
+        const Answer& a = replay_.answers[best];
+        // One that came at once (or is already due) is answered now; the others in their frame.
+        if (a.atOnce || best < nextAnswer_)
+            r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+        else
+            requests_[best] = r;
     };
 }
 
 bool Player::stepFrame() {
     if (done() || !mismatch_.empty()) return false;
     answerDue();
-    if (!mismatch_.empty()) return false;
     const Frame& f = replay_.frames[next_];
     gameInput() = f.input;
     net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));

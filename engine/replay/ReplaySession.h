@@ -40,7 +40,7 @@ public:
 
     /// Starts recording with the next frame. Draws a new seed for the random source (kept in the replay) and
     /// takes the time, the clock and the wall clock; `start` holds what the caller needs to begin again.
-    void begin(Values start);
+    void begin(Values start, Values files = {});
     bool recording() const { return recording_; }
     /// The seed the recording began with.
     std::uint64_t seed() const { return replay_.seed; }
@@ -93,7 +93,8 @@ private:
     std::size_t compared_ = 0;
     std::string mismatch_;
     void answerDue();
-    /// The requests the game started in this playback, by number; answered ones are let go.
+    /// Per recorded answer: whether a request of the playback took it, and that request until it is answered.
+    std::vector<bool> taken_;
     std::vector<std::shared_ptr<net::Request>> requests_;
     std::size_t nextAnswer_ = 0;
     bool answering_ = false;

@@ -7,6 +7,7 @@
 
 #include "replay/ReplaySession.h"
 
+#include "assets/AssetBundle.h"
 #include "core/Runtime.h"
 
 #include <memory>
@@ -84,6 +85,10 @@ private:
     qs::replay::Player player_;
     bool recording_;
     bool begun_ = false;
+    // The game's loaded chapters, put back when the playback goes.
+    std::vector<std::shared_ptr<qs::AssetBundle>> chapters_;
+    std::vector<std::string> chapterNames_;
+    int environment_ = 0;
 };
 
 /// Plays a recorded mission on `runtime` (headless, on fixed recorded frames) and compares it.

@@ -40,6 +40,7 @@ Replay sample() {
          std::string("{\"status\": \"200\"}\0\xff", 19)},
         {1, 44, true, true, "http://127.0.0.1:1/install", 0, true, false, "Connection refused", ""},
         {2, 130, false, false, "http://127.0.0.1:8765/missing", 404, false, true, "HTTP/1.1 404", "no"}};
+    r.files = {{"chapter oldtown.bundle", std::string("QSBUNDLE\0\x01\x02", 11)}};
     return r;
 }
 
@@ -73,6 +74,7 @@ void expectSame(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.clicks, b.clicks);
     EXPECT_EQ(a.checkpoints, b.checkpoints);
     EXPECT_EQ(a.answers, b.answers);
+    EXPECT_EQ(a.files, b.files);
 }
 
 TEST(ReplayFile, KeepsEveryFieldThroughAFile) {

@@ -207,19 +207,22 @@ TEST(ReplaySession, RecordedHttpAnswersPlayBackWithTheServerDown) {
     EXPECT_EQ(s.http.inFlight(), 0u) << "nothing was sent";
 }
 
-TEST(ReplaySession, APlaybackThatAsksForAnotherAddressIsStopped) {
+TEST(ReplaySession, ARequestIsAnsweredOnlyByAnAnswerToItsAddress) {
     Replay r;
     r.frames.resize(60);
     for (Frame& f : r.frames)
         f.dt = 1.0f / 60;
-    r.answers = {{0, 30, false, false, "http://127.0.0.1:1/hello.txt", 200, false, false, "", "hi"}};
-    FetchScene s("http://127.0.0.1:1/elsewhere");
+    // An answer for someone who is not in the playback, and the one for the fetcher's page, later.
+    r.answers = {{0, 25, false, false, "http://127.0.0.1:1/appdata", 200, false, false, "", "{}"},
+                 {1, 30, false, false, "http://127.0.0.1:1/hello.txt", 200, false, false, "", "hi"}};
+    FetchScene s("http://127.0.0.1:1");
     Player player(s.rt, r, s.hash());
     player.prepare();
     while (player.stepFrame()) {
     }
-    EXPECT_EQ(player.mismatch(), "frame 30: the request 1 is to http://127.0.0.1:1/elsewhere/hello.txt, "
-                                 "recorded to http://127.0.0.1:1/hello.txt");
+    EXPECT_EQ(player.mismatch(), "");
+    ASSERT_EQ(s.fetcher->got.size(), 1u) << "the missing page was never answered while recording";
+    EXPECT_EQ(s.fetcher->got[0], "200 hi");
 }
 
 } // namespace
