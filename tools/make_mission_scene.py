@@ -921,6 +921,8 @@ def result_scene():
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),
         button("Next", "Next level", [320, -280], [260, 70], "result", "GameOver", "NextLevel", id_="next"),
+        # The kill cam of the mission just played: the last kill (or the last shot) from a free camera.
+        button("WatchAgain", "Watch again", [0, -190], [260, 60], "watch", "WatchAgain", "watch", id_="watchagain"),
     ]
     loading = panel("Loading", "loading", "#000000", [text("Text", None, "Loading...", [0, 0], [400, 60], 36)])
     result = {"name": "Result", "id": "result", "components": [{"type": "GameOver", "fields": {
@@ -932,9 +934,11 @@ def result_scene():
         "ShotsText": ref("shots", "Text"), "HitRateText": ref("hitrate", "Text"), "TimeText": ref("time", "Text"),
         "summary": ref("summary"),
         "diamondreward": 5}}]}
+    watch = {"name": "KillCamLauncher", "id": "watch", "components": [
+        {"type": "WatchAgain", "fields": {"button": ref("watchagain")}}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [complete, failed, summary] + buttons + [loading]}
-    return {"format": 1, "objects": [result, canvas]}
+    return {"format": 1, "objects": [result, watch, canvas]}
 
 
 def write(path, data):

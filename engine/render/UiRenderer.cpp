@@ -495,7 +495,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get(); button && button->click()) clickSound();
+                    if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -658,7 +658,7 @@ void UiRenderer::focus(Component* control) {
 void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls) {
     auto click = [&runtime](const Ref<Button>& b) {
         runtime.post([b] {
-            if (Button* button = b.get(); button && button->click()) clickSound();
+            if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
         });
     };
     if (nav == Nav::Back) {
