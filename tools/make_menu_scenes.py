@@ -176,8 +176,12 @@ def settings_panel():
                label_id="fullscreen"),
         button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
                label_id="windowsize"),
-        button("BulletCamera", "Bullet camera: on", (0, -245), (360, 60), me, "toggleBulletCamera", font=24,
+        button("BulletCamera", "Bullet camera: on", (-290, -245), (270, 60), me, "toggleBulletCamera", font=22,
                label_id="bulletcamera"),
+        button("Difficulty", "Difficulty: Normal", (0, -245), (270, 60), me, "nextDifficulty", font=22,
+               label_id="difficulty"),
+        button("ImpactMark", "Impact mark: easy only", (290, -245), (270, 60), me, "toggleImpactMark", font=20,
+               label_id="impactmark"),
         button("Defaults", "Defaults", (-190, -315), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
         button("Close", "Close", (190, -315), (240, 56), me, "hide", font=26, color=GREEN),
     ]
@@ -192,7 +196,9 @@ def settings_panel():
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
                                           "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim"),
-                                          "bulletCameraLabel": ref("bulletcamera")}},
+                                          "bulletCameraLabel": ref("bulletcamera"),
+                                          "difficultyLabel": ref("difficulty"),
+                                          "impactMarkLabel": ref("impactmark")}},
                                       {"type": "ModalPanel", "fields": {
                                           "backdrop": "#00000000", "cancel": ref("self", "Button", "Box/Close")}}],
                        "children": [box]}}

@@ -24,9 +24,15 @@ public:
     float farClip = 2000;
     /// Higher depth draws later (on top); the highest active camera is the main one.
     int depth = 0;
+    /// Short-lived effects by these names (`VisualEffect::name`) are not drawn through this camera: a camera
+    /// that rides beside the muzzle leaves out the flash that would fill its view.
+    std::vector<std::string> hiddenEffects;
     static void describe(TypeBuilder<Camera>& t);
-    /// The active camera of highest depth, or nullptr.
+    /// The active camera of highest depth (the first made among equals), or nullptr. It looks through the
+    /// running cameras only, so asking it for every sound or bullet costs nothing like a walk of the scene.
     static Camera* main();
+    void onEnable() override;
+    void onDisable() override;
 };
 
 enum class LightType { Directional = 0, Point = 1 };

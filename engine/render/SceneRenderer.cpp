@@ -812,6 +812,9 @@ void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
     };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
+        auto known = std::find(effectNames_.begin(), effectNames_.end(), e.name);
+        if (known == effectNames_.end()) known = effectNames_.insert(effectNames_.end(), e.name);
+        const int effect = static_cast<int>(known - effectNames_.begin());
         const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
         const float grow = std::max(1.0f, readable / look.size);
         Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
@@ -826,6 +829,7 @@ void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
             p.grow = look.grow * grow;
             p.gravity = look.gravity;
             p.additive = look.additive;
+            p.effect = effect;
             std::copy(std::begin(look.color), std::end(look.color), p.color);
             particles_.push_back(p);
         }
@@ -841,8 +845,12 @@ void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
 }
 
 void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain,
-                                  FrameStats& stats) {
+                                  const Camera& camera, FrameStats& stats) {
     if (particles_.empty()) return;
+    std::vector<bool> hidden(effectNames_.size(), false);
+    for (const std::string& name : camera.hiddenEffects)
+        if (auto it = std::find(effectNames_.begin(), effectNames_.end(), name); it != effectNames_.end())
+            hidden[static_cast<std::size_t>(it - effectNames_.begin())] = true;
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "uViewProjection"), 1, GL_FALSE,
                        viewProjection.m);
@@ -857,7 +865,7 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
     for (bool additive : {false, true}) {
         particleVertices_.clear();
         for (const Particle& p : particles_) {
-            if (p.additive != additive) continue;
+            if (p.additive != additive || hidden[static_cast<std::size_t>(p.effect)]) continue;
             float fade = 1.0f - p.age / p.life;
             particleVertices_.push_back({{p.position.x, p.position.y, p.position.z},
                                          p.size,
@@ -1178,7 +1186,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}),
-                  camWorld.transformDirection({0, 1, 0}), gain, stats);
+                  camWorld.transformDirection({0, 1, 0}), gain, *camera, stats);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     presentTarget(width, height);

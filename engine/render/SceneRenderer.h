@@ -139,6 +139,8 @@ private:
         float color[4];
         float gravity;
         bool additive;
+        /// The effect's name, as an index into `effectNames_`.
+        int effect;
     };
     struct ParticleVertex {
         float position[3];
@@ -164,7 +166,8 @@ private:
     void presentTarget(int width, int height);
     void freeTarget();
     void spawnEffects(float dt, Vec3 eye, float fovDegrees);
-    void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
+    void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, const Camera& camera,
+                       FrameStats& stats);
 
     std::string meshFolder_;
     float scopeFieldOfView_ = 35;
@@ -190,6 +193,8 @@ private:
     std::uint64_t lentGeneration_ = 0;
     std::map<std::string, Batch, std::less<>> batches_;
     std::map<const Scatter*, ScatterSet> scatters_;
+    // The names of the effects spawned so far, for the cameras that leave some out.
+    std::vector<std::string> effectNames_;
     std::vector<Candidate> candidates_;
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> particleVertices_;

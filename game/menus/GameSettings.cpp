@@ -88,6 +88,11 @@ void GameSettings::refresh() {
                                  std::to_string(settings_.windowHeight));
     setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
     setText(bulletCameraLabel, settings_.bulletCamera ? "Bullet camera: on" : "Bullet camera: off");
+    setText(difficultyLabel, std::string("Difficulty: ") + menus::difficultyName(settings_.difficulty));
+    // The mark is the easy difficulty's: on the others the switch says it is not offered.
+    setText(impactMarkLabel, settings_.difficulty != menus::Difficulty::Easy ? "Impact mark: easy only"
+                             : settings_.impactMark                          ? "Impact mark: on"
+                                                                             : "Impact mark: off");
 }
 
 void GameSettings::show() {
@@ -139,6 +144,19 @@ void GameSettings::toggleBulletCamera() {
     change(next);
 }
 
+void GameSettings::nextDifficulty() {
+    menus::PlayerSettings next = settings_;
+    next.difficulty = static_cast<menus::Difficulty>((static_cast<int>(next.difficulty) + 1) % 3);
+    change(next);
+}
+
+void GameSettings::toggleImpactMark() {
+    if (settings_.difficulty != menus::Difficulty::Easy) return;
+    menus::PlayerSettings next = settings_;
+    next.impactMark = !next.impactMark;
+    change(next);
+}
+
 void GameSettings::resetDefaults() {
     change(menus::PlayerSettings{});
 }
@@ -157,6 +175,8 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .field("windowSizeLabel", &GameSettings::windowSizeLabel)
         .field("mouseAimLabel", &GameSettings::mouseAimLabel)
         .field("bulletCameraLabel", &GameSettings::bulletCameraLabel)
+        .field("difficultyLabel", &GameSettings::difficultyLabel)
+        .field("impactMarkLabel", &GameSettings::impactMarkLabel)
         .operation("show", &GameSettings::show)
         .operation("hide", &GameSettings::hide)
         .operation("toggleInvertY", &GameSettings::toggleInvertY)
@@ -164,5 +184,7 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .operation("nextWindowSize", &GameSettings::nextWindowSize)
         .operation("toggleMouseAim", &GameSettings::toggleMouseAim)
         .operation("toggleBulletCamera", &GameSettings::toggleBulletCamera)
+        .operation("nextDifficulty", &GameSettings::nextDifficulty)
+        .operation("toggleImpactMark", &GameSettings::toggleImpactMark)
         .operation("resetDefaults", &GameSettings::resetDefaults);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The settings screen, a panel that the main menu and the mission's pause panel open: aim sensitivity for
 // the mouse, for touch and while zoomed, invert Y, master volume, full screen and window size, mouse look
-// or drag to aim, and the bullet camera on or off. Every change is stored at once and applied at once.
+// or drag to aim, the bullet camera on or off, the difficulty and the point-of-impact mark. Every change is
+// stored at once and applied at once.
 
 #include "menus/PlayerSettings.h"
 
@@ -26,6 +27,8 @@ public:
     qs::Ref<qs::Text> windowSizeLabel;
     qs::Ref<qs::Text> mouseAimLabel;
     qs::Ref<qs::Text> bulletCameraLabel;
+    qs::Ref<qs::Text> difficultyLabel;
+    qs::Ref<qs::Text> impactMarkLabel;
 
     /// Wires the sliders (once, when the panel is first shown).
     void awake() override;
@@ -41,6 +44,10 @@ public:
     void nextWindowSize();
     void toggleMouseAim();
     void toggleBulletCamera();
+    /// Easy, Normal, Hard, then Easy again.
+    void nextDifficulty();
+    /// The point-of-impact mark on or off; only the easy difficulty offers it.
+    void toggleImpactMark();
     /// Every setting back to its default.
     void resetDefaults();
 

@@ -30,7 +30,25 @@ bool readFlag(const char* key) {
     return readInt(key, 0, 0, 1) == 1;
 }
 
+int revision = 0;
+
 } // namespace
+
+const char* difficultyName(Difficulty difficulty) {
+    switch (difficulty) {
+    case Difficulty::Easy:
+        return "Easy";
+    case Difficulty::Hard:
+        return "Hard";
+    case Difficulty::Normal:
+        break;
+    }
+    return "Normal";
+}
+
+int playerSettingsRevision() {
+    return revision;
+}
 
 PlayerSettings loadPlayerSettings() {
     PlayerSettings s;
@@ -44,6 +62,8 @@ PlayerSettings loadPlayerSettings() {
     s.windowHeight = readInt("windowHeight", s.windowHeight, 360, 4320);
     s.dragToAim = readFlag("mouseAim");
     s.bulletCamera = readInt("bulletCamera", 1, 0, 1) == 1;
+    s.difficulty = static_cast<Difficulty>(readInt("difficulty", static_cast<int>(s.difficulty), 0, 2));
+    s.impactMark = readInt("impactMark", 1, 0, 1) == 1;
     return s;
 }
 
@@ -59,6 +79,9 @@ void storePlayerSettings(const PlayerSettings& s) {
     store.setInt("windowHeight", s.windowHeight);
     store.setInt("mouseAim", s.dragToAim ? 1 : 0);
     store.setInt("bulletCamera", s.bulletCamera ? 1 : 0);
+    store.setInt("difficulty", static_cast<int>(s.difficulty));
+    store.setInt("impactMark", s.impactMark ? 1 : 0);
+    ++revision;
 }
 
 void applyPlayerSettings(const PlayerSettings& s) {

@@ -127,7 +127,8 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
 }
 
 /// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
-/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden).
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden), impactMark
+/// (the scope's point-of-impact mark shows), hold (the range-finder's reading gives its hold).
 bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     const qs::HudInfo& hud = qs::hud();
     qs::Json found;
@@ -141,9 +142,14 @@ bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, 
         found = hud.markerShown();
     else if (words[0] == "bolt")
         found = hud.bolt;
+    else if (words[0] == "impactMark")
+        found = hud.impactMark;
+    else if (words[0] == "hold")
+        found = hud.holdShown;
     else
-        return ctx.fail("expected visible, crosshair, bulletCamera, marker or bolt, found '" + words[0] +
-                        "'");
+        return ctx.fail(
+            "expected visible, crosshair, bulletCamera, marker, bolt, impactMark or hold, found '" +
+            words[0] + "'");
     qs::Json expected;
     if (!ctx.json(rest, expected)) return false;
     if (!qs::scenarioValuesEqual(expected, found))
@@ -187,5 +193,6 @@ void registerMissionCommands() {
     qs::addScenarioCommand("print-struck", {0, "print-struck", printStruck, false});
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
     qs::addScenarioCommand(
-        "expect-hud", {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt JSON", expectHud, true});
+        "expect-hud",
+        {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt|impactMark|hold JSON", expectHud, true});
 }
