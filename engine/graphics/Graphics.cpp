@@ -60,6 +60,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 
 void Scatter::describe(TypeBuilder<Scatter>& t) {
     t.field("mesh", &Scatter::mesh)
+        .field("sway", &Scatter::sway)
         .field("count", &Scatter::count)
         .field("seed", &Scatter::seed)
         .field("size", &Scatter::size)
@@ -178,6 +179,11 @@ std::deque<VisualEffect> VisualEffects::take() {
 SkyMaterial& RenderSettings::skybox() {
     static SkyMaterial sky;
     return sky;
+}
+
+Vec3& RenderSettings::wind() {
+    static Vec3 wind;
+    return wind;
 }
 
 void registerGraphicsTypes() {

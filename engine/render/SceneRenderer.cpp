@@ -45,6 +45,9 @@ layout(location = 6) in vec4 iColumn3;
 layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform vec3 uWind;
+uniform float uSway;
+uniform float uTime;
 out vec3 vNormal;
 out vec4 vTangent;
 out vec3 vWorld;
@@ -56,6 +59,20 @@ void main() {
     mat4 model = mat4(iColumn0, iColumn1, iColumn2, iColumn3);
     vec4 world = model * vec4(aPosition, 1.0);
     vHeight = world.y - iColumn3.y;
+    if (uSway > 0.0) {
+        // Grass and the like lean downwind, the more the higher above their root, and sway in gusts that
+        // roll across the field with the wind.
+        float speed = length(uWind.xz);
+        if (speed > 0.01) {
+            vec2 along = uWind.xz / speed;
+            float roll = dot(iColumn3.xz, along) * 0.35 - uTime * (1.6 + 0.3 * speed);
+            float lean = clamp(0.05 * speed + 0.035 * speed * sin(roll) + 0.01 * sin(uTime * 7.0 + iColumn3.x),
+                               0.0, 0.7);
+            float h = max(vHeight, 0.0);
+            world.xz += along * (uSway * lean * h);
+            world.y -= uSway * 0.5 * lean * lean * h;
+        }
+    }
     // For model = rotation * scale the normal matrix is rotation * scale^-1 = model * scale^-2.
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
@@ -802,14 +819,57 @@ void SceneRenderer::presentTarget(int width, int height) {
 // [SECTION] effects
 // ------------------------------------------------------------------------------------------
 
-void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
+float SceneRenderer::nextRandom() {
+    seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
+    return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
+}
+
+void SceneRenderer::spawnWindDust(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect) {
+    const Vec3 wind = RenderSettings::wind();
+    const float speed = wind.length();
+    if (speed < 0.5f || dt <= 0) {
+        dustOwed_ = 0;
+        return;
+    }
+    // A few dozen motes a second in a strong wind, in the part of the view where a mote is readable: about
+    // where the view is 12 m high, so the scope shows them drift past the target as well.
+    dustOwed_ = std::min(dustOwed_ + dt * 5.0f * std::min(speed, 12.0f), 32.0f);
+    const float perMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
+    const float reach = std::clamp(12.0f / perMetre, 6.0f, 600.0f);
+    const Vec3 eye = cameraWorld.transformPoint({0, 0, 0});
+    const Vec3 right = cameraWorld.transformDirection({1, 0, 0}),
+               up = cameraWorld.transformDirection({0, 1, 0}),
+               ahead = cameraWorld.transformDirection({0, 0, 1});
+    int effect = static_cast<int>(std::find(effectNames_.begin(), effectNames_.end(), "wind dust") -
+                                  effectNames_.begin());
+    if (effect == static_cast<int>(effectNames_.size())) effectNames_.push_back("wind dust");
+    for (; dustOwed_ >= 1 && particles_.size() < kMaxParticles - 128; dustOwed_ -= 1) {
+        const float d = reach * (0.35f + 0.9f * nextRandom());
+        const float half = 0.5f * d * perMetre;
+        Particle p{};
+        p.position = eye + ahead * d + right * ((nextRandom() * 2 - 1) * half * aspect) +
+                     up * ((nextRandom() * 1.6f - 1) * half) - wind.normalized() * (half * 0.6f);
+        p.velocity =
+            Vec3{nextRandom() - 0.5f, (nextRandom() - 0.5f) * 0.6f, nextRandom() - 0.5f} * (0.15f * speed);
+        p.life = 2.0f + 1.5f * nextRandom();
+        p.size = 0.004f * d * perMetre * (0.6f + 0.8f * nextRandom());
+        p.grow = 0;
+        p.gravity = 0;
+        p.additive = false;
+        p.effect = effect;
+        p.drifts = true;
+        const float c[4] = {0.86f, 0.8f, 0.68f, 0.32f};
+        std::copy(std::begin(c), std::end(c), p.color);
+        particles_.push_back(p);
+    }
+}
+
+void SceneRenderer::spawnEffects(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect) {
+    const Vec3 eye = cameraWorld.transformPoint({0, 0, 0});
     // A puff far away through the scope would be a pixel: effects grow so that each stays about a
     // hundredth of the view's height across (a miss shows where it struck even at 300 m).
     const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
-    auto random = [this] {
-        seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
-        return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
-    };
+    auto random = [this] { return nextRandom(); };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
         auto known = std::find(effectNames_.begin(), effectNames_.end(), e.name);
@@ -834,8 +894,14 @@ void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
             particles_.push_back(p);
         }
     }
+    spawnWindDust(dt, cameraWorld, fovDegrees, aspect);
+    const Vec3 wind = RenderSettings::wind();
     for (Particle& p : particles_) {
         p.age += dt;
+        if (p.drifts) {
+            p.position = p.position + (wind + p.velocity) * dt;
+            continue;
+        }
         p.velocity.y -= p.gravity * dt;
         p.velocity = p.velocity * (1.0f - std::min(dt * 1.5f, 1.0f));
         p.position = p.position + p.velocity * dt;
@@ -950,6 +1016,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     for (auto& [name, b] : batches_) {
         b.visible.clear();
         b.casters.clear();
+        b.sway = 0;
     }
     const bool lit = camera && (lightColor.x + lightColor.y + lightColor.z) > 0;
     candidates_.clear();
@@ -1038,7 +1105,10 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
                     stats.culled += static_cast<int>(cell.instances.size());
                     continue;
                 }
-                if (!batch) batch = &batches_[set.mesh];
+                if (!batch) {
+                    batch = &batches_[set.mesh];
+                    batch->sway = std::max(batch->sway, std::clamp(sc->sway, 0.0f, 4.0f));
+                }
                 const std::size_t before = batch->visible.size();
                 if (d + cell.radius <= set.drawDistance) {
                     batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
@@ -1117,7 +1187,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    spawnEffects(runtime.time().deltaTime, camPos, fov);
+    spawnEffects(runtime.time().deltaTime, camWorld, fov, aspect);
     if (!camera) {
         presentTarget(width, height);
         return stats;
@@ -1148,6 +1218,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
     GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
     glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
+    setVec3(meshProgram_, "uWind", RenderSettings::wind());
+    GLint sway = glGetUniformLocation(meshProgram_, "uSway");
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_);
     glActiveTexture(GL_TEXTURE0);
@@ -1158,6 +1230,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (!m) continue;
         glBindVertexArray(m->vao);
         bindInstances(*m, 0);
+        glUniform1f(sway, b.sway);
         for (const GpuPart& part : m->parts) {
             glBindTexture(GL_TEXTURE_2D, part.texture);
             glUniform1i(normalMapped, part.normalTexture != 0);

@@ -108,6 +108,8 @@ private:
     struct Batch {
         std::vector<Instance> visible;
         std::vector<Instance> casters;
+        /// How far its copies bend in the wind (the largest `Scatter::sway` among them; 0 stands still).
+        float sway = 0;
     };
     // An object found in the view or in the shadow map's box, before the casters are chosen.
     struct Candidate {
@@ -141,6 +143,8 @@ private:
         bool additive;
         /// The effect's name, as an index into `effectNames_`.
         int effect;
+        /// Carried by the wind: `velocity` is its own stir on top of the scene's wind, and nothing slows it.
+        bool drifts;
     };
     struct ParticleVertex {
         float position[3];
@@ -165,7 +169,10 @@ private:
     /// Puts the scene's picture into the window's framebuffer: resolves the samples, or runs FXAA.
     void presentTarget(int width, int height);
     void freeTarget();
-    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
+    float nextRandom();
+    void spawnEffects(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect);
+    /// Faint motes of dust that ride the scene's wind through the view, more of them the harder it blows.
+    void spawnWindDust(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect);
     void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, const Camera& camera,
                        FrameStats& stats);
 
@@ -199,6 +206,7 @@ private:
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> particleVertices_;
     std::uint32_t seed_ = 12345;
+    float dustOwed_ = 0; // motes of wind dust due but not yet spawned
     ViewInfo view_;
     // Skinned meshes (SkinnedRenderer.cpp), drawn after the instanced ones.
     std::unique_ptr<SkinnedRenderer> skinned_;
