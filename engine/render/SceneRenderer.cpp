@@ -917,7 +917,10 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
     for (const std::string& name : camera.hiddenEffects)
         if (auto it = std::find(effectNames_.begin(), effectNames_.end(), name); it != effectNames_.end())
             hidden[static_cast<std::size_t>(it - effectNames_.begin())] = true;
-    glUseProgram(particleProgram_);
+    // Through a scope what is within arm's reach of the lens (the shot's own flash and smoke at the muzzle)
+    // is out of focus and out of its narrow view: drawn, it would cover the picture.
+    const Vec3 eye = camera.transform().position();
+    const float nearest = camera.fieldOfView < scopeFieldOfView_ ? 3.0f : 0.0f;
     glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "uViewProjection"), 1, GL_FALSE,
                        viewProjection.m);
     setVec3(particleProgram_, "uRight", right);
@@ -932,6 +935,7 @@ void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 u
         particleVertices_.clear();
         for (const Particle& p : particles_) {
             if (p.additive != additive || hidden[static_cast<std::size_t>(p.effect)]) continue;
+            if (nearest > 0 && (p.position - eye).sqrLength() < nearest * nearest) continue;
             float fade = 1.0f - p.age / p.life;
             particleVertices_.push_back({{p.position.x, p.position.y, p.position.z},
                                          p.size,
