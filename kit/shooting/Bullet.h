@@ -45,6 +45,11 @@ public:
     float lifeTime = 4;
     /// Layers it can strike.
     LayerMask layerMask = kDefaultRaycastLayers;
+    /// The streak drawn behind it (a child stretched along its local Z, ending at the bullet), at most
+    /// `trailLength` metres long and never longer than the way flown: it never reaches back past the muzzle
+    /// to the eye behind it.
+    Ref<Transform> trail;
+    float trailLength = 0;
 
     /// Starts the flight from `origin` with `velocity`.
     void launch(Vec3 origin, Vec3 velocity);
@@ -77,6 +82,7 @@ public:
 private:
     void strike(const RaycastHit& hit);
     Vec3 origin_{};
+    void fitTrail();
     ballistics::Flight flight_{};
     float age_ = 0;
     bool launched_ = false;
