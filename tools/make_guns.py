@@ -105,15 +105,16 @@ def bullet_prefab(i, g):
             # trail grows to its length as the bullet leaves the muzzle.
             {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i,
                                           "muzzleVelocity": g["speed"], "ballisticCoefficient": g["bc"],
-                                          "trail": {"ref": "bullet", "path": "Trail", "component": "Transform"},
+                                          "looks": {"ref": "bullet", "path": "Looks"},
+                                          "trail": {"ref": "bullet", "path": "Looks/Trail", "component": "Transform"},
                                           "trailLength": trail}},
         ],
-        "children": [
+        "children": [{"name": "Looks", "active": False, "children": [
             {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
             {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.03, 0.03, trail]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
-        ],
+        ]}],
     }}
 
 

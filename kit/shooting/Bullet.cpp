@@ -28,9 +28,12 @@ void Bullet::launch(Vec3 origin, Vec3 velocity) {
 }
 
 void Bullet::fitTrail() {
+    const float flown = distance(origin_, flight_.position);
+    if (GameObject* l = looks.get(); l && l->activeSelf() != (flown >= looksFrom))
+        l->setActive(flown >= looksFrom);
     Transform* t = trail.get();
     if (!t) return;
-    const float length = std::min(trailLength, distance(origin_, flight_.position));
+    const float length = std::min(trailLength, flown);
     const Vec3 s = t->localScale();
     t->setLocalScale({s.x, s.y, std::max(length, 1e-3f)});
     t->setLocalPosition({0, 0, -0.5f * length});
@@ -114,6 +117,8 @@ void Bullet::describe(TypeBuilder<Bullet>& t) {
         .field("ballisticCoefficient", &Bullet::ballisticCoefficient)
         .field("lifeTime", &Bullet::lifeTime)
         .field("layerMask", &Bullet::layerMask)
+        .field("looks", &Bullet::looks)
+        .field("looksFrom", &Bullet::looksFrom)
         .field("trail", &Bullet::trail)
         .field("trailLength", &Bullet::trailLength);
 }
