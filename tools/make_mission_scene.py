@@ -956,6 +956,7 @@ def main():
         if prefab["object"].get("tag") == "Enemy":
             scenery.mark_target(prefab)
         write(os.path.join(root, f"data/prefabs/{name}.json"), prefab)
+    write(os.path.join(root, "data/prefabs/Flag.json"), scenery.flag_prefab())
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())
 

@@ -38,8 +38,9 @@ struct HudInfo {
     float windSpeed = -1;
     float windDegrees = 0;
     /// The range-finder's reading in metres (negative hides it) and the hold it gives for that range and the
-    /// wind of the moment, in milliradians up and to the right.
+    /// wind of the moment, in milliradians up and to the right (drawn while `holdShown`).
     float range = -1;
+    bool holdShown = true;
     float holdUpMils = 0;
     float holdRightMils = 0;
     /// Breath left to hold, 0 to 1 (negative hides it), and whether it is held now.

@@ -1063,7 +1063,7 @@ void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud
         dl.AddText(font, sz, {x, y}, col, s);
     };
     const float plateW = size * 6.2f, rowH = size * 1.15f;
-    const int rows = (hud.windSpeed >= 0) + 2 * (hud.range >= 0) + (hud.breath >= 0);
+    const int rows = (hud.windSpeed >= 0) + (hud.range >= 0) * (hud.holdShown ? 2 : 1) + (hud.breath >= 0);
     const float x0 = size * 0.6f;
     // Clear of the targets' plate above and of the band beside the lens below, where the scope stays black.
     const float y0 = std::max(0.16f * h, top);
@@ -1092,6 +1092,8 @@ void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud
         std::snprintf(s, sizeof s, "%d m", static_cast<int>(hud.range + 0.5f));
         text(x0 + pad + size * 2.4f, y + (rowH - size) * 0.5f, s, white, size);
         y += rowH;
+    }
+    if (hud.range >= 0 && hud.holdShown) {
         text(x0 + pad, y + (rowH - small) * 0.5f, "HOLD", dim, small);
         std::snprintf(s, sizeof s, "%s%.1f  %s%.1f", hud.holdUpMils >= 0 ? "up " : "down ",
                       static_cast<double>(std::abs(hud.holdUpMils)), hud.holdRightMils >= 0 ? "R " : "L ",

@@ -108,6 +108,11 @@ void GameSettings::refresh() {
                                  std::to_string(settings_.windowHeight));
     setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
     setText(bulletCameraLabel, settings_.bulletCamera ? "Bullet camera: on" : "Bullet camera: off");
+    setText(difficultyLabel, std::string("Difficulty: ") + menus::difficultyName(settings_.difficulty));
+    // The mark is the easy difficulty's: on the others the switch says it is not offered.
+    setText(impactMarkLabel, settings_.difficulty != menus::Difficulty::Easy ? "Impact mark: easy only"
+                             : settings_.impactMark                          ? "Impact mark: on"
+                                                                             : "Impact mark: off");
 }
 
 void GameSettings::show() {
@@ -156,6 +161,19 @@ void GameSettings::toggleMouseAim() {
 void GameSettings::toggleBulletCamera() {
     menus::PlayerSettings next = settings_;
     next.bulletCamera = !next.bulletCamera;
+    change(next);
+}
+
+void GameSettings::nextDifficulty() {
+    menus::PlayerSettings next = settings_;
+    next.difficulty = static_cast<menus::Difficulty>((static_cast<int>(next.difficulty) + 1) % 3);
+    change(next);
+}
+
+void GameSettings::toggleImpactMark() {
+    if (settings_.difficulty != menus::Difficulty::Easy) return;
+    menus::PlayerSettings next = settings_;
+    next.impactMark = !next.impactMark;
     change(next);
 }
 
@@ -267,6 +285,8 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .field("keyLabels", &GameSettings::keyLabels)
         .field("padLabels", &GameSettings::padLabels)
         .field("controlsHint", &GameSettings::controlsHint)
+        .field("difficultyLabel", &GameSettings::difficultyLabel)
+        .field("impactMarkLabel", &GameSettings::impactMarkLabel)
         .operation("show", &GameSettings::show)
         .operation("hide", &GameSettings::hide)
         .operation("toggleInvertY", &GameSettings::toggleInvertY)
@@ -281,5 +301,7 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .operation("hideControls", &GameSettings::hideControls)
         .operation("rebindKey", &GameSettings::rebindKey)
         .operation("rebindPad", &GameSettings::rebindPad)
-        .operation("controlsDefaults", &GameSettings::controlsDefaults);
+        .operation("controlsDefaults", &GameSettings::controlsDefaults)
+        .operation("nextDifficulty", &GameSettings::nextDifficulty)
+        .operation("toggleImpactMark", &GameSettings::toggleImpactMark);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The settings screen, a panel that the main menu and the mission's pause panel open: aim sensitivity for
 // the mouse, for touch, for the right stick and while zoomed, invert Y, master volume, full screen and window
-// size, mouse look or drag to aim, the bullet camera on or off, the UI scale, subtitles, and the controls
-// panel above it where each action's key and gamepad button are bound again. Every change is stored at once
-// and applied at once.
+// size, mouse look or drag to aim, the bullet camera on or off, the UI scale, subtitles, the difficulty and
+// the point-of-impact mark, and the controls panel above it where each action's key and gamepad button are
+// bound again. Every change is stored at once and applied at once.
 
 #include "menus/PlayerSettings.h"
 
@@ -40,6 +40,8 @@ public:
     std::vector<qs::Ref<qs::Text>> keyLabels;
     std::vector<qs::Ref<qs::Text>> padLabels;
     qs::Ref<qs::Text> controlsHint;
+    qs::Ref<qs::Text> difficultyLabel;
+    qs::Ref<qs::Text> impactMarkLabel;
 
     /// Wires the sliders (once, when the panel is first shown).
     void awake() override;
@@ -69,6 +71,10 @@ public:
     /// While waiting for a key or button: takes this frame's press.
     void update() override;
     void onDisable() override;
+    /// Easy, Normal, Hard, then Easy again.
+    void nextDifficulty();
+    /// The point-of-impact mark on or off; only the easy difficulty offers it.
+    void toggleImpactMark();
     /// Every setting back to its default.
     void resetDefaults();
 

@@ -43,7 +43,25 @@ bool validPad(int code) {
     return (code >= 0 && code <= 20) || code == qs::kLeftTrigger || code == qs::kRightTrigger;
 }
 
+int revision = 0;
+
 } // namespace
+
+const char* difficultyName(Difficulty difficulty) {
+    switch (difficulty) {
+    case Difficulty::Easy:
+        return "Easy";
+    case Difficulty::Hard:
+        return "Hard";
+    case Difficulty::Normal:
+        break;
+    }
+    return "Normal";
+}
+
+int playerSettingsRevision() {
+    return revision;
+}
 
 PlayerSettings::PlayerSettings() {
     for (int i = 0; i < qs::InputBindings::kCount; ++i) {
@@ -99,6 +117,8 @@ PlayerSettings loadPlayerSettings() {
     else
         qs::log::warning(
             "settings: the stored gamepad buttons are not a valid set; using the default buttons");
+    s.difficulty = static_cast<Difficulty>(readInt("difficulty", static_cast<int>(s.difficulty), 0, 2));
+    s.impactMark = readInt("impactMark", 1, 0, 1) == 1;
     return s;
 }
 
@@ -121,6 +141,9 @@ void storePlayerSettings(const PlayerSettings& s) {
         store.setInt(keyOf(i), s.keys[i]);
         store.setInt(padOf(i), s.pads[i]);
     }
+    store.setInt("difficulty", static_cast<int>(s.difficulty));
+    store.setInt("impactMark", s.impactMark ? 1 : 0);
+    ++revision;
 }
 
 void applyPlayerSettings(const PlayerSettings& s) {

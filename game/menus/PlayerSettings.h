@@ -1,7 +1,7 @@
 #pragma once
 // The player's own settings beside the sound switch: aim sensitivities, invert Y, master volume, the window,
-// how the mouse aims, the bullet camera, the UI scale, subtitles, and the keys and gamepad buttons of the
-// actions. They live in the settings store (keys in docs/settings.md);
+// how the mouse aims, the bullet camera, the difficulty, the UI scale, subtitles, and the keys and gamepad
+// buttons of the actions. They live in the settings store (keys in docs/settings.md);
 // values out of range in the store are clamped when read, with a log line.
 
 #include "render/InputState.h"
@@ -9,6 +9,14 @@
 #include <cstdint>
 
 namespace menus {
+
+/// How much the scope helps. Easy offers the point-of-impact mark (the `impactMark` switch); Normal shows
+/// the reticle's marks and the range-finder's hold; Hard leaves the hold to the player (the range-finder
+/// reads the distance alone).
+enum class Difficulty { Easy = 0, Normal = 1, Hard = 2 };
+
+/// The difficulty's name as the settings screen shows it ("Easy", "Normal", "Hard").
+const char* difficultyName(Difficulty difficulty);
 
 struct PlayerSettings {
     /// Percent of the normal aim rate for the mouse and for touch drags (10 to 400).
@@ -41,6 +49,14 @@ struct PlayerSettings {
     /// Binds `action` to the key (`key` true) or gamepad button `code`; an action that had it takes this
     /// one's old key or button, so no two actions share one and none is left without.
     void bind(int index, bool key, int code);
+    Difficulty difficulty = Difficulty::Normal;
+    /// On the easy difficulty the scope marks where the shot strikes for the range under the reticle.
+    bool impactMark = true;
+
+    /// The scope shows the point-of-impact mark.
+    bool showsImpactMark() const { return difficulty == Difficulty::Easy && impactMark; }
+    /// The range-finder's reading gives the hold for its range.
+    bool showsHold() const { return difficulty != Difficulty::Hard; }
 };
 
 /// The UI scales the settings screen steps through, in percent.
@@ -53,6 +69,9 @@ inline constexpr int kWindowSizes[][2] = {{1024, 576}, {1280, 720}, {1600, 900},
 PlayerSettings loadPlayerSettings();
 /// Writes every setting to the store.
 void storePlayerSettings(const PlayerSettings& settings);
+/// Counts the stores of `storePlayerSettings`: a reader that keeps the settings reads them again when it
+/// changes.
+int playerSettingsRevision();
 /// Hands the aim settings to the input layer and the window settings to the client; both take them at once.
 void applyPlayerSettings(const PlayerSettings& settings);
 /// The master volume while sound is on, 0 to 1.

@@ -148,8 +148,9 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
 }
 
 /// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
-/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden), captions
-/// (the subtitles shown, oldest first).
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden), impactMark
+/// (the scope's point-of-impact mark shows), hold (the range-finder's reading gives its hold), captions (the
+/// subtitles shown, oldest first).
 bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     const qs::HudInfo& hud = qs::hud();
     qs::Json found;
@@ -163,13 +164,19 @@ bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, 
         found = hud.markerShown();
     else if (words[0] == "bolt")
         found = hud.bolt;
+    else if (words[0] == "impactMark")
+        found = hud.impactMark;
+    else if (words[0] == "hold")
+        found = hud.holdShown;
     else if (words[0] == "captions") {
         found = qs::Json::array();
         for (const qs::HudInfo::Caption& c : hud.captions)
             found.push_back(c.text);
     } else
-        return ctx.fail("expected visible, crosshair, bulletCamera, marker, bolt or captions, found '" +
-                        words[0] + "'");
+        return ctx.fail(
+            "expected visible, crosshair, bulletCamera, marker, bolt, impactMark, hold or captions, "
+            "found '" +
+            words[0] + "'");
     qs::Json expected;
     if (!ctx.json(rest, expected)) return false;
     if (!qs::scenarioValuesEqual(expected, found))
@@ -222,5 +229,6 @@ void registerMissionCommands() {
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
     qs::addScenarioCommand(
         "expect-hud",
-        {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt|captions JSON", expectHud, true});
+        {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt|impactMark|hold|captions JSON", expectHud,
+         true});
 }
