@@ -115,6 +115,7 @@ private:
     std::uint64_t moveStamp_ = 0; // world step of the last change of the physics pose (any cause)
     bool movedEver_ = false;      // kept across joins: a collider that moved once counts as one that moves
     bool settled_ = false;        // synced by a step since it joined
+    std::uint64_t checkedInSync_ = 0; // the full sync that synced every field already (it moved)
     Rigidbody* simulatedBy_ = nullptr;
 };
 

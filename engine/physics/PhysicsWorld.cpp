@@ -274,10 +274,13 @@ void PhysicsWorld::simulate(float dt) {
 }
 
 void PhysicsWorld::syncTransforms() {
+    ++syncs_;
     syncMoved();
-    // Fields written other than through their setters (scene files, the registry) are found here.
+    // Fields written other than through their setters (scene files, the registry) are found here; a
+    // collider that moved was synced whole a moment ago.
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider& c = *colliders_[i];
+        if (c.checkedInSync_ == syncs_) continue;
         if (c.shapeParams() != c.syncedParams_ || c.center_ != c.syncedCenter_ ||
             c.isTrigger_ != c.syncedTrigger_ || c.gameObject().layer() != c.syncedLayer_)
             syncCollider(c);
@@ -292,7 +295,10 @@ void PhysicsWorld::syncMoved() {
     for (Transform* t : moved_) {
         for (const auto& comp : t->gameObject().components()) {
             auto* c = comp->asCollider();
-            if (c && c->world_ == this) syncCollider(*c);
+            if (!c || c->world_ != this) continue;
+            syncCollider(*c);
+            // Every field of a collider in the world is in line now: the full sync need not look again.
+            if (c->world_ == this && inserted(*c)) c->checkedInSync_ = syncs_;
         }
     }
     flushGroups();

@@ -141,6 +141,7 @@ private:
     std::vector<ColliderGroup*> groups_;
     std::vector<ColliderGroup*> dirtyGroups_;
     std::uint64_t changes_ = 0; // counts changes of collider poses, to stamp them
+    std::uint64_t syncs_ = 0;   // counts full syncs, to know the colliders a sync has checked already
     bool queriesHitTriggers_ = true;
     Vec3 gravity_{0, -9.81f, 0};
     float fixedTimeStep_ = 1.0f / 60.0f;
