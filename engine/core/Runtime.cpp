@@ -109,6 +109,7 @@ GameObject* Runtime::createObject(std::string name, Transform* parent) {
 }
 
 void Runtime::registerObject(std::unique_ptr<GameObject> obj) {
+    ++structure_;
     obj->slot_ = objects_.size();
     objects_.push_back(std::move(obj));
 }
@@ -152,6 +153,7 @@ void Runtime::abandonBatch() {
 }
 
 void Runtime::attachComponent(GameObject& obj, Component& c) {
+    ++structure_;
     if (!obj.pendingCreation_) refreshComponent(c);
 }
 
@@ -471,6 +473,7 @@ void Runtime::removeComponentNow(Component& c, bool withCalls) {
     auto& list = obj.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
     if (it != list.end()) list.erase(it);
+    ++structure_;
 }
 
 void Runtime::removeNow(GameObject& root, bool withCalls) {
@@ -548,6 +551,7 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
         for (auto& b : batches_)
             std::erase(b.created, o);
         objects_[o->slot_].reset();
+        ++structure_;
     }
 }
 

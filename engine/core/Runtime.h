@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -128,10 +130,12 @@ public:
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& obj : objects_) {
-            if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
-            for (T* t : obj->getComponents<T>())
-                out.push_back(t);
+        for (const TypeIndexEntry& e : componentsOfType(typeid(T), [](GameObject&obj, auto&&add) {
+                 for (T* t : obj.getComponents<T>())
+                     add(static_cast<void*>(t));
+             })) {
+            if (e.object->destroyQueued_ || (!includeInactive && !e.object->activeInHierarchy_)) continue;
+            out.push_back(static_cast<T*>(e.component));
         }
         return out;
     }
@@ -246,7 +250,34 @@ private:
     std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
-    std::vector<Transform*> moved_;                    // watched transforms that moved, each once
+    // The components of each type asked for, in the order a walk of the objects finds them, kept while no
+    // object or component is added or removed (`structure_` counts those changes): a look-up of a type then
+    // costs its own components, not every object's (several characters asking for the camera each frame).
+    struct TypeIndexEntry {
+        GameObject* object;
+        void* component; // the `T*` of the type asked for
+    };
+    struct TypeIndex {
+        std::uint64_t structure = 0;
+        std::vector<TypeIndexEntry> entries;
+    };
+    template <class Collect>
+    const std::vector<TypeIndexEntry>& componentsOfType(const std::type_info& type, Collect&& collect) const {
+        TypeIndex& index = typeIndex_[std::type_index(type)];
+        if (index.structure != structure_ + 1) {
+            index.entries.clear();
+            for (const auto& obj : objects_) {
+                if (!obj) continue;
+                GameObject* o = obj.get();
+                collect(*o, [&](void* c) { index.entries.push_back({o, c}); });
+            }
+            index.structure = structure_ + 1;
+        }
+        return index.entries;
+    }
+    std::uint64_t structure_ = 0;
+    mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
+    std::vector<Transform*> moved_; // watched transforms that moved, each once
     bool watchingMoves_ = false;
     std::uint64_t nextSerial_ = 1;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
