@@ -130,10 +130,17 @@ public:
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const TypeIndexEntry& e : componentsOfType(typeid(T), [](GameObject&obj, auto&&add) {
-                 for (T* t : obj.getComponents<T>())
-                     add(static_cast<void*>(t));
-             })) {
+        const std::vector<TypeIndexEntry>* entries =
+            componentsOfType(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); });
+        if (!entries) {
+            for (const auto& obj : objects_) {
+                if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
+                for (T* t : obj->getComponents<T>())
+                    out.push_back(t);
+            }
+            return out;
+        }
+        for (const TypeIndexEntry& e : *entries) {
             if (e.object->destroyQueued_ || (!includeInactive && !e.object->activeInHierarchy_)) continue;
             out.push_back(static_cast<T*>(e.component));
         }
@@ -250,33 +257,32 @@ private:
     std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
-    // The components of each type asked for, in the order a walk of the objects finds them, kept while no
-    // object or component is added or removed (`structure_` counts those changes): a look-up of a type then
-    // costs its own components, not every object's (several characters asking for the camera each frame).
+    // The components of each type looked up by type, in the order a walk of the objects finds them: a look-up
+    // then costs that type's components, not every object's (each character's footsteps ask for the camera).
+    // An index is made again after a component of its type came or went (`componentsChanged`); whether a
+    // component's class is of an index's type is worked out once per class.
     struct TypeIndexEntry {
         GameObject* object;
-        void* component; // the `T*` of the type asked for
+        void* component; // the `T*` of the index's type
     };
     struct TypeIndex {
-        std::uint64_t structure = 0;
+        std::type_index type;
+        void* (*cast)(Component*); // the component as the index's type, or null
         std::vector<TypeIndexEntry> entries;
     };
-    template <class Collect>
-    const std::vector<TypeIndexEntry>& componentsOfType(const std::type_info& type, Collect&& collect) const {
-        TypeIndex& index = typeIndex_[std::type_index(type)];
-        if (index.structure != structure_ + 1) {
-            index.entries.clear();
-            for (const auto& obj : objects_) {
-                if (!obj) continue;
-                GameObject* o = obj.get();
-                collect(*o, [&](void* c) { index.entries.push_back({o, c}); });
-            }
-            index.structure = structure_ + 1;
-        }
-        return index.entries;
-    }
-    std::uint64_t structure_ = 0;
-    mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
+    struct ClassBits {
+        std::uint64_t of = 0;    // the indexes whose type the class is of
+        std::uint64_t known = 0; // the indexes asked about already
+    };
+    static constexpr std::size_t kMaxTypeIndexes = 64;
+    /// The index of `type` (made when missing or out of date); null once there are too many to keep.
+    const std::vector<TypeIndexEntry>* componentsOfType(std::type_index type,
+                                                        void* (*cast)(Component*)) const;
+    /// A component came or goes: the indexes of its type are out of date.
+    void componentsChanged(Component& c) const;
+    mutable std::vector<TypeIndex> typeIndexes_;
+    mutable std::uint64_t currentIndexes_ = 0; // one bit per index in `typeIndexes_` that is up to date
+    mutable std::unordered_map<std::type_index, ClassBits> classBits_;
     std::vector<Transform*> moved_; // watched transforms that moved, each once
     bool watchingMoves_ = false;
     std::uint64_t nextSerial_ = 1;
