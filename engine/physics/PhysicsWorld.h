@@ -98,6 +98,9 @@ private:
     void insertObject(Collider& c);
     void extractObject(Collider& c);
     void syncCollider(Collider& c);
+    /// The collider's object with its world pose, for an exact test: a group member's object takes the pose
+    /// its compound child holds (the sync writes only the child).
+    btCollisionObject& posed(Collider& c);
     bool rebuildShape(Collider& c);
     void refilter(Collider& c);
     /// Tests a ray against the members of the collider groups it reached.
