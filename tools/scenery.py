@@ -245,7 +245,9 @@ def dress_skies(fields):
 
 
 def mark_target(prefab):
-    """A chevron over the head of a target: targets differ from civilians by more than their colour."""
+    """A chevron over the head of a target: targets differ from civilians by more than their colour. It is drawn
+    over the view facing the camera, outlined, and scaled with distance within bounds, so it reads by its shape
+    against sky, snow or night alike."""
     prefab["object"]["children"].append(
-        {"name": "Marker", "transform": {"position": [0, 2.2, 0]},
-         "components": [{"type": "MeshRenderer", "fields": {"mesh": "target_marker"}}]})
+        {"name": "Marker", "transform": {"position": [0, 2.05, 0]},
+         "components": [{"type": "WorldMarker", "fields": {"size": 0.4, "minPixels": 14, "maxPixels": 40}}]})

@@ -1,13 +1,16 @@
-// [SECTION] window and context   [SECTION] frame   [SECTION] events   [SECTION] entry point
+// [SECTION] window and context   [SECTION] frame   [SECTION] events   [SECTION] gamepads
 
 #include "render/Client.h"
 
 #include "audio/AudioClip.h"
 #include "audio/AudioDevice.h"
 #include "core/Log.h"
+#include "platform/Application.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
+#include "render/NativeWindow.h"
 #include "render/SceneRenderer.h"
+#include "ui/LinkPanel.h"
 
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 namespace qs::render {
 
@@ -58,12 +63,60 @@ struct Client::Impl {
     // Fingers on the scope's buttons (hold breath, range-finder).
     SDL_FingerID scopeFinger[2] = {-1, -1};
     int fingers = 0;
+    // Gamepads: the open controllers, the sticks and triggers as their last events left them (-1 to 1, y
+    // downward; triggers 0 to 1), whether each trigger counts as pulled, and the menu direction held with
+    // the time to its next repeat.
+    bool sdlPads = false;
+    std::vector<SDL_GameController*> pads;
+    float leftX = 0, leftY = 0, rightX = 0, rightY = 0;
+    bool triggerDown[2] = {false, false};
+    int heldDirection = -1;
+    int stickDirection = -1;
+    float repeatIn = 0;
 };
+
+namespace {
+
+std::string sdlKeyName(int key) {
+    return SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+}
+
+/// The menu direction of a d-pad button (0 up, 1 down, 2 left, 3 right), -1 for another button.
+int dpadDirection(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 0;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 1;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 2;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+/// The direction a stick points in, past half way; -1 near the centre.
+int stickDirection(float x, float y) {
+    if (std::max(std::abs(x), std::abs(y)) < 0.5f) return -1;
+    if (std::abs(y) >= std::abs(x)) return y < 0 ? 0 : 1;
+    return x < 0 ? 2 : 3;
+}
+
+constexpr UiRenderer::Nav kDirections[] = {UiRenderer::Nav::Up, UiRenderer::Nav::Down, UiRenderer::Nav::Left,
+                                           UiRenderer::Nav::Right};
+
+} // namespace
 
 Client::Client(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {}
 
 Client::~Client() {
-    if (open_) runtime_.removeSystem(this);
+    if (open_) {
+        runtime_.removeSystem(this);
+        application::setLinkFailedHandler(nullptr);
+        application::setClipboardHook(nullptr);
+    }
     if (impl_->context) SDL_GL_MakeCurrent(impl_->window, impl_->context);
     if (impl_->imgui) {
         ImGui_ImplOpenGL3_Shutdown();
@@ -76,6 +129,10 @@ Client::~Client() {
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (impl_->audioOpened) audio::closeDevice();
+    for (SDL_GameController* pad : impl_->pads)
+        SDL_GameControllerClose(pad);
+    if (impl_->sdlPads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    gameInput().gamepads = 0;
 }
 
 // [SECTION] window and context --------------------------------------------------------------------------
@@ -94,6 +151,14 @@ bool Client::open(const ClientOptions& options) {
         return false;
     }
     impl_->sdlVideo = true;
+    // Gamepads: each one plugged in, now or later, arrives as a device-added event. They are read when the
+    // window is not in front too (a player may look at another window while holding the pad).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        impl_->sdlPads = true;
+    else
+        log::warning(std::string("client: no gamepads: ") + SDL_GetError());
+    setKeyNamer(&sdlKeyName);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -102,9 +167,13 @@ bool Client::open(const ClientOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A size kept from a larger display opens no larger than this one can show.
+    int maxW = 8192, maxH = 8192;
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        maxW = std::max(usable.w, 64), maxH = std::max(usable.h, 64);
     impl_->window =
         SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::clamp(options.width, 64, 8192), std::clamp(options.height, 64, 8192), flags);
+                         std::clamp(options.width, 64, maxW), std::clamp(options.height, 64, maxH), flags);
     if (!impl_->window) {
         log::error(std::string("client: cannot open the window: ") + SDL_GetError());
         return false;
@@ -119,6 +188,8 @@ bool Client::open(const ClientOptions& options) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
         return false;
     }
+    if (options.fullscreen)
+        fullscreenCheck_ = windowManagerRunning(impl_->window) ? kFullscreenCheckFrames : 1;
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     SDL_GL_SetSwapInterval(options.vsync && !options.fixedStep ? 1 : 0);
 
@@ -151,8 +222,15 @@ bool Client::open(const ClientOptions& options) {
     audio::setSoundFolder(options.appDataDir + "/sounds");
     if (options.audio) impl_->audioOpened = audio::openDevice();
 
-    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    updateSizes();
     windowRevision_ = windowRequest().revision;
+    // A link the desktop cannot open is shown with a copy button; the copy goes to the desktop's clipboard.
+    application::setLinkFailedHandler(
+        [&runtime = runtime_](const std::string& url) { ui::showLinkPanel(runtime, url); });
+    application::setClipboardHook([](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0)
+            log::warning(std::string("client: clipboard not set: ") + SDL_GetError());
+    });
     runtime_.addSystem(this);
     open_ = true;
     log::info(std::string("client: window open, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
@@ -160,11 +238,19 @@ bool Client::open(const ClientOptions& options) {
     return true;
 }
 
+void Client::updateSizes() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    pointScaleX_ = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0f;
+    pointScaleY_ = h > 0 ? static_cast<float>(height_) / static_cast<float>(h) : 1.0f;
+}
+
 void Client::applyWindowRequest() {
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
     windowRevision_ = request.revision;
-    SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    setFullscreen(request.fullscreen);
     if (!request.fullscreen) {
         // Never larger than the desktop can show.
         const DisplayArea& area = displayArea();
@@ -175,9 +261,56 @@ void Client::applyWindowRequest() {
     }
 }
 
+bool Client::fullscreen() const {
+    return desktopFill_ || (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Client::setFullscreen(bool on) {
+    if (desktopFill_) {
+        SDL_SetWindowBordered(impl_->window, SDL_TRUE);
+        desktopFill_ = false;
+    }
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullscreenCheck_ = on ? kFullscreenCheckFrames : 0;
+    // Without a window manager nobody takes the request: cover the desktop at once.
+    if (on && !windowManagerRunning(impl_->window)) {
+        fullscreenCheck_ = 1;
+        checkFullscreen();
+    }
+}
+
+void Client::checkFullscreen() {
+    int w = 0, h = 0;
+    SDL_Rect bounds{};
+    if (!nativeWindowSize(impl_->window, w, h) ||
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(impl_->window), 0), &bounds) != 0) {
+        fullscreenCheck_ = 0;
+        return;
+    }
+    if (w == bounds.w && h == bounds.h) {
+        fullscreenCheck_ = 0; // the window manager made it full screen
+        return;
+    }
+    if (--fullscreenCheck_ > 0) return;
+    // Nothing took the request (no window manager): SDL now believes in a desktop-sized window that the
+    // window system never made, so drawing and clicks would disagree. A borderless window over the whole
+    // desktop is full screen in all but name.
+    log::info("client: full screen not taken by the desktop; the window covers it instead");
+    SDL_SetWindowFullscreen(impl_->window, 0);
+    SDL_SetWindowBordered(impl_->window, SDL_FALSE);
+    SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
+    SDL_SetWindowSize(impl_->window, bounds.w, bounds.h);
+    desktopFill_ = true;
+}
+
 void Client::toggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = fullscreen();
+    setFullscreen(!full);
+    if (full) {
+        SDL_SetWindowSize(impl_->window, std::max(windowRequest().width, 64),
+                          std::max(windowRequest().height, 64));
+        SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 void Client::setAiming(bool aiming) {
@@ -226,25 +359,32 @@ void Client::input(float unscaledDt) {
     mapper_.setSettings(inputSettings());
     if (!mapper_.capturesPointer()) setAiming(false);
     applyWindowRequest();
+    if (fullscreenCheck_ > 0) checkFullscreen();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
+    gamepadFrame(unscaledDt);
     // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.
     if (aiming_ && (!hud().visible || ui_->modalOpen())) setAiming(false);
 }
 
 void Client::render() {
     if (!open_) return;
-    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    updateSizes();
     stats_ = {};
     stats_.scene = impl_->scene->draw(runtime_, width_, height_);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    // The widgets and the HUD are laid out in the drawable's pixels, as the scene is (on a HiDPI screen
+    // there are more of them than window units): the pointer is scaled to them.
     ImGuiIO& io = ImGui::GetIO();
-    ui_->draw(runtime_, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), hud(),
-              impl_->scene->lastView(), fireButtonShown());
+    io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    if (ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(io.MousePos.x * pointScaleX_, io.MousePos.y * pointScaleY_);
+    ImGui::NewFrame();
+    ui_->draw(runtime_, width_, height_, hud(), impl_->scene->lastView(), fireButtonShown());
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
     for (int i = 0; data && i < data->CmdListsCount; ++i)
@@ -271,13 +411,22 @@ void Client::handleEvent(const void* raw) {
     // While aiming the pointer belongs to the 3D view: the widgets do not see its clicks.
     bool mouseEvent =
         e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
-    if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // While a screen waits for a key to bind, the key is its alone: the widgets never see it (Enter would
+    // click the focused button again, Escape close the dialog).
+    const bool keyEvent = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+    if (!(aiming_ && mouseEvent) && !(keyEvent && inputBindings().capturing)) ImGui_ImplSDL2_ProcessEvent(&e);
     // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
     // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();
-    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN)
-        uiMouse =
-            modal || ui_->takesPointerAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    // The pointer in the drawable's pixels, where the widgets and the HUD are laid out.
+    const bool buttonEvent = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+    const float pointerX = e.type == SDL_MOUSEMOTION ? static_cast<float>(e.motion.x) * pointScaleX_
+                           : buttonEvent             ? static_cast<float>(e.button.x) * pointScaleX_
+                                                     : 0.0f;
+    const float pointerY = e.type == SDL_MOUSEMOTION ? static_cast<float>(e.motion.y) * pointScaleY_
+                           : buttonEvent             ? static_cast<float>(e.button.y) * pointScaleY_
+                                                     : 0.0f;
+    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN) uiMouse = modal || ui_->takesPointerAt(pointerX, pointerY);
     bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard || modal;
     float fov = impl_->scene->lastView().fieldOfView;
 
@@ -287,6 +436,10 @@ void Client::handleEvent(const void* raw) {
         quit_ = true;
         break;
     case SDL_WINDOWEVENT:
+        // Every change of size (the player's, full screen, a move to a screen of another density) is
+        // measured again before anything reads a pointer position against it.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            updateSizes();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             mapper_.focusLost(state);
             setAiming(false);
@@ -297,21 +450,21 @@ void Client::handleEvent(const void* raw) {
         bool down = e.type == SDL_KEYDOWN;
         if (down && e.key.repeat) break;
         SDL_Keycode k = e.key.keysym.sym;
+        if (inputBindings().capturing) {
+            if (down) state.keyPressed = static_cast<int>(k);
+            break;
+        }
         if (k == SDLK_F11 && down) toggleFullscreen();
         if (k == SDLK_ESCAPE && down) setAiming(false);
-        GameKey key = k == SDLK_r                            ? GameKey::Reload
-                      : k == SDLK_ESCAPE                     ? GameKey::Pause
-                      : k == SDLK_SPACE && hud().visible     ? GameKey::Fire
-                      : k == SDLK_LSHIFT || k == SDLK_RSHIFT ? GameKey::HoldBreath
-                      : k == SDLK_f && hud().visible         ? GameKey::RangeFinder
-                      : k == SDLK_i && hud().visible         ? GameKey::ImpactMark
-                                                             : GameKey::Other;
-        mapper_.key(state, key, down, uiKeyboard);
+        // Outside the mission only the pause key reaches the game (Space and the arrows work the widgets).
+        std::string_view action = inputBindings().actionOfKey(static_cast<int>(k));
+        if (down && !hud().visible && action != actions::kPause) break;
+        mapper_.action(state, action, down, uiKeyboard);
         break;
     }
     case SDL_MOUSEMOTION:
-        state.pointerX = static_cast<float>(e.motion.x);
-        state.pointerY = static_cast<float>(e.motion.y);
+        state.pointerX = pointerX;
+        state.pointerY = pointerY;
         state.pointerInside = true;
         if (!fromTouch)
             mapper_.mouseMotion(state, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel),
@@ -328,7 +481,7 @@ void Client::handleEvent(const void* raw) {
         if (b == MouseButton::Left && fireButtonShown() && !touchUi_) {
             float cx, cy, r;
             UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
-            float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+            const float x = pointerX, y = pointerY;
             if (down && !uiMouse && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
                 mouseOnFireButton_ = true;
                 mapper_.fireButton(state, true);
@@ -399,11 +552,177 @@ void Client::handleEvent(const void* raw) {
             }
         if (e.tfinger.fingerId == impl_->aimFinger) impl_->aimFinger = -1;
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        gamepadEvent(&e);
+        break;
     case SDL_MULTIGESTURE:
         if (e.mgesture.numFingers == 2 && impl_->fireFinger < 0) mapper_.pinch(state, e.mgesture.dDist);
         break;
     default:
         break;
+    }
+}
+
+// [SECTION] gamepads --------------------------------------------------------------------------------------
+
+bool Client::menuMode() const {
+    return !hud().visible || ui_->modalOpen();
+}
+
+void Client::gamepadEvent(const void* raw) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    InputState& state = gameInput();
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+        // `which` is the device index here, the instance id in every other controller event.
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!pad) {
+            log::warning(std::string("client: a gamepad cannot be opened: ") + SDL_GetError());
+            break;
+        }
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        for (SDL_GameController* open : impl_->pads)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open)) == id) {
+                SDL_GameControllerClose(pad); // opened at start and announced again
+                pad = nullptr;
+                break;
+            }
+        if (!pad) break;
+        impl_->pads.push_back(pad);
+        const char* name = SDL_GameControllerName(pad);
+        log::info(std::string("client: gamepad connected: ") + (name ? name : "unnamed"));
+        break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto& pads = impl_->pads;
+        for (auto it = pads.begin(); it != pads.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it);
+                pads.erase(it);
+                log::info("client: gamepad disconnected");
+                break;
+            }
+        // What the pad held lets go: no shot or zoom stays down when its pad is pulled out.
+        impl_->leftX = impl_->leftY = impl_->rightX = impl_->rightY = 0;
+        impl_->heldDirection = impl_->stickDirection = -1;
+        for (int i = 0; i < 2; ++i)
+            if (impl_->triggerDown[i]) {
+                impl_->triggerDown[i] = false;
+                padButton(i == 0 ? kLeftTrigger : kRightTrigger, false);
+            }
+        for (const InputBindings::Binding& b : inputBindings().bindings)
+            if (state.held(b.action)) mapper_.action(state, b.action, false, false);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            impl_->leftX = v;
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            impl_->leftY = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            impl_->rightX = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            impl_->rightY = v;
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            // A trigger is a button pulled past half way, let go below a third (no chatter at the edge).
+            const int i = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : 1;
+            const bool down = impl_->triggerDown[i] ? v > 0.33f : v > 0.5f;
+            if (down != impl_->triggerDown[i]) {
+                impl_->triggerDown[i] = down;
+                padButton(i == 0 ? kLeftTrigger : kRightTrigger, down);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // The left stick steps through the menus as the d-pad does.
+        const int direction = stickDirection(impl_->leftX, impl_->leftY);
+        if (direction != impl_->stickDirection) {
+            impl_->stickDirection = direction;
+            if (direction >= 0 && menuMode()) {
+                ui_->navigate(kDirections[direction]);
+                impl_->heldDirection = direction;
+                impl_->repeatIn = 0.4f;
+            } else if (direction < 0) {
+                impl_->heldDirection = -1;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    state.gamepads = static_cast<int>(impl_->pads.size());
+}
+
+void Client::padButton(int button, bool down) {
+    InputState& state = gameInput();
+    if (inputBindings().capturing) {
+        if (down) state.padPressed = button;
+        return;
+    }
+    std::string_view action = inputBindings().actionOfPad(button);
+    if (!down) {
+        // Releases always reach the game, so nothing stays held after a dialog opened over it.
+        mapper_.action(state, action, false, false);
+        if (dpadDirection(button) == impl_->heldDirection) impl_->heldDirection = -1;
+        return;
+    }
+    if (menuMode()) {
+        // Menus: the d-pad moves the focus, A clicks, B backs out; the pause button still pauses (and, over
+        // the pause panel, its cancel resumes).
+        if (int d = dpadDirection(button); d >= 0) {
+            ui_->navigate(kDirections[d]);
+            impl_->heldDirection = d;
+            impl_->repeatIn = 0.4f;
+        } else if (button == SDL_CONTROLLER_BUTTON_A) {
+            ui_->navigate(UiRenderer::Nav::Activate);
+        } else if (button == SDL_CONTROLLER_BUTTON_B || (action == actions::kPause && ui_->modalOpen())) {
+            ui_->navigate(UiRenderer::Nav::Back);
+        } else if (action == actions::kPause) {
+            mapper_.action(state, action, true, false);
+        }
+        return;
+    }
+    // The mission: bound buttons act; the d-pad's up and down step the zoom when nothing is bound to them.
+    if (!action.empty())
+        mapper_.action(state, action, true, false);
+    else if (button == SDL_CONTROLLER_BUTTON_DPAD_UP)
+        state.zoomDelta += 1;
+    else if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN)
+        state.zoomDelta -= 1;
+}
+
+void Client::gamepadFrame(float unscaledDt) {
+    if (impl_->pads.empty() && impl_->rightX == 0 && impl_->rightY == 0 && impl_->heldDirection < 0) return;
+    if (!menuMode()) {
+        mapper_.stick(gameInput(), impl_->rightX, impl_->rightY, unscaledDt,
+                      impl_->scene->lastView().fieldOfView);
+        impl_->heldDirection = -1;
+        return;
+    }
+    // A direction held in the menus repeats, first after 0.4 s, then every 0.15 s.
+    if (impl_->heldDirection < 0) return;
+    impl_->repeatIn -= unscaledDt;
+    if (impl_->repeatIn <= 0) {
+        ui_->navigate(kDirections[impl_->heldDirection]);
+        impl_->repeatIn = 0.15f;
     }
 }
 

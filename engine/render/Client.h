@@ -1,6 +1,7 @@
 #pragma once
-// The desktop client: a window with the 3D scene, the widgets and the HUD, fed by the keyboard, mouse and
-// touch screen, and the sound device. It hangs off the runtime as a system: its input step reads the
+// The desktop client: a window with the 3D scene, the widgets and the HUD, fed by the keyboard, mouse,
+// touch screen and gamepads (SDL's game controllers, plugged in and out while the game runs), and the sound
+// device. It hangs off the runtime as a system: its input step reads the
 // window's events into the game's input state, its render step draws the frame.
 //
 // Programs run it with the loop of app/ClientLoop.h; check `displayAvailable()` first.
@@ -79,7 +80,8 @@ public:
     const UiRenderer& ui() const { return *ui_; }
     /// The view the last frame was drawn with.
     const ViewInfo& lastView() const;
-    /// The drawable size in pixels.
+    /// The drawable size in pixels: the scene, the widgets and the HUD are drawn and laid out in them, and
+    /// the pointer is scaled to them.
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -89,9 +91,27 @@ public:
 
 private:
     void handleEvent(const void* sdlEvent);
+    /// A gamepad plugged in or out, a button, a stick or a trigger.
+    void gamepadEvent(const void* sdlEvent);
+    /// A gamepad button (or a trigger, as `kLeftTrigger` / `kRightTrigger`) went down or up.
+    void padButton(int button, bool down);
+    /// Once a frame after the events: the right stick aims in the mission; a direction held in the menus
+    /// repeats.
+    void gamepadFrame(float unscaledDt);
+    /// True while the widgets take the gamepad (no mission HUD, or a dialog open).
+    bool menuMode() const;
     void toggleFullscreen();
+    /// Full screen in the desktop's mode, or back to a window.
+    void setFullscreen(bool on);
+    /// Whether the window is full screen (in the desktop's mode, or covering the desktop without borders).
+    bool fullscreen() const;
+    /// After a full-screen request: once the window system shows the window at the desktop's size, done;
+    /// if it never does (no window manager), the window covers the desktop itself.
+    void checkFullscreen();
     void setAiming(bool aiming);
     void applyWindowRequest();
+    /// Reads the window's size and its drawable's (in pixels, more on a HiDPI screen).
+    void updateSizes();
     /// The on-screen fire button: on touch screens, and for the mouse with drag to aim, in the mission.
     bool fireButtonShown() const { return hud().visible && (touchUi_ || !mapper_.capturesPointer()); }
 
@@ -104,6 +124,12 @@ private:
     Picture picture_;
     ClientFrameStats stats_;
     int width_ = 0, height_ = 0;
+    /// Drawable pixels per window unit: pointer positions arrive in window units.
+    float pointScaleX_ = 1, pointScaleY_ = 1;
+    /// Frames left to see a full-screen request taken; the window covers the desktop itself after them.
+    int fullscreenCheck_ = 0;
+    static constexpr int kFullscreenCheckFrames = 15;
+    bool desktopFill_ = false;
     bool open_ = false;
     bool captureEvery_ = false;
     bool aiming_ = false;

@@ -1,7 +1,10 @@
 #pragma once
 // The player's own settings beside the sound switch: aim sensitivities, invert Y, master volume, the window,
-// how the mouse aims and the bullet camera. They live in the settings store (keys in docs/settings.md);
+// how the mouse aims, the bullet camera, the UI scale, subtitles, and the keys and gamepad buttons of the
+// actions. They live in the settings store (keys in docs/settings.md);
 // values out of range in the store are clamped when read, with a log line.
+
+#include "render/InputState.h"
 
 #include <cstdint>
 
@@ -24,7 +27,24 @@ struct PlayerSettings {
     bool dragToAim = false;
     /// The bullet camera follows shots bound for a target.
     bool bulletCamera = true;
+    /// Percent of the right stick's normal aim rate (10 to 400).
+    int stickSensitivity = 100;
+    /// Percent of the size that fits the window for the widgets and the HUD (75 to 200, in steps of 25).
+    int uiScale = 100;
+    /// Subtitles for the sound cues.
+    bool subtitles = false;
+    /// The key and gamepad button of each action, in the order of `qs::InputBindings::kDefaults`.
+    int keys[qs::InputBindings::kCount] = {};
+    int pads[qs::InputBindings::kCount] = {};
+
+    PlayerSettings();
+    /// Binds `action` to the key (`key` true) or gamepad button `code`; an action that had it takes this
+    /// one's old key or button, so no two actions share one and none is left without.
+    void bind(int index, bool key, int code);
 };
+
+/// The UI scales the settings screen steps through, in percent.
+inline constexpr int kUiScales[] = {75, 100, 125, 150, 175, 200};
 
 /// The window sizes the settings screen offers, in order.
 inline constexpr int kWindowSizes[][2] = {{1024, 576}, {1280, 720}, {1600, 900}, {1920, 1080}};

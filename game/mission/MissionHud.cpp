@@ -99,4 +99,5 @@ void MissionHud::onDisable() {
     qs::hud().visible = false;
     qs::hud().bulletCamera = false;
     qs::hud().status.clear();
+    qs::hud().captions.clear();
 }

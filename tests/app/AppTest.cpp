@@ -195,9 +195,10 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
 }
 
 // Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
-// impact of each surface and the report's travel at the speed of sound (tests/app/shots/).
+// impact of each surface, the report's travel at the speed of sound and the subtitles of what is heard
+// (tests/app/shots/).
 TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
-    for (const char* script : {"feedback", "sounds", "civilians"}) {
+    for (const char* script : {"feedback", "sounds", "civilians", "subtitles"}) {
         SCOPED_TRACE(script);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shots/" +
                             script + ".scenario'");

@@ -9,6 +9,8 @@
 #include "shop/VehicleSelection.h"
 #include "state/SingltonClass.h"
 
+#include "ads/AdDisplay.h"
+#include "ads/AdStandIns.h"
 #include "ads/Datamanager.h"
 #include "audio/AudioDevice.h"
 #include "content/UnityDLC.h"
@@ -20,6 +22,7 @@
 #include "platform/SettingsStore.h"
 #include "render/InputState.h"
 #include "scenario/Scenario.h"
+#include "ui/Text.h"
 
 #include "game/GameFixture.h"
 
@@ -257,6 +260,77 @@ TEST_F(MenusTest, PlayLevelRecordsTheLevelAsksForAnInterstitialAndLoadsOnlyAnUnl
     EXPECT_EQ(LevelSelection::chosenLevel(), 3) << "the choice outlives the screen";
 }
 
+TEST_F(MenusTest, AnAdThatWaitsForThePlayerIsAPanelOverEveryScreenThatClosesOnItsButton) {
+    // As in the window: the ads do not close by themselves. The first ad is the AdMob interstitial, shown by
+    // level selection's play over the mission it loads; the next falls through to the rewarded video, shown
+    // by the mission's pause button, above the pause panel that opens after it.
+    qs::kit::resetAdStandIns();
+    struct Reset {
+        ~Reset() {
+            qs::kit::resetAdStandIns();
+        } // also when a line fails: the next test's ads close by themselves
+    } reset;
+    const std::string admob = "AdMob:ca-app-pub-3940256099942544/1033173712";
+    run("load termandcondition\nframes 1\nstore-set isads 1\nseconds 1.5\n"
+        "ad-auto-close off\nad-fill admob never\n"
+        "ad-fill video never Interstitial_Android\nad-fill video always Rewarded_Android\n"
+        "load LevelSelection\nframes 1\n"
+        "press-bound PlayLevel 1\nframes 2\n"
+        "expect-scene MyScene\n"
+        "expect-ad-on-screen " +
+        admob +
+        "\n"
+        "expect-log HandleAdOpened event received\n"
+        "expect-text AdPanel/Ad/From \"An ad from AdMob\"\n"
+        "expect-text AdPanel/Ad/Id \"Interstitial ca-app-pub-3940256099942544/1033173712\"\n"
+        "expect-text AdPanel/Ad/Countdown \"Close in 3\"\n"
+        "expect-visible AdPanel/Ad/Close false\n"
+        // Behind the ad the mission's briefing takes no press.
+        "clear-log\n"
+        "press Canvas/Briefing/OK\n"
+        "expect-log press: 'Canvas/Briefing/OK' is behind a dialog; nothing happens\n"
+        "seconds 2.5\n"
+        "expect-text AdPanel/Ad/Countdown \"Close in 1\"\n"
+        "seconds 0.6\n"
+        "expect-visible AdPanel/Ad/Close true\n"
+        "expect-ad-on-screen " +
+        admob +
+        "\n"
+        "expect-no-log HandleAdClosed event received\n"
+        "press AdPanel/Ad/Close\nframes 1\n"
+        "expect-log HandleAdClosed event received\n"
+        "expect-ad-on-screen none\n"
+        "expect-no-object AdPanel\n"
+        "press Canvas/Briefing/OK\nframes 2\n"
+        "expect-time-scale 1\n"
+
+        // The pause button asks for an ad, then opens its panel and stops the mission: the ad stays on top.
+        "clear-log\n"
+        "press Canvas/PauseButton\nframes 1\n"
+        "expect-ad-on-screen video:Rewarded_Android\n"
+        "expect-visible Canvas/Pause true\n"
+        "expect-time-scale 0\n"
+        "expect-text AdPanel/Ad/From \"An ad from the video ad network\"\n"
+        "expect-text AdPanel/Ad/Countdown \"Reward in 5\"\n"
+        "press Canvas/Pause/Resume\n"
+        "expect-log press: 'Canvas/Pause/Resume' is behind a dialog; nothing happens\n"
+        // Its countdown runs while the mission stands still.
+        "seconds 5.1\n"
+        "expect-text AdPanel/Ad/Countdown \"Reward earned\"\n"
+        "expect-no-log ad stand-in: video:Rewarded_Android rewarded\n"
+        "press AdPanel/Ad/Close\nframes 1\n"
+        "expect-log ad stand-in: video:Rewarded_Android rewarded\n"
+        "expect-log ad stand-in: video:Rewarded_Android closed\n"
+        "expect-ad-on-screen none\n"
+        "expect-ads-shown 2\n"
+        "press Canvas/Pause/Resume\nframes 1\n"
+        "expect-time-scale 1\n");
+    const auto& shown = qs::kit::AdDisplay::get().shownAds();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0].rewarded);
+    EXPECT_TRUE(shown[1].rewarded);
+}
+
 TEST_F(MenusTest, ChapterPagesAtBothEnds) {
     run("load termandcondition\nframes 1\nload LevelSelection\nframes 1\nclear-log\n");
     struct Step {
@@ -341,6 +415,129 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
         "press Canvas/SettingsPanel/Box/Defaults\nexpect-store mouseSensitivity 100\nexpect-store invertY "
         "0\n");
     EXPECT_EQ(qs::inputSettings().mouseAim, qs::MouseAim::Look);
+}
+
+TEST_F(MenusTest, KeysAndButtonsAreBoundAgainKeptInTheStoreAndTheDefaultsComeBack) {
+    qs::inputBindings() = {};
+    toMainMenu();
+    // "@" stands for the controls panel's box.
+    auto panel = [](std::string script) {
+        for (std::size_t at; (at = script.find('@')) != std::string::npos;)
+            script.replace(at, 1, "Canvas/SettingsPanel/Controls/Box/");
+        return script;
+    };
+    run(panel(R"(press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+expect-visible Canvas/SettingsPanel/Controls true
+expect-text @FireKey/Label Space
+expect-text @FirePad/Label RT
+expect-text @HoldbreathPad/Label LB
+# A click waits for the next key; it is the panel's alone and binds the action.
+press @FireKey
+frames 1
+expect-text @FireKey/Label ...
+key G
+frames 1
+expect-text @FireKey/Label G
+expect-store keyFire1 103
+# A key that another action has: the two change places, so no key does two things.
+press @ReloadKey
+frames 1
+key G
+frames 1
+expect-text @ReloadKey/Label G
+expect-text @FireKey/Label R
+# Escape leaves the key as it was.
+press @ZoomKey
+frames 1
+key Escape
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+# Waiting for a key, the pad's B cancels too (a player on the pad alone is not stuck).
+press @ZoomKey
+frames 1
+pad-button B
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+press @HoldbreathPad
+frames 1
+pad-button "Left stick"
+frames 1
+expect-text @HoldbreathPad/Label "Left stick"
+expect-store padHoldBreath 7
+press @Close
+frames 1
+expect-visible Canvas/SettingsPanel/Controls false
+)"));
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+
+    // The next run reads them back from the store.
+    qs::inputBindings() = {};
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('r'), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "")
+        << "LB was hold breath's, and it has the stick click now";
+
+    // A stored set that would give one key to two actions is not half applied: the default keys hold, and
+    // the gamepad's buttons, which are sound, stay as bound.
+    qs::SettingsStore::global().setInt("keyZoom", 'g');
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    qs::SettingsStore::global().setInt("keyZoom", 'z');
+
+    // The controls panel's defaults bring the keys and buttons back, and nothing else.
+    run(panel(R"(store-set mouseSensitivity 250
+load MainMenu
+frames 1
+press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+press @Defaults
+frames 1
+expect-text @FireKey/Label Space
+expect-text @ReloadKey/Label R
+expect-text @HoldbreathPad/Label LB
+expect-store keyFire1 32
+expect-store padHoldBreath 9
+expect-store mouseSensitivity 250
+)"));
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "HoldBreath");
+    qs::inputBindings() = {};
+}
+
+TEST_F(MenusTest, TheHelpListsTheControlsOfTheDevicesPresent) {
+    qs::inputBindings() = {};
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "press Canvas/HelpButton\nframes 1\n");
+    qs::GameObject* list = rt->findByPath("Canvas/Objective/Controls");
+    ASSERT_NE(list, nullptr);
+    auto text = [&] { return list->getComponent<qs::Text>()->text; };
+    EXPECT_NE(text().find("Keys: Fire Space, Zoom Z, Hold breath Left Shift"), std::string::npos) << text();
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "no gamepad is plugged in";
+    // A pad plugged in while the help shows joins the list, under the buttons as bound.
+    qs::gameInput().gamepads = 1;
+    qs::inputBindings().bindings[0].pad = 0;
+    qs::inputBindings().bindings[6].pad = 1;
+    run("frames 1\n");
+    EXPECT_NE(text().find("Gamepad: right stick to aim"), std::string::npos) << text();
+    EXPECT_NE(text().find("Fire A,"), std::string::npos) << text();
+    qs::gameInput().gamepads = 0;
+    run("frames 1\n");
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "the pad was pulled out";
+    qs::inputBindings() = {};
 }
 
 TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {
