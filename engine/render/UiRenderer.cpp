@@ -484,7 +484,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
                 float v = (io.MousePos.x - it.x0) / std::max(it.x1 - it.x0, 1.0f);
                 runtime.post([slider = pressed_.slider, value = std::clamp(v, 0.0f, 1.0f)] {
                     if (Slider* s = slider.get(); s && s->interactable && s->isActiveAndEnabled())
-                        s->setValue(value);
+                        s->setValue(value, Slider::By::Outside);
                 });
                 break;
             }
@@ -499,7 +499,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
-                    if (LinkText* link = l.get()) link->tap(name);
+                    if (LinkText* link = l.get()) link->tap(name, LinkText::By::Outside);
                 });
         }
         pressActive_ = false;
@@ -682,7 +682,8 @@ void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& 
     // Left and right move a focused slider by a twentieth; elsewhere they move the focus like the others.
     if (Slider* slider = focusedSlider_.get(); slider && (nav == Nav::Left || nav == Nav::Right)) {
         runtime.post([ref = focusedSlider_, value = slider->value() + (nav == Nav::Right ? 0.05f : -0.05f)] {
-            if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled()) s->setValue(value);
+            if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled())
+                s->setValue(value, Slider::By::Outside);
         });
         return;
     }

@@ -231,8 +231,11 @@ std::vector<std::uint8_t> encode(const Replay& replay) {
     for (const Frame& f : replay.frames)
         writeFrame(w, f, names);
     w.varint(replay.clicks.size());
-    for (const Click& c : replay.clicks)
-        w.varint(c.frame), w.text(c.path);
+    for (const Click& c : replay.clicks) {
+        w.varint(c.frame), w.text(c.path), w.u8(static_cast<std::uint8_t>(c.kind));
+        if (c.kind == Click::Kind::Slider) w.raw(c.value);
+        if (c.kind == Click::Kind::Link) w.text(c.link);
+    }
     w.varint(replay.checkpoints.size());
     for (const Checkpoint& c : replay.checkpoints) {
         w.varint(c.frame);
@@ -346,6 +349,18 @@ bool decode(std::span<const std::uint8_t> bytes, Replay& out, std::string& outEr
         std::uint64_t frame = 0;
         ok = ok && in.varint(frame, "a click") && in.text(c.path, "a click");
         if (ok && frame >= r.frames.size()) ok = in.fail("a click after the last frame");
+        if (ok && version >= 3) {
+            std::uint8_t kind = 0;
+            ok = in.u8(kind, "a click");
+            if (ok && kind > static_cast<std::uint8_t>(Click::Kind::Link))
+                ok = in.fail("a click of an unknown kind");
+            c.kind = static_cast<Click::Kind>(kind);
+            if (ok && c.kind == Click::Kind::Slider) {
+                ok = in.raw(c.value, "a slider move");
+                if (ok && !(c.value >= 0 && c.value <= 1)) ok = in.fail("a slider value outside 0 to 1");
+            }
+            if (ok && c.kind == Click::Kind::Link) ok = in.text(c.link, "a link tap");
+        }
         c.frame = static_cast<std::uint32_t>(frame);
     }
     ok = ok && in.count(n, "the checkpoints", 10);

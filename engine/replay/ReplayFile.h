@@ -14,7 +14,7 @@
 
 namespace qs::replay {
 
-inline constexpr std::uint32_t kFormatVersion = 2;
+inline constexpr std::uint32_t kFormatVersion = 3;
 /// The oldest format a reader still takes (version 1 has no HTTP answers).
 inline constexpr std::uint32_t kOldestFormatVersion = 1;
 /// Limits of what a reader accepts.
@@ -30,11 +30,18 @@ struct Frame {
     InputState input;
 };
 
+/// A change the player made to a control: a button's click, a slider's move or a link's tap.
 struct Click {
+    enum class Kind : std::uint8_t { Button, Slider, Link };
     /// Index into the frames of the frame the click ran in.
     std::uint32_t frame = 0;
-    /// The button's object path from its root ("Canvas/Briefing/OK").
+    /// The control's object path from its root ("Canvas/Briefing/OK").
     std::string path;
+    Kind kind = Kind::Button;
+    /// The slider's new value.
+    float value = 0;
+    /// The link's name.
+    std::string link;
     bool operator==(const Click&) const = default;
 };
 

@@ -6,6 +6,8 @@
 #include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "ui/Button.h"
+#include "ui/LinkText.h"
+#include "ui/Slider.h"
 
 #include <chrono>
 
@@ -36,7 +38,7 @@ Recorder::Recorder(Runtime& runtime, StateHash hash) : runtime_(runtime), hash_(
 }
 
 Recorder::~Recorder() {
-    if (recording_) Button::clickObserver = nullptr, net::requestTap() = {};
+    if (recording_) stopObserving(), net::requestTap() = {};
     runtime_.removeSystem(this);
 }
 
@@ -57,10 +59,16 @@ void Recorder::begin(Values start, Values files) {
     replay_.timeScale = t.timeScale;
     recording_ = true;
     elapsed_ = 0;
-    Button::clickObserver = [this](Button& b) {
+    // Each change from outside the game runs in the frame just recorded.
+    auto keep = [this](const Component& control, Click::Kind kind, float value, const std::string& link) {
         if (!replay_.frames.empty())
-            replay_.clicks.push_back(
-                {static_cast<std::uint32_t>(replay_.frames.size() - 1), objectPath(b.gameObject())});
+            replay_.clicks.push_back({static_cast<std::uint32_t>(replay_.frames.size() - 1),
+                                      objectPath(control.gameObject()), kind, value, link});
+    };
+    Button::clickObserver = [keep](Button& b) { keep(b, Click::Kind::Button, 0, {}); };
+    Slider::changeObserver = [keep](Slider& s, float value) { keep(s, Click::Kind::Slider, value, {}); };
+    LinkText::tapObserver = [keep](LinkText& l, const std::string& name) {
+        keep(l, Click::Kind::Link, 0, name);
     };
     // Requests are numbered as the game starts them; an answer comes in the input step of the frame about
     // to be recorded (or at once, inside the frame that started the request).
@@ -90,11 +98,17 @@ void Recorder::begin(Values start, Values files) {
 
 Replay Recorder::finish(Values outcome) {
     recording_ = false;
-    Button::clickObserver = nullptr;
+    stopObserving();
     net::requestTap() = {};
     requests_.clear();
     replay_.outcome = std::move(outcome);
     return std::move(replay_);
+}
+
+void Recorder::stopObserving() {
+    Button::clickObserver = nullptr;
+    Slider::changeObserver = nullptr;
+    LinkText::tapObserver = nullptr;
 }
 
 void Recorder::input(float unscaledDt) {
@@ -172,6 +186,28 @@ void Player::prepare() {
     };
 }
 
+bool Player::apply(const Click& click) {
+    GameObject* obj = runtime_.findByPath(click.path);
+    if (!obj) return false;
+    switch (click.kind) {
+    case Click::Kind::Button: {
+        auto* button = obj->getComponent<Button>();
+        return button && button->click(Button::By::Outside);
+    }
+    case Click::Kind::Slider: {
+        auto* slider = obj->getComponent<Slider>();
+        if (!slider || !slider->interactable || !slider->isActiveAndEnabled()) return false;
+        slider->setValue(click.value, Slider::By::Outside);
+        return true;
+    }
+    case Click::Kind::Link: {
+        auto* link = obj->getComponent<LinkText>();
+        return link && link->tap(click.link, LinkText::By::Outside);
+    }
+    }
+    return false;
+}
+
 bool Player::stepFrame() {
     if (done() || !mismatch_.empty()) return false;
     answerDue();
@@ -179,12 +215,14 @@ bool Player::stepFrame() {
     gameInput() = f.input;
     net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));
     for (; nextClick_ < replay_.clicks.size() && replay_.clicks[nextClick_].frame == next_; ++nextClick_) {
-        runtime_.post([this, path = replay_.clicks[nextClick_].path, frame = next_] {
-            GameObject* obj = runtime_.findByPath(path);
-            auto* button = obj ? obj->getComponent<Button>() : nullptr;
-            if ((!button || !button->click(Button::By::Outside)) && mismatch_.empty())
-                mismatch_ = "frame " + std::to_string(frame) + ": the button " + path +
-                            " cannot be clicked as it was when recorded";
+        runtime_.post([this, click = replay_.clicks[nextClick_]] {
+            if (apply(click) || !mismatch_.empty()) return;
+            static constexpr const char* kWhat[] = {"the button %s cannot be clicked",
+                                                    "the slider %s cannot be moved",
+                                                    "the link %s cannot be tapped"};
+            std::string what = kWhat[static_cast<int>(click.kind)];
+            what.replace(what.find("%s"), 2, click.path);
+            mismatch_ = "frame " + std::to_string(click.frame) + ": " + what + " as it was when recorded";
         });
     }
     runtime_.step(f.dt);

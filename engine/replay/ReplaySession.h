@@ -1,6 +1,7 @@
 #pragma once
 // Recording a stretch of play and playing it back on a runtime. The recorder takes each frame's length,
-// reachability and whole input state at the input step, the buttons clicked, and a state hash once a second
+// reachability and whole input state at the input step, the buttons clicked, sliders moved and links tapped
+// from outside the game, and a state hash once a second
 // of recorded time, and the answers of the HTTP requests the game started; the player feeds the same frames
 // to a runtime, answers the game's requests from the recording (nothing is sent), and compares the hashes,
 // stopping at the first frame and object that differ. What the state is (which objects, which counters) is
@@ -51,6 +52,7 @@ public:
     void render() override;
 
 private:
+    void stopObserving();
     Runtime& runtime_;
     StateHash hash_;
     Replay replay_;
@@ -93,6 +95,8 @@ private:
     std::size_t compared_ = 0;
     std::string mismatch_;
     void answerDue();
+    /// Makes a recorded change again; false when the control is not there or refuses it.
+    bool apply(const Click& click);
     /// Per recorded answer: whether a request of the playback took it, and that request until it is answered.
     std::vector<bool> taken_;
     std::vector<std::shared_ptr<net::Request>> requests_;

@@ -366,7 +366,7 @@ void addBuiltinCommands() {
             if (!links->isActiveAndEnabled()) return ctx.fail("cannot tap '" + w[0] + "': it is not active");
             std::string name;
             if (!text(ctx, rest, name)) return false;
-            if (!links->tap(name)) {
+            if (!links->tap(name, LinkText::By::Outside)) {
                 std::string names;
                 for (auto& l : links->links())
                     names += (names.empty() ? "" : ", ") + l.name;
@@ -384,7 +384,7 @@ void addBuiltinCommands() {
                 return ctx.fail("cannot move '" + w[0] + "': it is not active and interactable");
             double v = 0;
             if (!number(ctx, w[1], v, "a slider value")) return false;
-            slider->setValue(static_cast<float>(v));
+            slider->setValue(static_cast<float>(v), Slider::By::Outside);
             return true;
         });
     add("call", 3, "call OBJECT-PATH COMPONENT OPERATION [JSON-ARGUMENT]", true,

@@ -2,13 +2,13 @@
 // A button. A click (from the player, or a scenario's `press`) raises `onClick`: first the listeners bound in
 // the scene file (an operation of a component with an argument), then those added in code, in order. A button
 // that is not interactable, disabled, not active in the hierarchy or behind an open modal panel cannot be
-// clicked. A click says who made it: one from outside the game (the player's pointer or keys, a scenario, the
-// bot) is told to `clickObserver` (a recording keeps it); one that game code makes (a listener that clicks
-// another button, a behaviour) is not, as it happens again by itself when the recording is played back.
+// clicked. A click says who made it (ui/ChangeBy.h): only one from outside the game is told to
+// `clickObserver`.
 
 #include "core/Component.h"
 #include "core/GameEvent.h"
 #include "core/GameObject.h"
+#include "ui/ChangeBy.h"
 
 #include <functional>
 
@@ -30,7 +30,7 @@ public:
                !behindModalPanel(gameObject());
     }
     /// Who makes a click.
-    enum class By { Game, Outside };
+    using By = ChangeBy;
     /// Told of every click from outside the game before the button's listeners run (a recording of the
     /// player's clicks); empty when nothing listens.
     static inline std::function<void(Button&)> clickObserver;

@@ -44,11 +44,12 @@ std::string LinkText::displayText() const {
     return parse(text).display;
 }
 
-bool LinkText::tap(std::string_view linkName) {
+bool LinkText::tap(std::string_view linkName, By by) {
     if (!isActiveAndEnabled() || behindModalPanel(gameObject())) return false;
     for (const Link& l : links()) {
         if (l.name == linkName) {
             std::string name = l.name;
+            if (by == By::Outside && tapObserver) tapObserver(*this, name);
             onLinkTapped.invoke(name);
             return true;
         }

@@ -33,7 +33,10 @@ Replay sample() {
         f.input.touch = i == 99;
         r.frames.push_back(f);
     }
-    r.clicks = {{0, "Canvas/Briefing/OK"}, {77, "Canvas/Pause/Resume"}};
+    r.clicks = {{0, "Canvas/Briefing/OK"},
+                {77, "Canvas/Pause/Resume"},
+                {80, "Canvas/Pause/Settings/Sensitivity", Click::Kind::Slider, 0.625f, ""},
+                {81, "Canvas/Terms", Click::Kind::Link, 0, "privacy"}};
     r.checkpoints = {{59, 42, {{"Enemy (1)", 7}, {"mission counters", 9}}}, {119, 43, {}}};
     r.answers = {
         {0, 20, false, false, "http://127.0.0.1:8765/appdata", 200, false, false, "",
@@ -134,6 +137,10 @@ TEST(ReplayFile, FieldsOutsideTheirRangeAreRefused) {
         {"a frame of no number", [](Replay& r) { r.frames[3].dt = std::nanf(""); }, "not a number"},
         {"an unknown reachability", [](Replay& r) { r.frames[3].reachability = 9; }, "reachability"},
         {"a click after the end", [](Replay& r) { r.clicks[1].frame = 500; }, "click after the last frame"},
+        {"a click of no kind", [](Replay& r) { r.clicks[1].kind = Click::Kind{7}; }, "unknown kind"},
+        {"a slider beyond its end", [](Replay& r) { r.clicks[2].value = 1.5f; }, "slider value outside"},
+        {"a slider of no number", [](Replay& r) { r.clicks[2].value = std::nanf(""); },
+         "slider value outside"},
         {"a checkpoint after the end", [](Replay& r) { r.checkpoints[1].frame = 500; }, "checkpoint after"},
         {"an HTTP answer after the end", [](Replay& r) { r.answers[2].frame = 131; }, "HTTP answer after"},
         {"an HTTP status out of range", [](Replay& r) { r.answers[0].status = 1000; }, "out of range"},

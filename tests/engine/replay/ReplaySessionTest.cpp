@@ -10,6 +10,8 @@
 #include "support/LiveOpsServer.h"
 #include "support/TempFolder.h"
 #include "ui/Button.h"
+#include "ui/LinkText.h"
+#include "ui/Slider.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,11 @@ public:
     int frames = 0;
     int driftAfter = 1 << 30;
     int clicks = 0;
+    float pace = 1;
+    int taps = 0;
     void update() override {
         ++frames;
-        const float speed = frames > driftAfter ? 1.01f : 1.0f;
+        const float speed = (frames > driftAfter ? 1.01f : 1.0f) * pace;
         Vec3 p = transform().position();
         p.x += gameInput().aimYaw * speed + random::range(-0.01f, 0.01f);
         p.z += gameInput().held(actions::kFire1) ? 0.5f : 0;
@@ -49,12 +53,27 @@ struct Scene {
         // recording and in the playback alike.
         Button* next = rt.createObject("Next", &canvas->transform())->addComponent<Button>();
         next->onClick.addListener(*first, [button] { button->click(); });
+        // A settings slider and a line of links, as on the pause panel; the meter is one that game code moves
+        // as the pace changes (not a change of the player's, so not recorded).
+        TypeRegistry::global().add<Slider>();
+        TypeRegistry::global().add<LinkText>();
+        Slider* pace = rt.createObject("Pace", &canvas->transform())->addComponent<Slider>();
+        Slider* meter = rt.createObject("Meter", &canvas->transform())->addComponent<Slider>();
+        pace->onValueChanged.addListener([this, meter](float v) {
+            first->pace = 0.5f + v;
+            meter->setValue(v * 0.5f);
+        });
+        meter->onValueChanged.addListener([this](float v) { second->pace = 1 + v; });
+        LinkText* terms = rt.createObject("Terms", &canvas->transform())->addComponent<LinkText>();
+        terms->text = "Read the <link=\"privacy\">privacy policy</link>.";
+        terms->onLinkTapped.addListener([this](const std::string&) { ++second->taps; });
     }
     StateHash hash() {
         return [this](std::vector<ObjectHash>& out) {
             for (Walker* w : {first, second}) {
                 Hasher h;
-                h.add(w->transform().position().x), h.add(w->transform().position().z), h.add(w->clicks);
+                h.add(w->transform().position().x), h.add(w->transform().position().z), h.add(w->clicks),
+                    h.add(w->taps);
                 out.push_back({w->gameObject().name(), h.value});
             }
         };
@@ -74,6 +93,16 @@ Replay record(int frames) {
                 s.rt.post([&s, path] {
                     s.rt.findByPath(path)->getComponent<Button>()->click(Button::By::Outside);
                 });
+        if (i == 90)
+            s.rt.post([&s] {
+                s.rt.findByPath("Canvas/Pace")->getComponent<Slider>()->setValue(0.75f, Slider::By::Outside);
+            });
+        if (i == 120)
+            s.rt.post([&s] {
+                s.rt.findByPath("Canvas/Terms")
+                    ->getComponent<LinkText>()
+                    ->tap("privacy", LinkText::By::Outside);
+            });
         s.rt.step(i % 3 ? 1.0f / 60 : 1.0f / 50);
     }
     return recorder.finish({{"clicks", std::to_string(s.first->clicks)}});
@@ -82,8 +111,12 @@ Replay record(int frames) {
 TEST(ReplaySession, TheSameInputReachesTheSameStateAtEveryCheckpoint) {
     const Replay r = record(400);
     ASSERT_EQ(r.frames.size(), 400u);
-    // Only the clicks from outside: the click that Next's listener makes is not one.
-    ASSERT_EQ(r.clicks, (std::vector<Click>{{30, "Canvas/OK"}, {60, "Canvas/Next"}}));
+    // Only the changes from outside: the click that Next's listener makes and the meter that the pace moves
+    // are not.
+    ASSERT_EQ(r.clicks, (std::vector<Click>{{30, "Canvas/OK", Click::Kind::Button, 0, ""},
+                                            {60, "Canvas/Next", Click::Kind::Button, 0, ""},
+                                            {90, "Canvas/Pace", Click::Kind::Slider, 0.75f, ""},
+                                            {120, "Canvas/Terms", Click::Kind::Link, 0, "privacy"}}));
     ASSERT_EQ(Replay::value(r.outcome, "clicks"), "2");
     EXPECT_GE(r.checkpoints.size(), 6u);
 
@@ -100,6 +133,9 @@ TEST(ReplaySession, TheSameInputReachesTheSameStateAtEveryCheckpoint) {
     EXPECT_TRUE(player.done());
     EXPECT_EQ(player.checkpointsCompared(), r.checkpoints.size());
     EXPECT_EQ(s.first->clicks, 2) << "each click applied once";
+    EXPECT_EQ(s.first->pace, 1.25f) << "the slider moved as recorded";
+    EXPECT_EQ(s.second->pace, 1.375f) << "the game's own slider followed it";
+    EXPECT_EQ(s.second->taps, 1) << "the link tapped once";
 }
 
 TEST(ReplaySession, ADriftIsNamedByItsFirstFrameAndObject) {
