@@ -19,6 +19,13 @@ int SkinnedModel::jointIndex(std::string_view name) const {
     return -1;
 }
 
+const std::vector<std::uint32_t>& SkinnedModel::indicesAt(float distance) const {
+    const std::vector<std::uint32_t>* out = &indices;
+    for (const DetailLevel& l : lods)
+        if (distance >= l.distance) out = &l.indices;
+    return *out;
+}
+
 std::vector<JointPose> SkinnedModel::restPose() const {
     std::vector<JointPose> out;
     out.reserve(joints.size());

@@ -62,11 +62,22 @@ struct SkinVertex {
 };
 
 /// A skinned mesh with its skeleton and clips.
+/// A coarser mesh of the model (triangles over the same vertices), drawn from `distance` on.
+struct DetailLevel {
+    float distance = 0; // metres, as seen through a 60° view
+    std::vector<std::uint32_t> indices;
+};
+
 struct SkinnedModel {
     std::vector<Joint> joints; // parents before children
     std::vector<Clip> clips;
-    std::vector<SkinVertex> vertices;
-    std::vector<std::uint32_t> indices;
+    std::vector<SkinVertex> vertices;   // every level's
+    std::vector<std::uint32_t> indices; // the full detail's triangles
+    std::vector<DetailLevel> lods; // coarser levels by growing distance (mesh nodes with extras.lodDistance)
+
+    /// The triangles to draw at `distance` (metres as seen through a 60° view): the coarsest level whose
+    /// distance it has reached, else the full detail.
+    const std::vector<std::uint32_t>& indicesAt(float distance) const;
 
     /// The clip of that name, or nullptr.
     const Clip* clip(std::string_view name) const;

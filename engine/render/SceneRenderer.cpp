@@ -919,6 +919,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
     // whole shadow texels so that shadow edges do not crawl as the camera turns.
     Vec3 camPos = camWorld.transformPoint({0, 0, 0}), camForward = camWorld.transformDirection({0, 0, 1});
+    // Distances for levels of detail as a 60° view would show them: through a scope things look nearer.
+    const float detailScale = std::tan(fov * 0.5f * kDeg2Rad) / std::tan(30.0f * kDeg2Rad);
     Vec3 focus = camPos + camForward * std::min(kShadowReach * 0.8f, farClip * 0.5f);
     Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     Mat4 lightRotation = Mat4::trs({0, 0, 0}, Quat::lookRotation(lightDir, up), {1, 1, 1}).rigidInverse();
@@ -1093,7 +1095,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             ++stats.drawCalls;
             ++stats.shadowDrawCalls;
         }
-        skinned_->drawShadows(runtime, lightViewProjection, stats);
+        skinned_->drawShadows(runtime, lightViewProjection, {camPos, detailScale}, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
     bindTarget(width, height);
@@ -1172,8 +1174,18 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     }
     // Skinned bodies: the same camera, light, shadows, haze and gain, skinned on the GPU.
     skinned_->draw(runtime,
-                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient, camPos,
-                    fogDensity, lightViewProjection, shadowMap_, gain},
+                   {viewProjection,
+                    lightDir,
+                    lightColor,
+                    rgb(sky.top),
+                    rgb(sky.horizon),
+                    sky.ambient,
+                    camPos,
+                    fogDensity,
+                    lightViewProjection,
+                    shadowMap_,
+                    gain,
+                    {camPos, detailScale}},
                    stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);

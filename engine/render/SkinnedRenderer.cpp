@@ -100,6 +100,11 @@ void setVec3(GLuint program, const char* name, Vec3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
 }
 
+void drawLevel(const SkinnedRenderer::GpuModel::Level& level) {
+    glDrawElements(GL_TRIANGLES, level.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(level.first) * sizeof(std::uint32_t)));
+}
+
 } // namespace
 
 SkinnedRenderer::~SkinnedRenderer() {
@@ -150,19 +155,32 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
     attribute(2, 4, GL_FLOAT, offsetof(V, color));
     attribute(3, 4, GL_UNSIGNED_SHORT, offsetof(V, joints)); // joint numbers, read as floats
     attribute(4, 4, GL_FLOAT, offsetof(V, weights));
+    // Every level's triangles in one buffer, each level a range of it.
+    std::vector<std::uint32_t> all = model->indices;
+    m.levels.push_back({0, 0, static_cast<GLsizei>(all.size())});
+    for (const anim::DetailLevel& l : model->lods) {
+        m.levels.push_back(
+            {l.distance, static_cast<GLsizei>(all.size()), static_cast<GLsizei>(l.indices.size())});
+        all.insert(all.end(), l.indices.begin(), l.indices.end());
+    }
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(model->indices.size() * sizeof(std::uint32_t)),
-                 model->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(std::uint32_t)),
+                 all.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    m.indexCount = static_cast<GLsizei>(model->indices.size());
     return m;
 }
 
+const SkinnedRenderer::GpuModel::Level& SkinnedRenderer::GpuModel::at(float distance) const {
+    const Level* out = &levels.front();
+    for (const Level& l : levels)
+        if (l.distance > 0 && distance >= l.distance) out = &l;
+    return *out;
+}
+
 template <class Begin, class DrawBody>
-void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin,
-                               DrawBody&& drawBody) {
+void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView& detail,
+                               Begin&& begin, DrawBody&& drawBody) {
     bool first = true;
     for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
         if (!r->enabled()) continue;
@@ -178,7 +196,8 @@ void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, Begi
         const std::vector<Mat4>& skin = r->skinMatrices();
         glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
         glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
-        drawBody(*r, gpu);
+        glBindVertexArray(gpu.vao);
+        drawBody(*r, gpu.at(distance(t.position(), detail.camera) * detail.scale));
     }
 }
 
@@ -201,27 +220,26 @@ void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats&
         glBindTexture(GL_TEXTURE_2D, l.shadowMap);
         glActiveTexture(GL_TEXTURE0);
     };
-    eachBody(runtime, jointsLocation_, modelLocation_, begin,
-             [&](SkinnedMeshRenderer& r, const GpuModel& gpu) {
+    eachBody(runtime, jointsLocation_, modelLocation_, l.detail, begin,
+             [&](SkinnedMeshRenderer& r, const GpuModel::Level& level) {
                  glUniform4f(tintLocation_, r.color.r, r.color.g, r.color.b, r.color.a);
-                 glBindVertexArray(gpu.vao);
-                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+                 drawLevel(level);
                  ++stats.drawCalls;
                  ++stats.instances;
-                 stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+                 stats.triangles += static_cast<std::uint64_t>(level.count / 3);
              });
 }
 
-void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats) {
+void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, const DetailView& detail,
+                                  FrameStats& stats) {
     auto begin = [&] {
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
                            lightViewProjection.m);
     };
-    eachBody(runtime, depthJointsLocation_, depthModelLocation_, begin,
-             [&](SkinnedMeshRenderer&, const GpuModel& gpu) {
-                 glBindVertexArray(gpu.vao);
-                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    eachBody(runtime, depthJointsLocation_, depthModelLocation_, detail, begin,
+             [&](SkinnedMeshRenderer&, const GpuModel::Level& level) {
+                 drawLevel(level);
                  ++stats.drawCalls;
                  ++stats.shadowDrawCalls;
              });

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs {
 
@@ -19,6 +20,13 @@ struct FrameStats;
 namespace anim {
 struct SkinnedModel;
 }
+
+/// Where the camera stands for choosing a body's level of detail, and how much its view magnifies: the
+/// distance to a body times `scale` is the distance a 60° view would show it at.
+struct DetailView {
+    Vec3 camera;
+    float scale = 1;
+};
 
 /// The camera and light of the frame, as the scene renderer set them up.
 struct SceneLighting {
@@ -34,6 +42,7 @@ struct SceneLighting {
     GLuint shadowMap = 0;
     /// Brightness gain of the whole picture (the scope's at night).
     float gain = 1;
+    DetailView detail;
 };
 
 class SkinnedRenderer {
@@ -48,21 +57,30 @@ public:
     /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
     void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
     /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`.
-    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
+    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, const DetailView& detail,
+                     FrameStats& stats);
 
-private:
     struct GpuModel {
         std::shared_ptr<const anim::SkinnedModel> model; // kept so the key stays valid
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
-        GLsizei indexCount = 0;
+        struct Level {
+            float distance = 0;
+            GLsizei first = 0, count = 0; // in indices of the one index buffer
+        };
+        std::vector<Level> levels; // the full detail first, then the coarser by growing distance
+        /// The level to draw at `distance` (as a 60° view shows it).
+        const Level& at(float distance) const;
     };
+
+private:
     GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
     /// For every drawable body (enabled, with a model of at most the joints the shader holds): uploads its
     /// model, sets its skinning matrices and world matrix on the uniforms `joints` and `model`, and calls
-    /// `drawBody(renderer, gpu model)`. `begin()` runs once, before the first body, and not at all without
-    /// one.
+    /// `drawBody(renderer, level of detail)`. `begin()` runs once, before the first body, and not at all
+    /// without one.
     template <class Begin, class DrawBody>
-    void eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin, DrawBody&& drawBody);
+    void eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView& detail, Begin&& begin,
+                  DrawBody&& drawBody);
 
     GLuint program_ = 0, depthProgram_ = 0;
     GLint jointsLocation_ = -1, modelLocation_ = -1, tintLocation_ = -1;
