@@ -235,7 +235,7 @@ def hair_cut(m, look, d, style):
     m.lathe("Head", (0, 0), [(1.725, 0.090, 0.104, -0.004), (1.765, 0.086, 0.098, -0.008), (1.795, 0.070, 0.082, -0.012),
                              (1.815, 0.040, 0.050, -0.012)], hair, sides)
     if d == NEAR:
-        m.box("Head", (-0.075, 1.61, -0.105), (0.075, 1.73, -0.045), hair)
+        m.box("Head", (-0.06, 1.61, -0.105), (0.06, 1.73, -0.055), hair)
     if style == "long":
         # Down the back: the upper part on the head, the lower on the back.
         m.box("Head", (-0.085, 1.60, -0.11), (0.085, 1.73, -0.05), hair)
