@@ -19,11 +19,15 @@ int SkinnedModel::jointIndex(std::string_view name) const {
     return -1;
 }
 
-const std::vector<std::uint32_t>& SkinnedModel::indicesAt(float distance) const {
-    const std::vector<std::uint32_t>* out = &indices;
-    for (const DetailLevel& l : lods)
-        if (distance >= l.distance) out = &l.indices;
-    return *out;
+std::size_t SkinnedModel::levelAt(float distance) const {
+    std::size_t level = 0;
+    while (level < lods.size() && distance >= lods[level].distance)
+        ++level;
+    return level;
+}
+
+const std::vector<std::uint32_t>& SkinnedModel::levelIndices(std::size_t level) const {
+    return level == 0 || level > lods.size() ? indices : lods[level - 1].indices;
 }
 
 std::vector<JointPose> SkinnedModel::restPose() const {

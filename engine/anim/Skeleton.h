@@ -61,13 +61,13 @@ struct SkinVertex {
     float weights[4] = {1, 0, 0, 0};
 };
 
-/// A skinned mesh with its skeleton and clips.
 /// A coarser mesh of the model (triangles over the same vertices), drawn from `distance` on.
 struct DetailLevel {
     float distance = 0; // metres, as seen through a 60° view
     std::vector<std::uint32_t> indices;
 };
 
+/// A skinned mesh with its skeleton and clips.
 struct SkinnedModel {
     std::vector<Joint> joints; // parents before children
     std::vector<Clip> clips;
@@ -75,9 +75,11 @@ struct SkinnedModel {
     std::vector<std::uint32_t> indices; // the full detail's triangles
     std::vector<DetailLevel> lods; // coarser levels by growing distance (mesh nodes with extras.lodDistance)
 
-    /// The triangles to draw at `distance` (metres as seen through a 60° view): the coarsest level whose
-    /// distance it has reached, else the full detail.
-    const std::vector<std::uint32_t>& indicesAt(float distance) const;
+    /// The level to draw at `distance` (metres as seen through a 60° view): 0 for the full detail, k for
+    /// `lods[k - 1]`, the coarsest level whose distance it has reached.
+    std::size_t levelAt(float distance) const;
+    /// The triangles of that level.
+    const std::vector<std::uint32_t>& levelIndices(std::size_t level) const;
 
     /// The clip of that name, or nullptr.
     const Clip* clip(std::string_view name) const;

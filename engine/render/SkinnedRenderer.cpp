@@ -155,13 +155,12 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
     attribute(2, 4, GL_FLOAT, offsetof(V, color));
     attribute(3, 4, GL_UNSIGNED_SHORT, offsetof(V, joints)); // joint numbers, read as floats
     attribute(4, 4, GL_FLOAT, offsetof(V, weights));
-    // Every level's triangles in one buffer, each level a range of it.
-    std::vector<std::uint32_t> all = model->indices;
-    m.levels.push_back({0, 0, static_cast<GLsizei>(all.size())});
-    for (const anim::DetailLevel& l : model->lods) {
-        m.levels.push_back(
-            {l.distance, static_cast<GLsizei>(all.size()), static_cast<GLsizei>(l.indices.size())});
-        all.insert(all.end(), l.indices.begin(), l.indices.end());
+    // Every level's triangles in one buffer, each level a range of it, in the model's order of levels.
+    std::vector<std::uint32_t> all;
+    for (std::size_t level = 0; level <= model->lods.size(); ++level) {
+        const std::vector<std::uint32_t>& indices = model->levelIndices(level);
+        m.levels.push_back({static_cast<GLsizei>(all.size()), static_cast<GLsizei>(indices.size())});
+        all.insert(all.end(), indices.begin(), indices.end());
     }
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
@@ -169,13 +168,6 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
                  all.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
     return m;
-}
-
-const SkinnedRenderer::GpuModel::Level& SkinnedRenderer::GpuModel::at(float distance) const {
-    const Level* out = &levels.front();
-    for (const Level& l : levels)
-        if (l.distance > 0 && distance >= l.distance) out = &l;
-    return *out;
 }
 
 template <class Begin, class DrawBody>
@@ -197,7 +189,7 @@ void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, cons
         glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
         glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
         glBindVertexArray(gpu.vao);
-        drawBody(*r, gpu.at(distance(t.position(), detail.camera) * detail.scale));
+        drawBody(*r, gpu.levels[shared->levelAt(distance(t.position(), detail.camera) * detail.scale)]);
     }
 }
 

@@ -64,12 +64,9 @@ public:
         std::shared_ptr<const anim::SkinnedModel> model; // kept so the key stays valid
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
         struct Level {
-            float distance = 0;
             GLsizei first = 0, count = 0; // in indices of the one index buffer
         };
-        std::vector<Level> levels; // the full detail first, then the coarser by growing distance
-        /// The level to draw at `distance` (as a 60° view shows it).
-        const Level& at(float distance) const;
+        std::vector<Level> levels; // as the model numbers them: the full detail, then the coarser
     };
 
 private:

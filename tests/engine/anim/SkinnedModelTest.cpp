@@ -302,10 +302,12 @@ TEST(SkinnedModel, AMeshNodeWithALodDistanceIsACoarserLevelOfTheSameSkin) {
     EXPECT_EQ(m.vertices.size(), 6u) << "each level has vertices of its own";
     for (std::uint32_t i : m.lods[0].indices)
         EXPECT_GE(i, 3u) << "the coarser level's triangles name its own vertices";
-    EXPECT_EQ(&m.indicesAt(0), &m.indices);
-    EXPECT_EQ(&m.indicesAt(49.9f), &m.indices);
-    EXPECT_EQ(&m.indicesAt(50), &m.lods[0].indices);
-    EXPECT_EQ(&m.indicesAt(1e5f), &m.lods[0].indices);
+    EXPECT_EQ(m.levelAt(0), 0u);
+    EXPECT_EQ(m.levelAt(49.9f), 0u);
+    EXPECT_EQ(m.levelAt(50), 1u);
+    EXPECT_EQ(m.levelAt(1e5f), 1u);
+    EXPECT_EQ(&m.levelIndices(0), &m.indices);
+    EXPECT_EQ(&m.levelIndices(1), &m.lods[0].indices);
 }
 
 // Every look of every outfit: up close it has the shape of a person (face, hands, boots, gear), from afar a
