@@ -54,8 +54,10 @@ shoot() {
   if "$game" --data-dir "$work/save" --app-data-dir "${app_data:-$root/data}" --frames 30 --screenshot "$out/$name.png" \
     "$@" >"$work/$name.log" 2>&1; then
     # Kept small for the repository: the picture in 256 colours (python3-pil), when PIL is there.
-    /usr/bin/python3 -c 'import sys; from PIL import Image; p = sys.argv[1]; Image.open(p).convert("RGB").quantize(256, dither=Image.Dither.NONE).save(p, optimize=True)' \
-      "$out/$name.png" 2>/dev/null || true
+    # The crowd's shots by octree, which keeps the small saturated patches of clothing that a median cut
+    # spends on the sky's and the grass's gradients.
+    /usr/bin/python3 -c 'import sys; from PIL import Image; p, octree = sys.argv[1], sys.argv[2] == "octree"; Image.open(p).convert("RGB").quantize(256, method=Image.Quantize.FASTOCTREE if octree else None, dither=Image.Dither.NONE).save(p, optimize=True)' \
+      "$out/$name.png" "${palette:-median}" 2>/dev/null || true
     echo "screenshots: $out/$name.png"
   else
     echo "screenshots: $name failed:" >&2
@@ -68,7 +70,7 @@ for level in 1 7 13 19 25; do
   shoot "level$level-day" MyScene --scene MyScene --level "$level" --clock 12:00 --press Canvas/Briefing/OK
   shoot "level$level-night" MyScene --scene MyScene --level "$level" --clock 22:00 --press Canvas/Briefing/OK
 done
-shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
+palette=octree shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
 shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
 # The crowd of level 30 at the 5.5× step of the best rifle: the shipped data, linked, with the first rifle (a new
 # player's) given the last rifle's zoom steps.
@@ -90,7 +92,7 @@ for fields in zooms(first["object"]):
     fields["zoomLevels"] = best
 json.dump(first, open(sys.argv[2], "w"))
 PY
-shoot level30-crowd-scope-5x MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 2
+palette=octree shoot level30-crowd-scope-5x MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 2
 app_data=
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot level-selection LevelSelection --scene LevelSelection --clock 12:00

@@ -198,7 +198,9 @@ class Mesh:
 # own in the clips). glTF's left is +X: `sx` is +1 for the left side.
 
 NEAR, FAR = 0, 1  # the two levels of detail: up close, and beyond LOD_DISTANCE
-LOD_DISTANCE = 40.0  # metres at a 60° view; through a scope the renderer scales it by the zoom
+# Metres at a 60° view (a body some 55 pixels tall in a window 720 high); through a scope the renderer scales it
+# by the zoom.
+LOD_DISTANCE = 20.0
 
 
 def head(m, look, d):

@@ -1095,7 +1095,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             ++stats.drawCalls;
             ++stats.shadowDrawCalls;
         }
-        skinned_->drawShadows(runtime, lightViewProjection, {camPos, detailScale}, stats);
+        skinned_->drawShadows(runtime, lightViewProjection, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
     bindTarget(width, height);

@@ -171,7 +171,7 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
 }
 
 template <class Begin, class DrawBody>
-void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView& detail,
+void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView* detail,
                                Begin&& begin, DrawBody&& drawBody) {
     bool first = true;
     for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
@@ -189,7 +189,10 @@ void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, cons
         glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
         glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
         glBindVertexArray(gpu.vao);
-        drawBody(*r, gpu.levels[shared->levelAt(distance(t.position(), detail.camera) * detail.scale)]);
+        const std::size_t level =
+            detail ? shared->levelAt(distance(t.position(), detail->camera) * detail->scale)
+                   : shared->lods.size();
+        drawBody(*r, gpu.levels[level]);
     }
 }
 
@@ -212,7 +215,7 @@ void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats&
         glBindTexture(GL_TEXTURE_2D, l.shadowMap);
         glActiveTexture(GL_TEXTURE0);
     };
-    eachBody(runtime, jointsLocation_, modelLocation_, l.detail, begin,
+    eachBody(runtime, jointsLocation_, modelLocation_, &l.detail, begin,
              [&](SkinnedMeshRenderer& r, const GpuModel::Level& level) {
                  glUniform4f(tintLocation_, r.color.r, r.color.g, r.color.b, r.color.a);
                  drawLevel(level);
@@ -222,14 +225,13 @@ void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats&
              });
 }
 
-void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, const DetailView& detail,
-                                  FrameStats& stats) {
+void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats) {
     auto begin = [&] {
         glUseProgram(depthProgram_);
         glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
                            lightViewProjection.m);
     };
-    eachBody(runtime, depthJointsLocation_, depthModelLocation_, detail, begin,
+    eachBody(runtime, depthJointsLocation_, depthModelLocation_, nullptr, begin,
              [&](SkinnedMeshRenderer&, const GpuModel::Level& level) {
                  drawLevel(level);
                  ++stats.drawCalls;

@@ -56,9 +56,9 @@ public:
     bool init(std::string& outError);
     /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
     void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
-    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`.
-    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, const DetailView& detail,
-                     FrameStats& stats);
+    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`, each at its model's
+    /// coarsest level: a shadow shows no face.
+    void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
 
     struct GpuModel {
         std::shared_ptr<const anim::SkinnedModel> model; // kept so the key stays valid
@@ -73,10 +73,11 @@ private:
     GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
     /// For every drawable body (enabled, with a model of at most the joints the shader holds): uploads its
     /// model, sets its skinning matrices and world matrix on the uniforms `joints` and `model`, and calls
-    /// `drawBody(renderer, level of detail)`. `begin()` runs once, before the first body, and not at all
+    /// `drawBody(renderer, level of detail)`: the level for its distance from `detail`'s camera, or without
+    /// one the coarsest. `begin()` runs once, before the first body, and not at all
     /// without one.
     template <class Begin, class DrawBody>
-    void eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView& detail, Begin&& begin,
+    void eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView* detail, Begin&& begin,
                   DrawBody&& drawBody);
 
     GLuint program_ = 0, depthProgram_ = 0;
