@@ -5,6 +5,7 @@
 // frame's camera, light, shadow map, haze and scope gain, so bodies are lit like everything else.
 
 #include "mesh/Mat4.h"
+#include "render/SceneShading.h"
 
 #include <epoxy/gl.h>
 
@@ -28,23 +29,6 @@ struct DetailView {
     float scale = 1;
 };
 
-/// The camera and light of the frame, as the scene renderer set them up.
-struct SceneLighting {
-    Mat4 viewProjection;
-    Vec3 lightDirection{0, -1, 0};
-    Vec3 lightColor;
-    Vec3 skyTop, skyHorizon;
-    float ambient = 0.4f;
-    Vec3 cameraPosition;
-    float fogDensity = 0;
-    /// The shadow map (a depth texture with comparison) and the light's view-projection it was drawn with.
-    Mat4 lightViewProjection;
-    GLuint shadowMap = 0;
-    /// Brightness gain of the whole picture (the scope's at night).
-    float gain = 1;
-    DetailView detail;
-};
-
 class SkinnedRenderer {
 public:
     SkinnedRenderer() = default;
@@ -55,7 +39,7 @@ public:
     /// Builds the shader; needs a current OpenGL context.
     bool init(std::string& outError);
     /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
-    void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
+    void draw(Runtime& runtime, const SceneLighting& lighting, const DetailView& detail, FrameStats& stats);
     /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`, each at its model's
     /// coarsest level: a shadow shows no face.
     void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
