@@ -74,6 +74,9 @@ struct SkinnedModel {
     std::vector<SkinVertex> vertices;   // every level's
     std::vector<std::uint32_t> indices; // the full detail's triangles
     std::vector<DetailLevel> lods; // coarser levels by growing distance (mesh nodes with extras.lodDistance)
+    /// How far from the model's origin the body may reach in any pose: its farthest vertex at rest, with a
+    /// quarter more for limbs that swing out (a body that falls turns about its origin at the feet).
+    float reach = 0;
 
     /// The level to draw at `distance` (metres as seen through a 60° view): 0 for the full detail, k for
     /// `lods[k - 1]`, the coarsest level whose distance it has reached.

@@ -342,6 +342,12 @@ bool loadSkinnedModel(const std::string& path, SkinnedModel& out, std::string& o
     }
     built = built && loader.clips();
     if (built && out.indices.empty()) built = loader.fail("no triangles are bound to the skin");
+    if (built) {
+        float farthest = 0;
+        for (const SkinVertex& v : out.vertices)
+            farthest = std::max(farthest, v.position.length());
+        out.reach = farthest * 1.25f;
+    }
     if (!built) {
         out = {};
         outError = path + ": " + why;

@@ -5,6 +5,8 @@
 #include "core/Runtime.h"
 #include "render/SceneRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace qs {
@@ -142,38 +144,46 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
 }
 
 template <class Begin, class DrawBody>
-void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const DetailView* detail,
+void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const BodyView* view, int& culled,
                                Begin&& begin, DrawBody&& drawBody) {
     bool first = true;
     for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
         if (!r->enabled()) continue;
         std::shared_ptr<const anim::SkinnedModel> shared = r->sharedModel();
         if (!shared || shared->indices.empty() || shared->joints.size() > anim::kMaxJoints) continue;
+        const Transform& t = r->transform();
+        const Vec3 scale = t.lossyScale();
+        if (view && view->volume &&
+            !view->volume->touches(t.position(),
+                                   shared->reach *
+                                       std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}))) {
+            ++culled;
+            continue;
+        }
         if (first) {
             first = false;
             begin();
         }
         GpuModel& gpu = upload(shared);
-        const Transform& t = r->transform();
-        Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
+        Mat4 world = Mat4::trs(t.position(), t.rotation(), scale);
         const std::vector<Mat4>& skin = r->skinMatrices();
         glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
         glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
         glBindVertexArray(gpu.vao);
         const std::size_t level =
-            detail ? shared->levelAt(distance(t.position(), detail->camera) * detail->scale)
-                   : shared->lods.size();
+            view ? shared->levelAt(distance(t.position(), view->camera) * view->detailScale)
+                 : shared->lods.size();
         drawBody(*r, gpu.levels[level]);
     }
 }
 
-void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, const DetailView& detail,
+void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, const BodyView& view,
                            FrameStats& stats) {
     auto begin = [&] {
         glUseProgram(program_);
         gl::setSceneLighting(program_, l);
     };
-    eachBody(runtime, jointsLocation_, modelLocation_, &detail, begin,
+    eachBody(runtime, jointsLocation_, modelLocation_, &view, stats.culled, begin,
              [&](SkinnedMeshRenderer& r, const GpuModel::Level& level) {
                  glUniform4f(tintLocation_, r.color.r, r.color.g, r.color.b, r.color.a);
                  drawLevel(level);
@@ -189,7 +199,8 @@ void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProject
         glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
                            lightViewProjection.m);
     };
-    eachBody(runtime, depthJointsLocation_, depthModelLocation_, nullptr, begin,
+    int unseen = 0; // a body out of view still casts its shadow into it
+    eachBody(runtime, depthJointsLocation_, depthModelLocation_, nullptr, unseen, begin,
              [&](SkinnedMeshRenderer&, const GpuModel::Level& level) {
                  drawLevel(level);
                  ++stats.drawCalls;

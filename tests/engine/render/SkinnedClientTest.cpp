@@ -200,7 +200,7 @@ TEST_F(SkinnedClient, TwoFramesOfTheWalkDifferInTheCharactersPixels) {
     EXPECT_EQ(difference(c, d).count(), 0);
 }
 
-TEST_F(SkinnedClient, AFarBodyIsDrawnAtItsCoarserLevelAndAScopeBringsTheFullOneBack) {
+TEST_F(SkinnedClient, AFarBodyIsDrawnAtItsCoarserLevelAScopeBringsTheFullOneBackAndOneOutOfViewIsNotDrawn) {
     GameObject* body = character("target", 180, "Idle");
     auto* look = body->getComponent<SkinnedMeshRenderer>();
     const anim::SkinnedModel* model = look->model();
@@ -224,7 +224,9 @@ TEST_F(SkinnedClient, AFarBodyIsDrawnAtItsCoarserLevelAndAScopeBringsTheFullOneB
                           {from * 1.1f, 60, coarse},
                           {from * 4, 60, coarse},
                           // Through a 5× scope (a 12° view) a body at four times the distance looks nearer.
-                          {from * 4, 12, full}};
+                          {from * 4, 12, full},
+                          // Behind the camera: not drawn at all.
+                          {-3, 60, 0}};
     for (const Case& c : cases) {
         body->transform().setPosition({0, 0, c.distance});
         camera->fieldOfView = c.fieldOfView;
