@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the skinned characters of data/meshes/characters/: one low-poly human skeleton of 20 joints with the
-clips Idle, Walk, Run and Death, dressed in three outfits, as glTF 2.0 binary files:
+"""Writes the skinned characters of data/meshes/characters/: one human skeleton of 20 joints with the clips
+Idle, Walk, Run and Death, dressed in three outfits, each in six looks, as glTF 2.0 binary files:
 
-  target.glb          an armed man: combat vest, cap, red armband and cap band, a rifle in his right hand
-  civilian_coat.glb   a civilian in a long coat and a wide-brimmed hat, hands empty
-  civilian_dress.glb  a civilian in a flared dress with long hair and a handbag
+  target[_1.._5].glb          an armed man: fatigues, a vest with pouches and a radio, belt, thigh holster,
+                              boots, a cap or helmet with a red band, a red armband, a rifle across the chest
+  civilian_coat[_1.._5].glb   a civilian in a long coat with collar and buttons, trousers and shoes; a hat or
+                              none, a bag or none
+  civilian_dress[_1.._5].glb  a civilian in a dress with a flared skirt, long hair or a bun; a sun hat or none,
+                              a bag or none
 
-Targets and civilians differ in outline (rifle, cap, vest against a hat and coat tails or a skirt and hair), not
-only in colour, so a player can tell them apart through the scope. Every part is a small prism bound rigidly
-to one joint. The output is deterministic (no random numbers, keys sorted); run it from anywhere after
-changing the shapes or clips below and commit the files.
+Heads have a nose, brows, eye sockets, ears and a mouth; hands fingers and a thumb. The looks differ in skin
+tone, hair, clothing colours, hat and bag (the tables in `looks`). Targets and civilians differ in outline
+(rifle, vest, cap or helmet against coat tails or a skirt), not only in colour, so a player can tell them
+apart through the scope. Each file holds two levels of detail on the same skin: the full mesh and a far one of
+a few hundred triangles, whose mesh node names in `extras.lodDistance` the distance from which it is drawn.
+Every part is bound rigidly to one joint. The output is deterministic (no random numbers, keys sorted); run it
+from anywhere after changing the shapes or clips below and commit the files.
 
 glTF's frame is right-handed with Y up and the character facing +Z, so its left side is +X (the engine
 mirrors X on load).
@@ -220,11 +226,14 @@ def head(m, look, d):
     dark, brow = shade(skin, 0.5), shade(skin, 0.92)
     for sx in (1, -1):
         # Brow ridge, eyebrow, the eye socket under it and the ear, following the head's curve.
-        m.bar_x("Head", 0.010 * sx, 0.058 * sx, ((1.697, 1.711), (1.699, 1.711)), ((0.089, 0.107), (0.066, 0.082)), brow)
-        m.bar_x("Head", 0.014 * sx, 0.054 * sx, ((1.709, 1.716), (1.709, 1.714)), ((0.094, 0.106), (0.070, 0.080)), hair)
+        m.bar_x("Head", 0.010 * sx, 0.058 * sx, ((1.697, 1.711), (1.699, 1.711)), ((0.089, 0.107), (0.066, 0.082)),
+                brow)
+        m.bar_x("Head", 0.014 * sx, 0.054 * sx, ((1.709, 1.716), (1.709, 1.714)), ((0.094, 0.106), (0.070, 0.080)),
+                hair)
         m.bar_x("Head", 0.014 * sx, 0.052 * sx, ((1.672, 1.697), (1.675, 1.697)), ((0.092, 0.099), (0.074, 0.082)),
                 look.get("eyes") or dark)
-        m.bar_x("Head", 0.076 * sx, 0.093 * sx, ((1.635, 1.690), (1.640, 1.685)), ((-0.012, 0.022), (-0.010, 0.018)), brow)
+        m.bar_x("Head", 0.076 * sx, 0.093 * sx, ((1.635, 1.690), (1.640, 1.685)), ((-0.012, 0.022), (-0.010, 0.018)),
+                brow)
     # Mouth.
     m.bar_x("Head", -0.022, 0.022, ((1.614, 1.621), (1.614, 1.621)), ((0.090, 0.097), (0.090, 0.097)), shade(skin, 0.6))
 
@@ -234,7 +243,8 @@ def hair_cut(m, look, d, style):
     sides = 12 if d == NEAR else 6
     if style == "bald":
         return
-    m.lathe("Head", (0, 0), [(1.725, 0.090, 0.104, -0.004), (1.765, 0.086, 0.098, -0.008), (1.795, 0.070, 0.082, -0.012),
+    m.lathe("Head", (0, 0), [(1.725, 0.090, 0.104, -0.004), (1.765, 0.086, 0.098, -0.008),
+                             (1.795, 0.070, 0.082, -0.012),
                              (1.815, 0.040, 0.050, -0.012)], hair, sides)
     if d == NEAR:
         m.box("Head", (-0.06, 1.61, -0.105), (0.06, 1.73, -0.055), hair)
@@ -243,7 +253,8 @@ def hair_cut(m, look, d, style):
         m.box("Head", (-0.085, 1.60, -0.11), (0.085, 1.73, -0.05), hair)
         m.box("Chest", (-0.09, 1.40, -0.125), (0.09, 1.585, -0.07), hair)
     elif style == "bun":
-        m.lathe("Head", (0, -0.11), [(1.70, 0.035, 0.03), (1.74, 0.04, 0.035), (1.78, 0.03, 0.025)], hair, sides // 2 + 2)
+        m.lathe("Head", (0, -0.11), [(1.70, 0.035, 0.03), (1.74, 0.04, 0.035),
+                                     (1.78, 0.03, 0.025)], hair, sides // 2 + 2)
 
 
 def torso(m, color, d, chest=1.0):
@@ -260,10 +271,10 @@ def arms(m, look, d, sleeve, forearm, cuff=None, gloves=None):
     for side, sx in (("L", 1), ("R", -1)):
         x = WORLD["UpperArm" + side][0]
         m.lathe("UpperArm" + side, (x, 0), [(1.14, 0.042, 0.046), (1.22, 0.046, 0.05), (1.35, 0.052, 0.055),
-                                             (1.43, 0.055, 0.058), (1.465, 0.042, 0.046)][::1 if d == NEAR else 4],
+                                            (1.43, 0.055, 0.058), (1.465, 0.042, 0.046)][::1 if d == NEAR else 4],
                 sleeve, sides)
         m.lathe("LowerArm" + side, (x, 0), [(0.91, 0.032, 0.036), (1.0, 0.040, 0.042), (1.10, 0.045, 0.048),
-                                             (1.16, 0.044, 0.047)][::1 if d == NEAR else 3], forearm, sides)
+                                            (1.16, 0.044, 0.047)][::1 if d == NEAR else 3], forearm, sides)
         if cuff and d == NEAR:
             m.lathe("LowerArm" + side, (x, 0), [(0.915, 0.040, 0.044), (0.95, 0.043, 0.046)], cuff, sides)
         hand(m, side, sx, x, gloves or skin, d)
@@ -275,15 +286,15 @@ def hand(m, side, sx, x, color, d):
     if d == FAR:
         m.box(joint, (x - 0.018, 0.80, -0.03), (x + 0.018, 0.90, 0.04), color)
         return
-    m.loft(joint, [[(x - 0.015, 0.897, -0.028), (x + 0.015, 0.897, -0.028), (x + 0.015, 0.897, 0.032), (x - 0.015, 0.897, 0.032)],
-                   [(x - 0.019, 0.845, -0.034), (x + 0.019, 0.845, -0.034), (x + 0.019, 0.845, 0.040), (x - 0.019, 0.845, 0.040)],
-                   [(x - 0.017, 0.800, -0.026), (x + 0.017, 0.800, -0.026), (x + 0.017, 0.800, 0.042), (x - 0.017, 0.800, 0.042)]],
-           color)
+    level = lambda cx, hx, y, z0, z1: [(cx - hx, y, z0), (cx + hx, y, z0), (cx + hx, y, z1), (cx - hx, y, z1)]
+    m.loft(joint, [level(x, 0.015, 0.897, -0.028, 0.032), level(x, 0.019, 0.845, -0.034, 0.040),
+                   level(x, 0.017, 0.800, -0.026, 0.042)], color)
     # Thumb, on the inner side, pointing forward and down.
     xi = x - 0.012 * sx
-    m.loft(joint, [[(xi - 0.009, 0.875, 0.028), (xi + 0.009, 0.875, 0.028), (xi + 0.009, 0.860, 0.030), (xi - 0.009, 0.860, 0.030)],
-                   [(xi - 0.008, 0.848, 0.047), (xi + 0.008, 0.848, 0.047), (xi + 0.008, 0.836, 0.046), (xi - 0.008, 0.836, 0.046)]],
-           color)
+    m.loft(joint, [[(xi - 0.009, 0.875, 0.028), (xi + 0.009, 0.875, 0.028), (xi + 0.009, 0.860, 0.030),
+                    (xi - 0.009, 0.860, 0.030)],
+                   [(xi - 0.008, 0.848, 0.047), (xi + 0.008, 0.848, 0.047), (xi + 0.008, 0.836, 0.046),
+                    (xi - 0.008, 0.836, 0.046)]], color)
 
 
 def legs(m, look, d, trousers, shin=None):
@@ -291,10 +302,10 @@ def legs(m, look, d, trousers, shin=None):
     for side, sx in (("L", 1), ("R", -1)):
         x = WORLD["UpperLeg" + side][0]
         m.lathe("UpperLeg" + side, (x, 0), [(0.47, 0.048, 0.050), (0.52, 0.050, 0.052), (0.66, 0.060, 0.062),
-                                             (0.84, 0.070, 0.072), (0.94, 0.072, 0.075)][::1 if d == NEAR else 4],
+                                            (0.84, 0.070, 0.072), (0.94, 0.072, 0.075)][::1 if d == NEAR else 4],
                 trousers, sides)
         m.lathe("LowerLeg" + side, (x, 0), [(0.12, 0.036, 0.040), (0.25, 0.042, 0.045), (0.40, 0.052, 0.056),
-                                             (0.50, 0.050, 0.052)][::1 if d == NEAR else 3], shin or trousers, sides)
+                                            (0.50, 0.050, 0.052)][::1 if d == NEAR else 3], shin or trousers, sides)
 
 
 def boots(m, look, d, color, high=True):
@@ -332,11 +343,13 @@ def hat(m, look, d, kind):
         m.lathe("Head", (0, 0.005), [(1.765, 0.092, 0.102), (1.84, 0.088, 0.098), (1.885, 0.07, 0.08)], c, sides)
         m.lathe("Head", (0, 0.005), [(1.768, 0.094, 0.104), (1.79, 0.093, 0.103)], band, sides)
     elif kind == "flatcap":
-        m.lathe("Head", (0, 0.0), [(1.735, 0.094, 0.106), (1.785, 0.098, 0.115, 0.01), (1.80, 0.08, 0.10, 0.012)], c, sides)
+        m.lathe("Head", (0, 0.0), [(1.735, 0.094, 0.106), (1.785, 0.098, 0.115, 0.01),
+                                   (1.80, 0.08, 0.10, 0.012)], c, sides)
         m.loft("Head", [[(-0.07, 1.74, 0.09), (0.07, 1.74, 0.09), (0.06, 1.735, 0.15), (-0.06, 1.735, 0.15)],
                         [(-0.07, 1.752, 0.09), (0.07, 1.752, 0.09), (0.06, 1.745, 0.15), (-0.06, 1.745, 0.15)]], c)
     elif kind == "beanie":
-        m.lathe("Head", (0, -0.005), [(1.715, 0.094, 0.107), (1.78, 0.09, 0.10), (1.83, 0.06, 0.07), (1.85, 0.025, 0.03)],
+        m.lathe("Head", (0, -0.005), [(1.715, 0.094, 0.107), (1.78, 0.09, 0.10), (1.83, 0.06, 0.07),
+                                      (1.85, 0.025, 0.03)],
                 c, sides)
         m.lathe("Head", (0, -0.005), [(1.713, 0.097, 0.110), (1.74, 0.097, 0.110)], band, sides)
     elif kind == "sunhat":
@@ -354,7 +367,8 @@ def bag(m, look, d, kind):
         if d == NEAR:
             m.box("Chest", (-0.10, 1.12, -0.26), (0.10, 1.25, -0.235), shade(c, 0.85))
             for x in (-0.08, 0.08):
-                m.bar_x("Chest", x - 0.02, x + 0.02, ((1.40, 1.50), (1.40, 1.50)), ((-0.02, 0.125), (-0.02, 0.125)), strap)
+                m.bar_x("Chest", x - 0.02, x + 0.02, ((1.40, 1.50), (1.40, 1.50)), ((-0.02, 0.125), (-0.02, 0.125)),
+                        strap)
     elif kind == "messenger":
         m.box("Chest", (0.05, 1.05, -0.215), (0.20, 1.19, -0.135), c)
         if d == NEAR:
@@ -477,14 +491,16 @@ def looks(outfit):
             tops = ["#4F5A32", "#6E6446", "#3E4A4A", "#2C2C2A", "#5C5236", "#48523A"]
             vests = ["#2E3320", "#3A3426", "#22262A", "#1A1A18", "#3E3624", "#2A3020"]
             out.append({"skin": skin, "hair": hair, "top": hexcolor(tops[k]), "vest": hexcolor(vests[(k + 2) % 6]),
-                        "bottom": shade(hexcolor(tops[(k + 1) % 6]), 0.85), "shoes": hexcolor(["#1E1A16", "#3A2A1A"][k % 2]),
+                        "bottom": shade(hexcolor(tops[(k + 1) % 6]), 0.85),
+                        "shoes": hexcolor(["#1E1A16", "#3A2A1A"][k % 2]),
                         "hat": hexcolor(tops[(k + 3) % 6]), "headgear": ["cap", "helmet", "cap"][k % 3],
                         "gloves": hexcolor("#22201C") if k % 2 else None,
                         "eyes": hexcolor("#101010") if k in (2, 5) else None})
         elif outfit == "civilian_coat":
             coats = ["#7A6048", "#34405A", "#5A5A58", "#4A5A3A", "#6A2A2E", "#A08054"]
             trousers = ["#8A8A80", "#3A3A40", "#5A4A3A", "#2A3040", "#7A7068", "#4A4038"]
-            out.append({"skin": skin, "hair": hair, "top": hexcolor(coats[k]), "bottom": hexcolor(trousers[(k + 1) % 6]),
+            out.append({"skin": skin, "hair": hair, "top": hexcolor(coats[k]),
+                        "bottom": hexcolor(trousers[(k + 1) % 6]),
                         "shoes": hexcolor(["#3A2A20", "#1A1A1A", "#5A3A22"][k % 3]),
                         "hat": hexcolor(["#2B2B30", "#5A4A3A", "#3A4A5A", "#6A6A60"][k % 4]),
                         "headgear": ["brim", "flatcap", "none", "beanie", "brim", "none"][k],
@@ -632,7 +648,8 @@ def build(levels, name):
             "POSITION": w.add(pos, FLOAT, "VEC3", 34962, minmax=True),
             "NORMAL": w.add(np.array(mesh.nrm, dtype=np.float32), FLOAT, "VEC3", 34962),
             # Colours and weights as normalised bytes, joint numbers as bytes: a quarter of the floats' size.
-            "COLOR_0": w.add(np.round(np.array(mesh.col) * 255).astype(np.uint8), UBYTE, "VEC4", 34962, normalized=True),
+            "COLOR_0": w.add(np.round(np.array(mesh.col) * 255).astype(np.uint8),
+                             UBYTE, "VEC4", 34962, normalized=True),
             "JOINTS_0": w.add(np.array([[j, 0, 0, 0] for j in mesh.jnt], dtype=np.uint8), UBYTE, "VEC4", 34962),
             "WEIGHTS_0": w.add(np.array([[255, 0, 0, 0]] * len(mesh.jnt), dtype=np.uint8), UBYTE, "VEC4", 34962,
                                 normalized=True),
