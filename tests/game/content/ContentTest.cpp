@@ -261,10 +261,10 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
 }
 
 TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
-    // The server sends the old town (33 KB) at 50 KB/s, so the download runs over many frames. Meanwhile
+    // The server sends the old town (33 KB) at 20 KB/s, so the download runs over many frames. Meanwhile
     // the player pages away from its chapter and back, again and again: the download goes on while its
     // page is hidden, and the bar is back where the request has it in the frame the page shows again.
-    start({"--fault", "/dlc/oldtown.bundle=trickle:50000"});
+    start({"--fault", "/dlc/oldtown.bundle=trickle:20000"});
     openScreen();
     run("press Canvas/Right\npress Canvas/Right\nframes 1\npress Canvas/Chapter3/Download/Button\n");
     float last = 0;
@@ -275,11 +275,14 @@ TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
         EXPECT_EQ(item(1)->nameText->text, DLC::percentText(value)) << "frame " << frame;
         last = value;
         if (value > 0 && value < 1) {
-            ++partial;
-            if (frame % 7 == 0) {
+            // From the first partial frame on, however few frames a loaded machine gets through.
+            if (partial++ % 5 == 0) {
                 // Away to the chapter before and, a frame later, back.
                 run("press Canvas/Left\nexpect-visible Canvas/Chapter3/Download false\nframes 1\n"
-                    "press Canvas/Right\nexpect-visible Canvas/Chapter3/Download true\n");
+                    "press Canvas/Right\n");
+                // A download that ended while its page was hidden is stored as the page shows, and its item
+                // hides.
+                if (item(1)->downloading()) run("expect-visible Canvas/Chapter3/Download true\n");
                 ++changes;
                 EXPECT_GE(item(1)->Progressbar->value(), value) << "frame " << frame;
                 EXPECT_TRUE(arrowsShown());
