@@ -20,7 +20,8 @@ struct PageLoop {
 
 // In a web page the browser runs the frames: the client lives as long as the page, and this call does not
 // return (the caller's objects stay where they are; nothing after the call runs). After each frame the page
-// learns how many frames were drawn and which scene shows (Module.framesDrawn, Module.scene).
+// learns how many frames were drawn and which scene shows (Module.framesDrawn, Module.scene), and when the
+// first one was, in milliseconds since the page was asked for (Module.firstFrameAt).
 int runClient(qs::Runtime& runtime, const qs::render::ClientOptions& options) {
     auto* loop = new PageLoop{&runtime, new qs::render::Client(runtime)};
     if (!loop->client->open(options)) return 1;
@@ -31,6 +32,7 @@ int runClient(qs::Runtime& runtime, const qs::render::ClientOptions& options) {
             ++loop->frames;
             EM_ASM(
                 {
+                    if (!Module.firstFrameAt) Module.firstFrameAt = performance.now();
                     Module.framesDrawn = $0;
                     Module.scene = UTF8ToString($1);
                 },

@@ -10,6 +10,9 @@
 #include "render/SceneRenderer.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
@@ -109,9 +112,16 @@ bool Client::open(const ClientOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    impl_->window =
-        SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::clamp(options.width, 64, 8192), std::clamp(options.height, 64, 8192), flags);
+#ifdef __EMSCRIPTEN__
+    // In a web page the window is the browser's: the canvas takes the whole of it, whatever size the settings
+    // ask, and follows it when it changes (SDL resizes a resizable canvas with the page).
+    const int width = EM_ASM_INT({ return window.innerWidth; });
+    const int height = EM_ASM_INT({ return window.innerHeight; });
+#else
+    const int width = options.width, height = options.height;
+#endif
+    impl_->window = SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     std::clamp(width, 64, 8192), std::clamp(height, 64, 8192), flags);
     if (!impl_->window) {
         log::error(std::string("client: cannot open the window: ") + SDL_GetError());
         return false;
@@ -168,6 +178,9 @@ bool Client::open(const ClientOptions& options) {
 }
 
 void Client::applyWindowRequest() {
+#ifdef __EMSCRIPTEN__
+    return; // the page's window is the browser's (see open)
+#endif
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
     windowRevision_ = request.revision;

@@ -744,7 +744,14 @@ void SceneRenderer::bindTarget(int width, int height) {
                                                  height);
                 glGenRenderbuffers(1, &target_.color);
                 glBindRenderbuffer(GL_RENDERBUFFER, target_.color);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+                // The picture is resolved straight into the window, which must have the same format: in a
+                // web page the WebGL canvas has no alpha channel.
+#ifdef __EMSCRIPTEN__
+                const GLenum format = GL_RGB8;
+#else
+                const GLenum format = GL_RGBA8;
+#endif
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                           target_.color);
             } else {

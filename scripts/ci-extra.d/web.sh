@@ -35,7 +35,7 @@ url=$(sed -n "s/^the game's page: //p" "$work/server.out")
 [ -n "$url" ] || { cat "$work/server.err" >&2; echo "web: the server did not start" >&2; exit 1; }
 echo "web: the page is served at $url"
 
-python3 "$root/tests/web/browser_test.py" "$url" "$work/out"
+/usr/bin/python3 "$root/tests/web/browser_test.py" "$url" "$work/out"
 mkdir -p "$work/data"
 cp "$work/out/Saved GameData" "$work/data/"
 "$bin/app/quiverstone" --headless --script "$root/tests/web/check-save.scenario" --data-dir "$work/data" \

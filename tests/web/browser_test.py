@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The web page in a real browser: Debian's Chromium, headless with its software GL, driven through WebDriver
 (chromedriver). Run by scripts/ci-extra.d/web.sh with the address the live-ops server prints:
 
@@ -94,9 +94,11 @@ def first_screen(driver, base, out):
         box, count = region_of(picture, ACCEPT_GREEN)
         return (picture, box) if count > 200 else None
     picture, box = wait_for(driver, 'the first screen', 30, shown)
-    elapsed = time.monotonic() - started
+    # The page's own clock: from the request for the page to the first frame drawn.
+    elapsed = driver.execute_script('return Module.firstFrameAt;') / 1000.0
     picture.save(os.path.join(out, 'first-screen.png'))
-    print('browser test: the first screen showed after %.2f s' % elapsed)
+    print('browser test: the first screen showed %.2f s after the page was asked for (the policy panel after '
+          '%.2f s of polling)' % (elapsed, time.monotonic() - started))
     if elapsed > FIRST_SCREEN_SECONDS:
         fail('the first screen took %.2f s (at most %g s)' % (elapsed, FIRST_SCREEN_SECONDS))
     # The pixels: a picture, not one flat colour; the button a wide bar below the middle, over a darkened screen.
@@ -119,10 +121,15 @@ def accept_policy(driver, box, size):
     ActionChains(driver).move_to_element_with_offset(canvas, int(cx - canvas.size['width'] / 2),
                                                      int(cy - canvas.size['height'] / 2)).click().perform()
     wait_for(driver, 'the main menu', 20, lambda: driver.execute_script("return Module.scene === 'MainMenu';"))
+    # What the click stored reaches IndexedDB before the page is left.
+    driver.set_script_timeout(30)
+    driver.execute_async_script('Module.whenPersisted().then(arguments[arguments.length - 1]);')
     print('browser test: the policy accepted with a click; the main menu is there')
 
 
 def play_level(driver, base):
+    # The run blocks the page until it ends: the driver's calls wait for it.
+    driver.set_script_timeout(600)
     driver.get(base + '?scenario=level1.scenario')
     code = wait_for(driver, 'the scenario run', 600,
                     lambda: driver.execute_script('return window.Module && Module.exitCode !== undefined ? '
