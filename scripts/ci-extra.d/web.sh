@@ -10,9 +10,8 @@ bin="$root/build/RelWithDebInfo"
 for program in server/quiverstone-server app/quiverstone; do
   [ -x "$bin/$program" ] || { echo "web: $bin/$program is missing (build RelWithDebInfo first)" >&2; exit 1; }
 done
-start=$(date +%s)
-"$root/scripts/web-build.sh"
-echo "web: the build took $(($(date +%s) - start)) s"
+# The build's time (real, and the processor time of every compiler: user and sys) goes into the log.
+time "$root/scripts/web-build.sh"
 
 work=$(mktemp -d)
 server_pid=
