@@ -38,12 +38,21 @@ struct TransferState {
     long status = 0;
 
     ~TransferState() { cancel(); }
-    /// Stops the fetch (without a callback to the client) and frees it.
+    /// Stops the fetch (without a callback to the client) and frees it. A transfer still running is aborted
+    /// first: closing alone frees the fetch but leaves the browser's request running, whose later events
+    /// would write into the freed fetch and call back with it.
     void cancel() {
         if (!fetch) return;
         emscripten_fetch_t* f = fetch;
         fetch = nullptr;
         f->userData = nullptr;
+        if (f->readyState != 4) // not DONE
+            EM_ASM(
+                {
+                    var xhr = Fetch.xhrs[$0 - 1];
+                    if (xhr) xhr.abort();
+                },
+                f->id);
         emscripten_fetch_close(f);
     }
 
