@@ -169,7 +169,9 @@ std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, method == Method::Post ? "POST" : "GET");
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // Always from the network, started at once: never an answer kept in the fetch library's own IndexedDB
+    // store, which would also start the transfer later, after a look-up, reading the request then.
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
     attr.onsuccess = &TransferState::onSuccess;
     attr.onerror = &TransferState::onError;
     attr.onprogress = &TransferState::onProgress;
