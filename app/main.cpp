@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
             runtime.post([&runtime, path] {
                 qs::GameObject* obj = runtime.findByPath(path);
                 auto* button = obj ? obj->getComponent<qs::Button>() : nullptr;
-                if (!button || !button->click()) qs::log::error("quiverstone: cannot press " + path);
+                if (!button || !button->click(qs::Button::By::Outside))
+                    qs::log::error("quiverstone: cannot press " + path);
             });
         }
         // One zoom step a frame: a tap lasts the frame it is made in.

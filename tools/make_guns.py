@@ -96,21 +96,25 @@ def catalogue_entry(g):
 
 def bullet_prefab(i, g):
     """The round, and behind it the trail of air it churns, as seen through the scope: a thin pale streak
-    about one frame of flight long, so that the path reads from the rifle to the point it strikes."""
-    trail = round(g["speed"] / 120, 1)  # half a frame of flight: it starts well clear of the muzzle
+    about half a frame of flight long, so that the path reads from the rifle to the point it strikes."""
+    trail = round(g["speed"] / 120, 1)
     return {"object": {
-        "name": f"Bullet{i}",
+        "name": f"Bullet{i}", "id": "bullet",
         "components": [
-            # Muzzle velocity in m/s and the G7 ballistic coefficient in lb/in² of a match rifle bullet.
+            # Muzzle velocity in m/s and the G7 ballistic coefficient in lb/in² of a match rifle bullet. The
+            # trail grows to its length as the bullet leaves the muzzle.
             {"type": "Bullet", "fields": {"Damage": g["damage"], "HitForce": 60 + 10 * i,
-                                          "muzzleVelocity": g["speed"], "ballisticCoefficient": g["bc"]}},
+                                          "muzzleVelocity": g["speed"], "ballisticCoefficient": g["bc"],
+                                          "looks": {"ref": "bullet", "path": "Looks"},
+                                          "trail": {"ref": "bullet", "path": "Looks/Trail", "component": "Transform"},
+                                          "trailLength": trail}},
         ],
-        "children": [
+        "children": [{"name": "Looks", "active": False, "children": [
             {"name": "Round", "transform": {"scale": [0.03, 0.03, 0.03]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#E0C060"}}]},
             {"name": "Trail", "transform": {"position": [0, 0, -trail / 2], "scale": [0.03, 0.03, trail]},
              "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#D8DCE0"}}]},
-        ],
+        ]}],
     }}
 
 

@@ -153,49 +153,96 @@ def first_screen():
         "children": [widgets]}}
 
 
+# The actions a player can bind, in the order of qs::InputBindings::kDefaults (engine/render/InputState.h).
+ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark", "Pause"]
+
+
+def controls_panel(me):
+    """The controls panel, above the settings: one row per action with its key and its gamepad button; a click
+    on one waits for the next key or button."""
+    rows = [text("Title", "Controls", (0, 290), (600, 56), 40),
+            text("KeyHeader", "Keyboard", (60, 235), (240, 40), 24),
+            text("PadHeader", "Gamepad", (320, 235), (240, 40), 24)]
+    for i, action in enumerate(ACTIONS):
+        y = 180 - i * 60
+        name = action.replace(" ", "").replace("-", "")
+        rows += [text(name + "Label", action, (-260, y), (300, 50), 26),
+                 button(name + "Key", "-", (60, y), (240, 52), me, "rebindKey", argument=i, font=24,
+                        label_id=f"key{i}"),
+                 button(name + "Pad", "-", (320, y), (240, 52), me, "rebindPad", argument=i, font=24,
+                        label_id=f"pad{i}")]
+    rows += [text("Hint", "Click a key or a button to change it", (0, -245), (820, 40), 22, id_="controlshint"),
+             button("Defaults", "Defaults", (-150, -305), (240, 56), me, "controlsDefaults", font=24, color="#5A6B7D"),
+             button("Close", "Close", (150, -305), (240, 56), me, "hideControls", font=26, color=GREEN)]
+    box = panel("Box", None, PANEL, rows, size=(900, 700), active=True)
+    return modal({"name": "Controls", "id": "controls", "active": False,
+                  "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#00000000"}}],
+                  "children": [box]}, cancel="Box/Close")
+
+
 def settings_panel():
-    """The settings panel: sliders with their values, switches that name what is set, close and defaults."""
+    """The settings panel: sliders with their values, switches that name what is set, close and defaults; the
+    controls panel opens above it."""
     me = ref("self", "GameSettings")
 
     def slider_row(name, label, y, slider_id, value_id):
         return [
-            text(name + "Label", label, (-270, y), (320, 50), 26),
-            {"name": name, "id": slider_id, "components": [rect((40, y), (300, 36)), {"type": "Slider"}]},
-            text(name + "Value", "100 %", (290, y), (140, 50), 26, id_=value_id),
+            text(name + "Label", label, (-270, y), (320, 48), 26),
+            {"name": name, "id": slider_id, "components": [rect((40, y), (300, 34)), {"type": "Slider"}]},
+            text(name + "Value", "100 %", (290, y), (140, 48), 26, id_=value_id),
         ]
 
-    rows = (slider_row("Mouse", "Mouse sensitivity", 170, "mouse", "mousevalue")
-            + slider_row("Touch", "Touch sensitivity", 110, "touch", "touchvalue")
-            + slider_row("Zoomed", "Sensitivity zoomed in", 50, "zoom", "zoomvalue")
-            + slider_row("Volume", "Master volume", -10, "volume", "volumevalue"))
+    rows = (slider_row("Mouse", "Mouse sensitivity", 195, "mouse", "mousevalue")
+            + slider_row("Touch", "Touch sensitivity", 143, "touch", "touchvalue")
+            + slider_row("Stick", "Stick sensitivity", 91, "stick", "stickvalue")
+            + slider_row("Zoomed", "Sensitivity zoomed in", 39, "zoom", "zoomvalue")
+            + slider_row("Volume", "Master volume", -13, "volume", "volumevalue"))
     switches = [
-        button("InvertY", "Invert Y: off", (-190, -90), (360, 64), me, "toggleInvertY", font=24, label_id="inverty"),
-        button("MouseAim", "Mouse: mouse look", (190, -90), (360, 64), me, "toggleMouseAim", font=24,
+        button("InvertY", "Invert Y: off", (-285, -85), (270, 60), me, "toggleInvertY", font=22,
+               label_id="inverty"),
+        button("MouseAim", "Mouse: mouse look", (0, -85), (270, 60), me, "toggleMouseAim", font=22,
                label_id="mouseaim"),
-        button("FullScreen", "Full screen: off", (-190, -170), (360, 64), me, "toggleFullScreen", font=24,
+        button("FullScreen", "Full screen: off", (285, -85), (270, 60), me, "toggleFullScreen", font=22,
                label_id="fullscreen"),
-        button("WindowSize", "Window: 1280 x 720", (190, -170), (360, 64), me, "nextWindowSize", font=24,
+        button("WindowSize", "Window: 1280 x 720", (-285, -160), (270, 60), me, "nextWindowSize", font=22,
                label_id="windowsize"),
-        button("BulletCamera", "Bullet camera: on", (0, -245), (360, 60), me, "toggleBulletCamera", font=24,
+        button("BulletCamera", "Bullet camera: on", (0, -160), (270, 60), me, "toggleBulletCamera", font=22,
                label_id="bulletcamera"),
-        button("Defaults", "Defaults", (-190, -315), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
-        button("Close", "Close", (190, -315), (240, 56), me, "hide", font=26, color=GREEN),
+        button("Subtitles", "Subtitles: off", (285, -160), (270, 60), me, "toggleSubtitles", font=22,
+               label_id="subtitles"),
+        button("UiScale", "UI scale: 100 %", (-285, -235), (270, 60), me, "nextUiScale", font=22,
+               label_id="uiscale"),
+        button("Difficulty", "Difficulty: Normal", (0, -235), (270, 60), me, "nextDifficulty", font=22,
+               label_id="difficulty"),
+        button("ImpactMark", "Impact mark: easy only", (285, -235), (270, 60), me, "toggleImpactMark", font=20,
+               label_id="impactmark"),
+        button("Defaults", "Defaults", (-285, -310), (240, 56), me, "resetDefaults", font=24, color="#5A6B7D"),
+        button("Controls", "Controls", (0, -310), (240, 56), me, "showControls", font=24),
+        button("Close", "Close", (285, -310), (240, 56), me, "hide", font=26, color=GREEN),
     ]
-    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 260), (600, 60), 44)] + rows + switches,
+    box = panel("Box", None, PANEL, [text("Title", "Settings", (0, 280), (600, 56), 40)] + rows + switches,
                 size=(900, 700), active=True)
     return {"object": {"name": "SettingsPanel", "id": "self", "active": False,
                        "components": [rect(stretch=True), {"type": "Image", "fields": {"color": "#000000C0"}},
                                       {"type": "GameSettings", "fields": {
                                           "mouseSlider": ref("mouse"), "touchSlider": ref("touch"),
                                           "zoomSlider": ref("zoom"), "volumeSlider": ref("volume"),
+                                          "stickSlider": ref("stick"), "stickValue": ref("stickvalue"),
                                           "mouseValue": ref("mousevalue"), "touchValue": ref("touchvalue"),
                                           "zoomValue": ref("zoomvalue"), "volumeValue": ref("volumevalue"),
                                           "invertYLabel": ref("inverty"), "fullScreenLabel": ref("fullscreen"),
                                           "windowSizeLabel": ref("windowsize"), "mouseAimLabel": ref("mouseaim"),
-                                          "bulletCameraLabel": ref("bulletcamera")}},
+                                          "bulletCameraLabel": ref("bulletcamera"),
+                                          "uiScaleLabel": ref("uiscale"), "subtitlesLabel": ref("subtitles"),
+                                          "difficultyLabel": ref("difficulty"),
+                                          "impactMarkLabel": ref("impactmark"),
+                                          "controlsPanel": ref("controls"),
+                                          "keyLabels": [ref(f"key{i}", "Text") for i in range(len(ACTIONS))],
+                                          "padLabels": [ref(f"pad{i}", "Text") for i in range(len(ACTIONS))],
+                                          "controlsHint": ref("controlshint", "Text")}},
                                       {"type": "ModalPanel", "fields": {
                                           "backdrop": "#00000000", "cancel": ref("self", "Button", "Box/Close")}}],
-                       "children": [box]}}
+                       "children": [box, controls_panel(me)]}}
 
 
 def main_menu():

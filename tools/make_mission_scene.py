@@ -769,6 +769,12 @@ def panel(name, id_, color, children, active=False, size=None, modal=False, canc
     return obj
 
 
+def controls_help(obj):
+    """A text that lists the controls of the keyboard, the mouse and any gamepad plugged in."""
+    obj["components"].append({"type": "ControlsHelp"})
+    return obj
+
+
 def corner(obj):
     """Anchors a widget to the window's top right corner."""
     obj["components"][0]["fields"].update({"anchorMin": [1, 1], "anchorMax": [1, 1]})
@@ -823,6 +829,7 @@ def scene():
             {"type": "EventManager"},
             {"type": "ScoreManager"},
             {"type": "MissionHud"},
+            {"type": "SoundCaptions"},
             {"type": "AudioSource", "fields": {"playOnAwake": False, "volume": 0.8}},
         ],
     }
@@ -864,11 +871,13 @@ def scene():
                   ], modal=True, cancel="Resume"),
                   # The settings panel (tools/make_menu_scenes.py), opened from the pause panel, above it.
                   {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
+                  # The help: what to do, and the controls of the devices plugged in (written by ControlsHelp).
                   panel("Objective", "objective", "#000000AA", [
                       text("Text", None, "Find every target through the scope. Civilians must not be hurt.",
-                           [0, 40], [800, 80], 24),
-                      button("Close", "Close", [0, -80], [200, 60], "mission", "GamePlay", "helpOff"),
-                  ], size=(900, 300), modal=True, cancel="Close"),
+                           [0, 185], [900, 60], 24),
+                      controls_help(text("Controls", None, "", [0, 20], [940, 240], 20)),
+                      button("Close", "Close", [0, -190], [200, 60], "mission", "GamePlay", "helpOff"),
+                  ], size=(1000, 520), modal=True, cancel="Close"),
                   panel("LevelEnd", "levelend", "#000000AA", [text("Text", None, "Course complete", [0, 0], [600, 60], 36)],
                         size=(700, 200), modal=True),
                   panel("AmmoEnded", "ammoended", "#550000CC", [
@@ -912,6 +921,8 @@ def result_scene():
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),
         button("Next", "Next level", [320, -280], [260, 70], "result", "GameOver", "NextLevel", id_="next"),
+        # The kill cam of the mission just played: the last kill (or the last shot) from a free camera.
+        button("WatchAgain", "Watch again", [0, -190], [260, 60], "watch", "WatchAgain", "watch", id_="watchagain"),
     ]
     loading = panel("Loading", "loading", "#000000", [text("Text", None, "Loading...", [0, 0], [400, 60], 36)])
     result = {"name": "Result", "id": "result", "components": [{"type": "GameOver", "fields": {
@@ -923,9 +934,11 @@ def result_scene():
         "ShotsText": ref("shots", "Text"), "HitRateText": ref("hitrate", "Text"), "TimeText": ref("time", "Text"),
         "summary": ref("summary"),
         "diamondreward": 5}}]}
+    watch = {"name": "KillCamLauncher", "id": "watch", "components": [
+        {"type": "WatchAgain", "fields": {"button": ref("watchagain")}}]}
     canvas = {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720]}}],
               "children": [complete, failed, summary] + buttons + [loading]}
-    return {"format": 1, "objects": [result, canvas]}
+    return {"format": 1, "objects": [result, watch, canvas]}
 
 
 def write(path, data):
@@ -943,6 +956,7 @@ def main():
         if prefab["object"].get("tag") == "Enemy":
             scenery.mark_target(prefab)
         write(os.path.join(root, f"data/prefabs/{name}.json"), prefab)
+    write(os.path.join(root, "data/prefabs/Flag.json"), scenery.flag_prefab())
     write(os.path.join(root, "data/scenes/MyScene.json"), scene())
     write(os.path.join(root, "data/scenes/GameOver.json"), result_scene())
 

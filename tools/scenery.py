@@ -42,6 +42,9 @@ SCATTER = {
     "city_rooftops": [("litter", 3000, "#FFFFFF", (0.8, 1.3), 60), ("grass_tuft", 500, "#6F8242", (0.5, 0.9), 35)],
     "forest": [("grass_tuft", 9000, "#5D8A34", (0.8, 1.6), 35), ("rock_small", 500, "#A09F96", (0.5, 1.6), 110)],
 }
+# How far scattered copies bend in the level's wind (Scatter.sway): grass leans and sways, bushes and trees
+# stir; rocks and litter stand still.
+SWAY = {"grass_tuft": 1.0, "bush": 0.25, "tree_pine": 0.04, "tree_pine_snow": 0.04}
 SCATTER_TREES = {"desert_town": ("bush", 40), "snowy_village": ("tree_pine_snow", 70), "forest": ("tree_pine", 90)}
 
 ORDER = ["desert_town", "harbour", "snowy_village", "city_rooftops", "forest"]
@@ -154,6 +157,7 @@ def _scatter(level, name, setting, sx, sz):
                             "mesh": mesh, "count": round(count * thick * size[0] * size[2] / 120000),
                             "seed": level * 10 + k + (5 if area else 0), "size": size, "minScale": lo, "maxScale": hi,
                             "color": color, "colorSpread": 0.2, "drawDistance": reach,
+                            "sway": SWAY.get(mesh, 0),
                             "clearCircles": [[sx, sz, 3]] if area else clear, "clearBands": bands}}]})
     tree = SCATTER_TREES.get(name)
     z0, z1 = -240, sz - 12
@@ -162,7 +166,8 @@ def _scatter(level, name, setting, sx, sz):
                     "components": [{"type": "Scatter", "fields": {
                         "mesh": tree[0], "count": round(tree[1] * (z1 - z0) / 180), "seed": level * 10 + 9,
                         "size": [88, 0, round(z1 - z0, 2)], "minScale": 0.8, "maxScale": 1.5, "color": "#FFFFFF",
-                        "colorSpread": 0.15, "drawDistance": 700, "castShadows": True, "clearCircles": clear}}]})
+                        "colorSpread": 0.15, "drawDistance": 700, "castShadows": True, "clearCircles": clear,
+                        "sway": SWAY.get(tree[0], 0)}}]})
     return out
 
 
@@ -220,6 +225,7 @@ def level_scenery(level, children, start, goals=()):
             n += 1
 
     kids += _scatter(level, setting_of(level), setting, sx, sz)
+    flags = level_flags(level, start, far, clear)
     place(setting["buildings"], 16, 9, True, 30, 75)
     place(setting["trees"], setting.get("tree_count", 22), 3, True, 20, 85, vary=True)
     place(setting["clutter"], 14, 3, False, 20, 60)
@@ -228,7 +234,59 @@ def level_scenery(level, children, start, goals=()):
     # The perch stays when a chapter takes the scenery's place; no one walks where it stands.
     perch = _prop("Perch", setting["perch"], sx, sz)
     perch["components"].append({"type": "NavMeshModifier", "fields": {"ignoreFromBuild": True}})
-    return [scenery, perch]
+    return [scenery, perch] + flags
+
+
+# The flags that show the wind, by setting: cloth colours of their stripes (the segments alternate).
+FLAG_COLORS = {"desert_town": ("#D8452B", "#F2E6C8"), "harbour": ("#1F4E9C", "#F4F4F0"),
+               "snowy_village": ("#C0262D", "#F4F4F0"), "city_rooftops": ("#E07A1F", "#F4F4F0"),
+               "forest": ("#E0B020", "#2C5E2E")}
+FLAG_SEGMENTS, FLAG_LENGTH, FLAG_HEIGHT, POLE = 5, 2.0, 1.2, 6.5
+
+
+def flag_prefab():
+    """A pole with a flag on top: the fly turns downwind and its chain of segments waves (WindFlag). Looks only:
+    no collider, so a shot passes it and no one walks round it."""
+    seg_len = FLAG_LENGTH / FLAG_SEGMENTS
+    chain = None
+    for i in reversed(range(FLAG_SEGMENTS)):
+        seg = {"name": "Segment", "transform": {"position": [0, 0, 0 if i == 0 else seg_len]}, "children": [
+            {"name": "Cloth", "transform": {"position": [0, -FLAG_HEIGHT / 2, seg_len / 2],
+                                            "scale": [0.03, FLAG_HEIGHT, seg_len * 1.02]},
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": ("#D8452B", "#F2E6C8")[i % 2]}}]}]}
+        if chain:
+            seg["children"].append(chain)
+        chain = seg
+    return {"object": {"name": "Flag", "children": [
+        {"name": "Pole", "transform": {"position": [0, POLE / 2, 0], "scale": [0.08, POLE, 0.08]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#BDBDB8"}}]},
+        {"name": "Fly", "transform": {"position": [0, POLE - 0.1, 0]},
+         "components": [{"type": "WindFlag"}], "children": [chain]}]}}
+
+
+def _flag(name, x, z, colors):
+    """An instance of the Flag prefab (data/prefabs/Flag.json) with its stripes in the setting's colours."""
+    overrides = [{"object": "Fly/" + "Segment/" * (i + 1) + "Cloth", "component": "MeshRenderer",
+                  "fields": {"color": colors[i % 2]}} for i in range(FLAG_SEGMENTS)]
+    return {"name": name, "prefab": "Flag", "transform": {"position": [round(x, 2), 0, round(z, 2)]},
+            "overrides": overrides}
+
+
+def level_flags(level, start, far, clear):
+    """Two or three flags where the player reads them: one beside the perch, others out beside the line of fire
+    at the middle and the far end of the level, on ground nobody walks."""
+    name = setting_of(level)
+    sx, sz = start[0], start[2]
+    out = []
+    wanted = [(19, 38), (0.55 * far, 30), (far + 15, -30)]
+    for k, (dist, ang) in enumerate(wanted):
+        for step in range(12):
+            a = math.radians(ang + (step * 3 if ang > 0 else -step * 3))
+            x, z = sx + dist * math.sin(a), sz + dist * math.cos(a)
+            if clear(x, z, 1.5):
+                out.append(_flag(f"Flag{len(out) + 1}", x, z, FLAG_COLORS[name]))
+                break
+    return out
 
 
 def dress_world(world):
@@ -245,7 +303,9 @@ def dress_skies(fields):
 
 
 def mark_target(prefab):
-    """A chevron over the head of a target: targets differ from civilians by more than their colour."""
+    """A chevron over the head of a target: targets differ from civilians by more than their colour. It is drawn
+    over the view facing the camera, outlined, and scaled with distance within bounds, so it reads by its shape
+    against sky, snow or night alike."""
     prefab["object"]["children"].append(
-        {"name": "Marker", "transform": {"position": [0, 2.2, 0]},
-         "components": [{"type": "MeshRenderer", "fields": {"mesh": "target_marker"}}]})
+        {"name": "Marker", "transform": {"position": [0, 2.05, 0]},
+         "components": [{"type": "WorldMarker", "fields": {"size": 0.4, "minPixels": 14, "maxPixels": 40}}]})

@@ -74,6 +74,7 @@ void SoundScape::start(PlacedSound& s, Vec3 position, Vec3 forward) {
     voices_.push_back({id, s.point, far});
     if (started_.size() >= kMaxRecord) started_.pop_front();
     started_.push_back(s);
+    ++startedCount_;
 }
 
 void SoundScape::render() {

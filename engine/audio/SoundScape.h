@@ -11,6 +11,7 @@
 #include "core/Math.h"
 #include "core/Runtime.h"
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     /// The sounds started lately, oldest first (bounded).
     const std::deque<PlacedSound>& startedSounds() const { return started_; }
     void clearRecord() { started_.clear(); }
+    /// How many sounds have started since the scape was made (the record forgets; this does not): a
+    /// reader that keeps the count it saw finds the new ones at the end of `startedSounds`.
+    std::uint64_t startedCount() const { return startedCount_; }
     std::size_t waiting() const { return waiting_.size(); }
     std::size_t playing() const { return voices_.size(); }
 
@@ -84,6 +88,7 @@ private:
     std::vector<PlacedSound> waiting_;
     std::vector<Voice> voices_;
     std::deque<PlacedSound> started_;
+    std::uint64_t startedCount_ = 0;
 };
 
 } // namespace qs

@@ -34,6 +34,8 @@ public:
     Runtime& runtime() const { return *runtime_; }
     /// True once the object is queued for removal at the end of the frame.
     bool isBeingDestroyed() const { return destroyQueued_; }
+    /// Counts up as objects are made: an earlier object has a smaller serial.
+    std::uint64_t creationSerial() const { return serial_; }
 
     template <class T>
     T* addComponent() {

@@ -109,6 +109,8 @@ GameObject* Runtime::createObject(std::string name, Transform* parent) {
 }
 
 void Runtime::registerObject(std::unique_ptr<GameObject> obj) {
+    for (const auto& c : obj->components_)
+        componentsChanged(*c);
     obj->slot_ = objects_.size();
     objects_.push_back(std::move(obj));
 }
@@ -152,6 +154,7 @@ void Runtime::abandonBatch() {
 }
 
 void Runtime::attachComponent(GameObject& obj, Component& c) {
+    componentsChanged(c);
     if (!obj.pendingCreation_) refreshComponent(c);
 }
 
@@ -470,7 +473,10 @@ void Runtime::removeComponentNow(Component& c, bool withCalls) {
         std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
     auto& list = obj.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
-    if (it != list.end()) list.erase(it);
+    if (it != list.end()) {
+        componentsChanged(c);
+        list.erase(it);
+    }
 }
 
 void Runtime::removeNow(GameObject& root, bool withCalls) {
@@ -547,6 +553,8 @@ void Runtime::removeNow(GameObject& root, bool withCalls) {
         if (o->transform_->listed_) std::erase(moved_, o->transform_);
         for (auto& b : batches_)
             std::erase(b.created, o);
+        for (const auto& c : o->components_)
+            componentsChanged(*c);
         objects_[o->slot_].reset();
     }
 }
@@ -563,6 +571,46 @@ void Runtime::compactObjects() {
 
 // [SECTION] look-ups
 // -----------------------------------------------------------------------------------------
+
+const std::vector<Runtime::TypeIndexEntry>* Runtime::componentsOfType(std::type_index type,
+                                                                      void* (*cast)(Component*)) const {
+    std::size_t i = 0;
+    while (i < typeIndexes_.size() && typeIndexes_[i].type != type)
+        ++i;
+    if (i == typeIndexes_.size()) {
+        if (i == kMaxTypeIndexes) return nullptr;
+        if (typeIndexes_.empty()) typeIndexes_.reserve(kMaxTypeIndexes); // entries stay where they are
+        typeIndexes_.push_back({type, cast, {}});
+    }
+    TypeIndex& index = typeIndexes_[i];
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (!(currentIndexes_ & bit)) {
+        index.entries.clear();
+        for (const auto& obj : objects_) {
+            if (!obj) continue;
+            for (const auto& c : obj->components_)
+                if (void* t = index.cast(c.get())) index.entries.push_back({obj.get(), t});
+        }
+        currentIndexes_ |= bit;
+    }
+    return &index.entries;
+}
+
+void Runtime::componentsChanged(Component& c) const {
+    if (!currentIndexes_) return;
+    ClassBits& bits = classBits_[std::type_index(typeid(c))];
+    const std::uint64_t all = typeIndexes_.size() == kMaxTypeIndexes
+                                  ? ~std::uint64_t{0}
+                                  : (std::uint64_t{1} << typeIndexes_.size()) - 1;
+    if (bits.known != all) {
+        for (std::size_t i = 0; i < typeIndexes_.size(); ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << i;
+            if (!(bits.known & bit) && typeIndexes_[i].cast(&c)) bits.of |= bit;
+        }
+        bits.known = all;
+    }
+    currentIndexes_ &= ~bits.of;
+}
 
 GameObject* Runtime::find(std::string_view name) const {
     for (const auto& o : objects_)

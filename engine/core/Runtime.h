@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -128,10 +130,19 @@ public:
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& obj : objects_) {
-            if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
-            for (T* t : obj->getComponents<T>())
-                out.push_back(t);
+        const std::vector<TypeIndexEntry>* entries =
+            componentsOfType(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); });
+        if (!entries) {
+            for (const auto& obj : objects_) {
+                if (!obj || obj->destroyQueued_ || (!includeInactive && !obj->activeInHierarchy_)) continue;
+                for (T* t : obj->getComponents<T>())
+                    out.push_back(t);
+            }
+            return out;
+        }
+        for (const TypeIndexEntry& e : *entries) {
+            if (e.object->destroyQueued_ || (!includeInactive && !e.object->activeInHierarchy_)) continue;
+            out.push_back(static_cast<T*>(e.component));
         }
         return out;
     }
@@ -246,7 +257,33 @@ private:
     std::vector<std::function<void()>> posted_;
 
     std::vector<std::unique_ptr<GameObject>> objects_; // creation order; null slots compacted at frame end
-    std::vector<Transform*> moved_;                    // watched transforms that moved, each once
+    // The components of each type looked up by type, in the order a walk of the objects finds them: a look-up
+    // then costs that type's components, not every object's (each character's footsteps ask for the camera).
+    // An index is made again after a component of its type came or went (`componentsChanged`); whether a
+    // component's class is of an index's type is worked out once per class.
+    struct TypeIndexEntry {
+        GameObject* object;
+        void* component; // the `T*` of the index's type
+    };
+    struct TypeIndex {
+        std::type_index type;
+        void* (*cast)(Component*); // the component as the index's type, or null
+        std::vector<TypeIndexEntry> entries;
+    };
+    struct ClassBits {
+        std::uint64_t of = 0;    // the indexes whose type the class is of
+        std::uint64_t known = 0; // the indexes asked about already
+    };
+    static constexpr std::size_t kMaxTypeIndexes = 64;
+    /// The index of `type` (made when missing or out of date); null once there are too many to keep.
+    const std::vector<TypeIndexEntry>* componentsOfType(std::type_index type,
+                                                        void* (*cast)(Component*)) const;
+    /// A component came or goes: the indexes of its type are out of date.
+    void componentsChanged(Component& c) const;
+    mutable std::vector<TypeIndex> typeIndexes_;
+    mutable std::uint64_t currentIndexes_ = 0; // one bit per index in `typeIndexes_` that is up to date
+    mutable std::unordered_map<std::type_index, ClassBits> classBits_;
+    std::vector<Transform*> moved_; // watched transforms that moved, each once
     bool watchingMoves_ = false;
     std::uint64_t nextSerial_ = 1;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;

@@ -35,12 +35,14 @@ struct Scope {
     std::unordered_map<std::string, std::pair<Node*, int>> ids;
 };
 
+// Where a value was written (`file`, `pointer`) points into the definition records, which outlive a build:
+// a build of thousands of objects copies none of those long strings.
 struct FieldNode {
     std::string name;
     const Json* raw = nullptr;
     Scope* scope = nullptr;
-    std::string file;
-    std::string pointer;
+    const std::string* file = nullptr;
+    const std::string* pointer = nullptr;
     Json resolved; // references replaced by {"$target": index}
 };
 
@@ -48,8 +50,6 @@ struct CompNode {
     const TypeInfo* type = nullptr;
     bool enabled = true;
     std::vector<FieldNode> fields;
-    std::string file;
-    std::string pointer;
     Component* made = nullptr;
 };
 
@@ -63,8 +63,6 @@ struct Node {
     Vec3 scale{1, 1, 1};
     std::vector<CompNode> comps;
     std::vector<std::unique_ptr<Node>> children;
-    std::string file;
-    std::string pointer;
     GameObject* made = nullptr;
 };
 
@@ -135,8 +133,6 @@ public:
         } else {
             node = std::make_unique<Node>();
         }
-        node->file = file.file;
-        node->pointer = def.pointer;
         if (def.name) node->name = *def.name;
         if (def.tag) node->tag = *def.tag;
         if (def.layer) node->layer = *def.layer;
@@ -201,21 +197,19 @@ public:
     }
 
     bool addComponent(Node& node, const ComponentDef& def, const std::string& file, Scope& scope) {
-        Json found = def.type;
         const TypeInfo* type = TypeRegistry::global().find(def.type);
-        std::string ptr = def.pointer + "/type";
+        auto refuse = [&](std::string expected) {
+            const Json found = def.type;
+            return fail(file, def.pointer + "/type", std::move(expected), &found);
+        };
         if (def.type == "Transform")
-            return fail(file, ptr, "a component type other than Transform (use the object's \"transform\")",
-                        &found);
-        if (!type) return fail(file, ptr, "a registered component type", &found);
-        if (!type->isComponent())
-            return fail(file, ptr, "a component type (" + def.type + " is a record)", &found);
-        if (!probe(type)) return fail(file, ptr, "a component type that can be made by name", &found);
+            return refuse("a component type other than Transform (use the object's \"transform\")");
+        if (!type) return refuse("a registered component type");
+        if (!type->isComponent()) return refuse("a component type (" + def.type + " is a record)");
+        if (!probe(type)) return refuse("a component type that can be made by name");
         CompNode comp;
         comp.type = type;
         comp.enabled = def.enabled;
-        comp.file = file;
-        comp.pointer = def.pointer;
         node.comps.push_back(std::move(comp));
         int index = static_cast<int>(node.comps.size()) - 1;
         for (const FieldDef& f : def.fields)
@@ -232,7 +226,7 @@ public:
                         "a field of " + comp.type->name() + " (" + joinNames(comp.type->fieldNames()) + ")",
                         &found);
         }
-        FieldNode field{f.name, &f.value, &scope, file, f.pointer, {}};
+        FieldNode field{f.name, &f.value, &scope, &file, &f.pointer, {}};
         for (FieldNode& existing : comp.fields) {
             if (existing.name == f.name) {
                 existing = std::move(field);
@@ -288,7 +282,7 @@ public:
             Component* scratch = probe(comp.type);
             for (FieldNode& f : comp.fields) {
                 Json nulled;
-                if (!walk(*f.raw, fieldType(*comp.type, f.name), *f.scope, f.file, f.pointer, f.resolved,
+                if (!walk(*f.raw, fieldType(*comp.type, f.name), *f.scope, *f.file, *f.pointer, f.resolved,
                           nulled, 0))
                     return false;
                 void* self = nullptr;
@@ -301,7 +295,7 @@ public:
                     } catch (const Json::exception&) {
                         at = nullptr;
                     }
-                    return fail(f.file, f.pointer + e.path, e.expected, at);
+                    return fail(*f.file, *f.pointer + e.path, e.expected, at);
                 }
             }
         }
@@ -531,7 +525,7 @@ public:
                 const FieldInfo* info = comp.type->findField(f.name, comp.type->self(comp.made), self);
                 ReadError e;
                 if (!info->fromJson(self, f.resolved, this, e))
-                    return fail(f.file, f.pointer + e.path, e.expected, nullptr);
+                    return fail(*f.file, *f.pointer + e.path, e.expected, nullptr);
             }
         }
         for (auto& child : node.children)

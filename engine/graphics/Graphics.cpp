@@ -1,6 +1,7 @@
 #include "graphics/Graphics.h"
 
 #include "core/GameObject.h"
+#include "core/Handle.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
 
@@ -14,16 +15,39 @@ void Camera::describe(TypeBuilder<Camera>& t) {
     t.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("hiddenEffects", &Camera::hiddenEffects);
 }
+
+namespace {
+// The running cameras of every runtime, in the order they started running; a camera removed without its
+// calls (a runtime torn down) reads as gone.
+std::vector<Ref<Camera>> g_cameras;
+} // namespace
 
 Camera* Camera::main() {
     Runtime* rt = Runtime::currentOrNull();
     if (!rt) return nullptr;
     Camera* best = nullptr;
-    for (Camera* c : rt->findObjectsOfType<Camera>())
-        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    for (const Ref<Camera>& ref : g_cameras) {
+        Camera* c = ref.get();
+        if (!c) continue;
+        const GameObject& obj = c->gameObject();
+        if (&obj.runtime() != rt || obj.isBeingDestroyed()) continue;
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && obj.creationSerial() < best->gameObject().creationSerial()))
+            best = c;
+    }
     return best;
+}
+
+void Camera::onEnable() {
+    std::erase_if(g_cameras, [](const Ref<Camera>& c) { return !c; });
+    g_cameras.push_back(Ref<Camera>(this));
+}
+
+void Camera::onDisable() {
+    std::erase_if(g_cameras, [this](const Ref<Camera>& c) { return !c || c.get() == this; });
 }
 
 void Light::describe(TypeBuilder<Light>& t) {
@@ -36,6 +60,7 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 
 void Scatter::describe(TypeBuilder<Scatter>& t) {
     t.field("mesh", &Scatter::mesh)
+        .field("sway", &Scatter::sway)
         .field("count", &Scatter::count)
         .field("seed", &Scatter::seed)
         .field("size", &Scatter::size)
@@ -154,6 +179,11 @@ std::deque<VisualEffect> VisualEffects::take() {
 SkyMaterial& RenderSettings::skybox() {
     static SkyMaterial sky;
     return sky;
+}
+
+Vec3& RenderSettings::wind() {
+    static Vec3 wind;
+    return wind;
 }
 
 void registerGraphicsTypes() {

@@ -24,9 +24,15 @@ public:
     float farClip = 2000;
     /// Higher depth draws later (on top); the highest active camera is the main one.
     int depth = 0;
+    /// Short-lived effects by these names (`VisualEffect::name`) are not drawn through this camera: a camera
+    /// that rides beside the muzzle leaves out the flash that would fill its view.
+    std::vector<std::string> hiddenEffects;
     static void describe(TypeBuilder<Camera>& t);
-    /// The active camera of highest depth, or nullptr.
+    /// The active camera of highest depth (the first made among equals), or nullptr. It looks through the
+    /// running cameras only, so asking it for every sound or bullet costs nothing like a walk of the scene.
     static Camera* main();
+    void onEnable() override;
+    void onDisable() override;
 };
 
 enum class LightType { Directional = 0, Point = 1 };
@@ -73,6 +79,9 @@ public:
     /// Copies farther than this from the camera are not drawn.
     float drawDistance = 250;
     bool castShadows = false;
+    /// How far the copies bend in the scene's wind (`RenderSettings::wind`): 1 leans the top of a copy by
+    /// about a third of its height in a 7 m/s wind, swaying in the gusts; 0 (rocks, litter) stands still.
+    float sway = 0;
     /// Circles left free, in the world: (x, z, radius) — a perch, a doorway.
     std::vector<Vec3> clearCircles;
     /// Bands left free, in the world: (axis, at, half width), axis 0 along X at z = at, 1 along Z at x = at
@@ -112,6 +121,9 @@ struct SkyMaterial {
 struct RenderSettings {
     static SkyMaterial& skybox();
     static void setSkybox(const SkyMaterial& sky) { skybox() = sky; }
+    /// The air's velocity over the scene now, m/s (zero in still air): scattered grass leans and sways with
+    /// it and dust drifts with it. Whatever drives the weather sets it every frame.
+    static Vec3& wind();
 };
 
 /// Sets the scene-wide sky when its object is created, for a scene that brings its own (a showcase scene).

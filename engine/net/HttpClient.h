@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,8 @@ private:
 
     std::shared_ptr<Request> start(Method method, std::string url, const Form* form,
                                    const RequestOptions& options);
+    friend std::shared_ptr<Request> tapped(Method method, std::string url, const Form* form,
+                                           const RequestOptions& options);
     /// Removes the transfer of `request` (abandoned, aborted or finished); returns what kept it alive.
     std::shared_ptr<Request> detach(Request& request);
     void keepAlive(Request& request);
@@ -99,6 +102,20 @@ private:
     bool stop_ = false;
     std::thread worker_;
 };
+
+/// What a recording sees of the game's requests through `get` and `postForm`, and what a playback answers
+/// them with (docs/replays.md). Empty when nothing records or plays back.
+struct RequestTap {
+    /// A request was started.
+    std::function<void(const Request&)> started;
+    /// A request got its answer or failed, before its callback runs; `atOnce` for a request that failed as
+    /// it started (right after `started`, before `get` returns).
+    std::function<void(const Request&, bool atOnce)> answered;
+    /// While set, nothing is sent: each request is handed here to be answered later with `Request::answer`
+    /// (or at once, before `get` returns).
+    std::function<void(const std::shared_ptr<Request>&)> answerFrom;
+};
+RequestTap& requestTap();
 
 /// A GET through the current client. Without one the request is done at once with a network error (logged).
 std::shared_ptr<Request> get(std::string url, RequestOptions options = {});

@@ -248,6 +248,9 @@ void HttpClient::poll() {
         keep.push_back(detach(*r));
         complete(*r, *state);
     }
+    if (const RequestTap& tap = requestTap(); tap.answered)
+        for (auto& [r, state] : finished)
+            tap.answered(*r, false);
     for (auto& [r, state] : finished) {
         if (!r->callback_) continue;
         auto callback = std::move(r->callback_);

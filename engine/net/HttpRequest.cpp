@@ -63,6 +63,21 @@ void Request::abort() {
     if (!done_) finishWithNetworkError("request aborted");
 }
 
+void Request::answer(long status, bool networkError, bool httpError, std::string error, std::string body) {
+    if (done_) return;
+    status_ = status;
+    networkError_ = networkError;
+    httpError_ = httpError;
+    error_ = std::move(error);
+    body_ = std::move(body);
+    if (!networkError) progress_ = 1;
+    done_ = true;
+    if (!callback_) return;
+    auto callback = std::move(callback_);
+    callback_ = nullptr;
+    if (!hasOwner_ || owner_) callback(*this);
+}
+
 void Request::finishWithNetworkError(std::string message) {
     std::shared_ptr<Request> keep;
     if (client_) keep = client_->detach(*this);
@@ -118,14 +133,37 @@ std::shared_ptr<Request> noClient(Method method, std::string url) {
 }
 } // namespace
 
+RequestTap& requestTap() {
+    static RequestTap tap;
+    return tap;
+}
+
+std::shared_ptr<Request> tapped(Method method, std::string url, const Form* form,
+                                const RequestOptions& options) {
+    const RequestTap& tap = requestTap();
+    std::shared_ptr<Request> r;
+    if (tap.answerFrom) {
+        r = std::make_shared<Request>(method, std::move(url));
+        r->owner_ = options.owner;
+        r->hasOwner_ = !options.owner.handle().isNull();
+        tap.answerFrom(r);
+        return r;
+    }
+    if (HttpClient* c = HttpClient::current())
+        r = c->start(method, std::move(url), form, options);
+    else
+        r = noClient(method, std::move(url));
+    if (tap.started) tap.started(*r);
+    if (tap.answered && r->isDone()) tap.answered(*r, true);
+    return r;
+}
+
 std::shared_ptr<Request> get(std::string url, RequestOptions options) {
-    if (HttpClient* c = HttpClient::current()) return c->get(std::move(url), options);
-    return noClient(Method::Get, std::move(url));
+    return tapped(Method::Get, std::move(url), nullptr, options);
 }
 
 std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options) {
-    if (HttpClient* c = HttpClient::current()) return c->postForm(std::move(url), form, options);
-    return noClient(Method::Post, std::move(url));
+    return tapped(Method::Post, std::move(url), &form, options);
 }
 
 std::string encodeForm(const Form& form) {

@@ -80,9 +80,14 @@ public:
     void onDone(Ref<Component> owner, std::function<void(Request&)> callback);
     /// Gives the request up: it is done with a network error "request aborted", and calls nothing.
     void abort();
+    /// Gives the request the answer a recording kept (net/HttpClient.h `RequestTap`): it is done as it was
+    /// then, and its callback runs if its owner still exists. Ignored once the request is done.
+    void answer(long status, bool networkError, bool httpError, std::string error, std::string body);
 
 private:
     friend class HttpClient;
+    friend std::shared_ptr<Request> tapped(Method method, std::string url, const Form* form,
+                                           const RequestOptions& options);
     void finishWithNetworkError(std::string message);
 
     Method method_;

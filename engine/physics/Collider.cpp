@@ -67,7 +67,7 @@ Bounds Collider::bounds() {
     if (!world_ || !object_ || !shape_) return {worldCenter(), {}};
     world_->syncCollider(*this);
     btVector3 lo, hi;
-    shape_->getAabb(object_->getWorldTransform(), lo, hi);
+    shape_->getAabb(world_->posed(*this).getWorldTransform(), lo, hi);
     return {bridge::toVec3((lo + hi) * 0.5f), bridge::toVec3((hi - lo) * 0.5f)};
 }
 

@@ -115,6 +115,8 @@ private:
     std::uint64_t moveStamp_ = 0; // world step of the last change of the physics pose (any cause)
     bool movedEver_ = false;      // kept across joins: a collider that moved once counts as one that moves
     bool settled_ = false;        // synced by a step since it joined
+    std::uint64_t checkedInSync_ = 0; // the full sync that synced every field already (it moved)
+    bool poseBehind_ = false;         // a group member whose object lags its compound child's pose
     Rigidbody* simulatedBy_ = nullptr;
 };
 

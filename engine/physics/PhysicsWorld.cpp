@@ -274,10 +274,13 @@ void PhysicsWorld::simulate(float dt) {
 }
 
 void PhysicsWorld::syncTransforms() {
+    ++syncs_;
     syncMoved();
-    // Fields written other than through their setters (scene files, the registry) are found here.
+    // Fields written other than through their setters (scene files, the registry) are found here; a
+    // collider that moved was synced whole a moment ago.
     for (std::size_t i = 0; i < colliders_.size(); ++i) {
         Collider& c = *colliders_[i];
+        if (c.checkedInSync_ == syncs_) continue;
         if (c.shapeParams() != c.syncedParams_ || c.center_ != c.syncedCenter_ ||
             c.isTrigger_ != c.syncedTrigger_ || c.gameObject().layer() != c.syncedLayer_)
             syncCollider(c);
@@ -292,7 +295,10 @@ void PhysicsWorld::syncMoved() {
     for (Transform* t : moved_) {
         for (const auto& comp : t->gameObject().components()) {
             auto* c = comp->asCollider();
-            if (c && c->world_ == this) syncCollider(*c);
+            if (!c || c->world_ != this) continue;
+            syncCollider(*c);
+            // Every field of a collider in the world is in line now: the full sync need not look again.
+            if (c->world_ == this && inserted(*c)) c->checkedInSync_ = syncs_;
         }
     }
     flushGroups();
@@ -355,6 +361,7 @@ void PhysicsWorld::insertObject(Collider& c) {
     Vec3 origin = c.worldCenter();
     Quat rotation = c.followsRotation() ? t.rotation() : Quat::identity();
     o.setWorldTransform(btTransform(bt(rotation), bt(origin)));
+    c.poseBehind_ = false;
     c.syncedOrigin_ = origin;
     c.syncedRotation_ = rotation;
     c.syncedCenter_ = c.center_;
@@ -448,20 +455,32 @@ void PhysicsWorld::syncCollider(Collider& c) {
     if (origin == c.syncedOrigin_ && rotation == c.syncedRotation_) return;
     c.syncedOrigin_ = origin;
     c.syncedRotation_ = rotation;
-    c.object_->setWorldTransform(btTransform(bt(rotation), bt(origin)));
+    const btTransform pose(bt(rotation), bt(origin));
     if (ColliderGroup* g = c.group_) {
-        // The member's own object keeps its pose for exact tests; the group's box is redone once.
-        g->compound_->updateChildTransform(c.groupIndex_, c.object_->getWorldTransform(), false);
+        // The compound's child holds the member's pose; its own object takes it only when an exact test
+        // needs it (`posed`), so that a crowd's bone moves write each pose once. The group's box is redone
+        // once.
+        g->compound_->updateChildTransform(c.groupIndex_, pose, false);
+        c.poseBehind_ = true;
         if (!g->dirty_) {
             g->dirty_ = true;
             dirtyGroups_.push_back(g);
         }
     } else {
+        c.object_->setWorldTransform(pose);
         impl_->world.updateSingleAabb(c.object_.get());
     }
     c.moveStamp_ = ++changes_;
     // Placing a collider before the world has stepped with it is setting it up, not moving it.
     if (c.settled_) c.movedEver_ = true;
+}
+
+btCollisionObject& PhysicsWorld::posed(Collider& c) {
+    if (c.poseBehind_) {
+        c.poseBehind_ = false;
+        if (c.group_) c.object_->setWorldTransform(c.group_->compound_->getChildTransform(c.groupIndex_));
+    }
+    return *c.object_;
 }
 
 // [SECTION] collider groups -------------------------------------------------------------------------------
@@ -557,6 +576,7 @@ void PhysicsWorld::joinGroup(Collider& c, ColliderGroup& g) {
 }
 
 void PhysicsWorld::leaveGroup(Collider& c) {
+    posed(c); // the object keeps the last pose the group held
     ColliderGroup& g = *c.group_;
     const auto i = static_cast<std::size_t>(c.groupIndex_);
     // The compound moves its last child into the gap; the member list follows.
@@ -667,7 +687,7 @@ void PhysicsWorld::buildBody(Rigidbody& rb) {
     rb.compound_ = std::make_unique<btCompoundShape>(members.size() > 8);
     for (Collider* c : members) {
         if (!c->shape_ || !inserted(*c)) continue;
-        rb.compound_->addChildShape(toLocal * c->object_->getWorldTransform(), c->shape_.get());
+        rb.compound_->addChildShape(toLocal * posed(*c).getWorldTransform(), c->shape_.get());
         rb.members_.push_back(c);
     }
     const float mass = std::max(rb.mass_, 1e-4f);
@@ -782,11 +802,12 @@ bool boxesOverlap(const btCollisionObject* a, const btCollisionObject* b) {
 
 /// Whether a member of a group would overlap `other` in the broadphase if it stood on its own: its box padded
 /// as Bullet pads the boxes it keeps.
-bool memberBoxOverlaps(const btCollisionObject& member, const btCollisionObject* other) {
+bool memberBoxOverlaps(const btCollisionShape& shape, const btTransform& pose,
+                       const btCollisionObject* other) {
     const btBroadphaseProxy* po = other->getBroadphaseHandle();
     if (!po) return false;
     btVector3 lo, hi;
-    member.getCollisionShape()->getAabb(member.getWorldTransform(), lo, hi);
+    shape.getAabb(pose, lo, hi);
     const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     return TestAabbAgainstAabb2(lo - pad, hi + pad, po->m_aabbMin, po->m_aabbMax);
 }
@@ -830,6 +851,8 @@ void PhysicsWorld::detectTriggers() {
         t.checkedAt = changes_;
         if (related(a, b)) return;
         TouchTest test;
+        posed(a);
+        posed(b);
         impl_->world.contactPairTest(oa, ob, test);
         if (!test.touching) return;
         t.touching = true;
@@ -857,7 +880,8 @@ void PhysicsWorld::detectTriggers() {
                                    [m](const MemberTouch& t) { return t.member == m; });
             if (it == p.members.end()) it = p.members.insert(p.members.end(), MemberTouch{{}, m});
             consider(*colliderOf(volume), *m, volume, m->object_.get(),
-                     memberBoxOverlaps(*m->object_, volume), *it);
+                     memberBoxOverlaps(*m->shape_, g->compound_->getChildTransform(m->groupIndex_), volume),
+                     *it);
         }
     }
     if (enters.empty()) return;

@@ -98,6 +98,9 @@ private:
     void insertObject(Collider& c);
     void extractObject(Collider& c);
     void syncCollider(Collider& c);
+    /// The collider's object with its world pose, for an exact test: a group member's object takes the pose
+    /// its compound child holds (the sync writes only the child).
+    btCollisionObject& posed(Collider& c);
     bool rebuildShape(Collider& c);
     void refilter(Collider& c);
     /// Tests a ray against the members of the collider groups it reached.
@@ -141,6 +144,7 @@ private:
     std::vector<ColliderGroup*> groups_;
     std::vector<ColliderGroup*> dirtyGroups_;
     std::uint64_t changes_ = 0; // counts changes of collider poses, to stamp them
+    std::uint64_t syncs_ = 0;   // counts full syncs, to know the colliders a sync has checked already
     bool queriesHitTriggers_ = true;
     Vec3 gravity_{0, -9.81f, 0};
     float fixedTimeStep_ = 1.0f / 60.0f;

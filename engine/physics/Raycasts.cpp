@@ -66,12 +66,12 @@ void PhysicsWorld::rayThroughGroups(Callback& cb) {
     for (const ColliderGroup* g : cb.groups) {
         for (Collider* m : g->members_) {
             if (!(bridge::layerGroup(m->syncedLayer_) & cb.m_collisionFilterMask)) continue;
-            const btTransform& pose = m->object_->getWorldTransform();
+            const btTransform& pose = g->compound_->getChildTransform(m->groupIndex_);
             btVector3 lo, hi, normal;
             m->shape_->getAabb(pose, lo, hi);
             btScalar reach = cb.m_closestHitFraction;
             if (!btRayAabb(from, to, lo - pad, hi + pad, reach, normal)) continue;
-            btCollisionWorld::rayTestSingle(fromPose, toPose, m->object_.get(), m->shape_.get(), pose, cb);
+            btCollisionWorld::rayTestSingle(fromPose, toPose, &posed(*m), m->shape_.get(), pose, cb);
         }
     }
 }

@@ -1,4 +1,4 @@
-// [SECTION] window and context   [SECTION] frame   [SECTION] events   [SECTION] entry point
+// [SECTION] window and context   [SECTION] frame   [SECTION] events   [SECTION] gamepads
 
 #include "render/Client.h"
 
@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
 namespace qs::render {
 
@@ -64,7 +66,51 @@ struct Client::Impl {
     // Fingers on the scope's buttons (hold breath, range-finder).
     SDL_FingerID scopeFinger[2] = {-1, -1};
     int fingers = 0;
+    // Gamepads: the open controllers, the sticks and triggers as their last events left them (-1 to 1, y
+    // downward; triggers 0 to 1), whether each trigger counts as pulled, and the menu direction held with
+    // the time to its next repeat.
+    bool sdlPads = false;
+    std::vector<SDL_GameController*> pads;
+    float leftX = 0, leftY = 0, rightX = 0, rightY = 0;
+    bool triggerDown[2] = {false, false};
+    int heldDirection = -1;
+    int stickDirection = -1;
+    float repeatIn = 0;
 };
+
+namespace {
+
+std::string sdlKeyName(int key) {
+    return SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+}
+
+/// The menu direction of a d-pad button (0 up, 1 down, 2 left, 3 right), -1 for another button.
+int dpadDirection(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return 0;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return 1;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return 2;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+/// The direction a stick points in, past half way; -1 near the centre.
+int stickDirection(float x, float y) {
+    if (std::max(std::abs(x), std::abs(y)) < 0.5f) return -1;
+    if (std::abs(y) >= std::abs(x)) return y < 0 ? 0 : 1;
+    return x < 0 ? 2 : 3;
+}
+
+constexpr UiRenderer::Nav kDirections[] = {UiRenderer::Nav::Up, UiRenderer::Nav::Down, UiRenderer::Nav::Left,
+                                           UiRenderer::Nav::Right};
+
+} // namespace
 
 Client::Client(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {}
 
@@ -86,6 +132,10 @@ Client::~Client() {
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (impl_->sdlVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (impl_->audioOpened) audio::closeDevice();
+    for (SDL_GameController* pad : impl_->pads)
+        SDL_GameControllerClose(pad);
+    if (impl_->sdlPads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    gameInput().gamepads = 0;
 }
 
 // [SECTION] window and context --------------------------------------------------------------------------
@@ -104,6 +154,14 @@ bool Client::open(const ClientOptions& options) {
         return false;
     }
     impl_->sdlVideo = true;
+    // Gamepads: each one plugged in, now or later, arrives as a device-added event. They are read when the
+    // window is not in front too (a player may look at another window while holding the pad).
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        impl_->sdlPads = true;
+    else
+        log::warning(std::string("client: no gamepads: ") + SDL_GetError());
+    setKeyNamer(&sdlKeyName);
 #ifdef __EMSCRIPTEN__
     // In a web page: WebGL 2, which is OpenGL ES 3.0.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -325,6 +383,7 @@ void Client::input(float unscaledDt) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
+    gamepadFrame(unscaledDt);
     // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.
     if (aiming_ && (!hud().visible || ui_->modalOpen())) setAiming(false);
 }
@@ -372,7 +431,10 @@ void Client::handleEvent(const void* raw) {
     // While aiming the pointer belongs to the 3D view: the widgets do not see its clicks.
     bool mouseEvent =
         e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEWHEEL;
-    if (!(aiming_ && mouseEvent)) ImGui_ImplSDL2_ProcessEvent(&e);
+    // While a screen waits for a key to bind, the key is its alone: the widgets never see it (Enter would
+    // click the focused button again, Escape close the dialog).
+    const bool keyEvent = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
+    if (!(aiming_ && mouseEvent) && !(keyEvent && inputBindings().capturing)) ImGui_ImplSDL2_ProcessEvent(&e);
     // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
     // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();
@@ -408,16 +470,16 @@ void Client::handleEvent(const void* raw) {
         bool down = e.type == SDL_KEYDOWN;
         if (down && e.key.repeat) break;
         SDL_Keycode k = e.key.keysym.sym;
+        if (inputBindings().capturing) {
+            if (down) state.keyPressed = static_cast<int>(k);
+            break;
+        }
         if (k == SDLK_F11 && down) toggleFullscreen();
         if (k == SDLK_ESCAPE && down) setAiming(false);
-        GameKey key = k == SDLK_r                            ? GameKey::Reload
-                      : k == SDLK_ESCAPE                     ? GameKey::Pause
-                      : k == SDLK_SPACE && hud().visible     ? GameKey::Fire
-                      : k == SDLK_LSHIFT || k == SDLK_RSHIFT ? GameKey::HoldBreath
-                      : k == SDLK_f && hud().visible         ? GameKey::RangeFinder
-                      : k == SDLK_i && hud().visible         ? GameKey::ImpactMark
-                                                             : GameKey::Other;
-        mapper_.key(state, key, down, uiKeyboard);
+        // Outside the mission only the pause key reaches the game (Space and the arrows work the widgets).
+        std::string_view action = inputBindings().actionOfKey(static_cast<int>(k));
+        if (down && !hud().visible && action != actions::kPause) break;
+        mapper_.action(state, action, down, uiKeyboard);
         break;
     }
     case SDL_MOUSEMOTION:
@@ -510,11 +572,177 @@ void Client::handleEvent(const void* raw) {
             }
         if (e.tfinger.fingerId == impl_->aimFinger) impl_->aimFinger = -1;
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+        gamepadEvent(&e);
+        break;
     case SDL_MULTIGESTURE:
         if (e.mgesture.numFingers == 2 && impl_->fireFinger < 0) mapper_.pinch(state, e.mgesture.dDist);
         break;
     default:
         break;
+    }
+}
+
+// [SECTION] gamepads --------------------------------------------------------------------------------------
+
+bool Client::menuMode() const {
+    return !hud().visible || ui_->modalOpen();
+}
+
+void Client::gamepadEvent(const void* raw) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    InputState& state = gameInput();
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+        // `which` is the device index here, the instance id in every other controller event.
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);
+        if (!pad) {
+            log::warning(std::string("client: a gamepad cannot be opened: ") + SDL_GetError());
+            break;
+        }
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        for (SDL_GameController* open : impl_->pads)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(open)) == id) {
+                SDL_GameControllerClose(pad); // opened at start and announced again
+                pad = nullptr;
+                break;
+            }
+        if (!pad) break;
+        impl_->pads.push_back(pad);
+        const char* name = SDL_GameControllerName(pad);
+        log::info(std::string("client: gamepad connected: ") + (name ? name : "unnamed"));
+        break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto& pads = impl_->pads;
+        for (auto it = pads.begin(); it != pads.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == e.cdevice.which) {
+                SDL_GameControllerClose(*it);
+                pads.erase(it);
+                log::info("client: gamepad disconnected");
+                break;
+            }
+        // What the pad held lets go: no shot or zoom stays down when its pad is pulled out.
+        impl_->leftX = impl_->leftY = impl_->rightX = impl_->rightY = 0;
+        impl_->heldDirection = impl_->stickDirection = -1;
+        for (int i = 0; i < 2; ++i)
+            if (impl_->triggerDown[i]) {
+                impl_->triggerDown[i] = false;
+                padButton(i == 0 ? kLeftTrigger : kRightTrigger, false);
+            }
+        for (const InputBindings::Binding& b : inputBindings().bindings)
+            if (state.held(b.action)) mapper_.action(state, b.action, false, false);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        padButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            impl_->leftX = v;
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            impl_->leftY = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            impl_->rightX = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            impl_->rightY = v;
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            // A trigger is a button pulled past half way, let go below a third (no chatter at the edge).
+            const int i = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 0 : 1;
+            const bool down = impl_->triggerDown[i] ? v > 0.33f : v > 0.5f;
+            if (down != impl_->triggerDown[i]) {
+                impl_->triggerDown[i] = down;
+                padButton(i == 0 ? kLeftTrigger : kRightTrigger, down);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        // The left stick steps through the menus as the d-pad does.
+        const int direction = stickDirection(impl_->leftX, impl_->leftY);
+        if (direction != impl_->stickDirection) {
+            impl_->stickDirection = direction;
+            if (direction >= 0 && menuMode()) {
+                ui_->navigate(kDirections[direction]);
+                impl_->heldDirection = direction;
+                impl_->repeatIn = 0.4f;
+            } else if (direction < 0) {
+                impl_->heldDirection = -1;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    state.gamepads = static_cast<int>(impl_->pads.size());
+}
+
+void Client::padButton(int button, bool down) {
+    InputState& state = gameInput();
+    if (inputBindings().capturing) {
+        if (down) state.padPressed = button;
+        return;
+    }
+    std::string_view action = inputBindings().actionOfPad(button);
+    if (!down) {
+        // Releases always reach the game, so nothing stays held after a dialog opened over it.
+        mapper_.action(state, action, false, false);
+        if (dpadDirection(button) == impl_->heldDirection) impl_->heldDirection = -1;
+        return;
+    }
+    if (menuMode()) {
+        // Menus: the d-pad moves the focus, A clicks, B backs out; the pause button still pauses (and, over
+        // the pause panel, its cancel resumes).
+        if (int d = dpadDirection(button); d >= 0) {
+            ui_->navigate(kDirections[d]);
+            impl_->heldDirection = d;
+            impl_->repeatIn = 0.4f;
+        } else if (button == SDL_CONTROLLER_BUTTON_A) {
+            ui_->navigate(UiRenderer::Nav::Activate);
+        } else if (button == SDL_CONTROLLER_BUTTON_B || (action == actions::kPause && ui_->modalOpen())) {
+            ui_->navigate(UiRenderer::Nav::Back);
+        } else if (action == actions::kPause) {
+            mapper_.action(state, action, true, false);
+        }
+        return;
+    }
+    // The mission: bound buttons act; the d-pad's up and down step the zoom when nothing is bound to them.
+    if (!action.empty())
+        mapper_.action(state, action, true, false);
+    else if (button == SDL_CONTROLLER_BUTTON_DPAD_UP)
+        state.zoomDelta += 1;
+    else if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN)
+        state.zoomDelta -= 1;
+}
+
+void Client::gamepadFrame(float unscaledDt) {
+    if (impl_->pads.empty() && impl_->rightX == 0 && impl_->rightY == 0 && impl_->heldDirection < 0) return;
+    if (!menuMode()) {
+        mapper_.stick(gameInput(), impl_->rightX, impl_->rightY, unscaledDt,
+                      impl_->scene->lastView().fieldOfView);
+        impl_->heldDirection = -1;
+        return;
+    }
+    // A direction held in the menus repeats, first after 0.4 s, then every 0.15 s.
+    if (impl_->heldDirection < 0) return;
+    impl_->repeatIn -= unscaledDt;
+    if (impl_->repeatIn <= 0) {
+        ui_->navigate(kDirections[impl_->heldDirection]);
+        impl_->repeatIn = 0.15f;
     }
 }
 

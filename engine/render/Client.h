@@ -1,6 +1,7 @@
 #pragma once
-// The desktop client: a window with the 3D scene, the widgets and the HUD, fed by the keyboard, mouse and
-// touch screen, and the sound device. It hangs off the runtime as a system: its input step reads the
+// The desktop client: a window with the 3D scene, the widgets and the HUD, fed by the keyboard, mouse,
+// touch screen and gamepads (SDL's game controllers, plugged in and out while the game runs), and the sound
+// device. It hangs off the runtime as a system: its input step reads the
 // window's events into the game's input state, its render step draws the frame.
 //
 // Programs run it with the loop of app/ClientLoop.h; check `displayAvailable()` first.
@@ -90,6 +91,15 @@ public:
 
 private:
     void handleEvent(const void* sdlEvent);
+    /// A gamepad plugged in or out, a button, a stick or a trigger.
+    void gamepadEvent(const void* sdlEvent);
+    /// A gamepad button (or a trigger, as `kLeftTrigger` / `kRightTrigger`) went down or up.
+    void padButton(int button, bool down);
+    /// Once a frame after the events: the right stick aims in the mission; a direction held in the menus
+    /// repeats.
+    void gamepadFrame(float unscaledDt);
+    /// True while the widgets take the gamepad (no mission HUD, or a dialog open).
+    bool menuMode() const;
     void toggleFullscreen();
     /// Full screen in the desktop's mode, or back to a window.
     void setFullscreen(bool on);

@@ -1,5 +1,6 @@
 #include "render/EffectRenderer.h"
 
+#include "core/GameObject.h"
 #include "graphics/Graphics.h"
 #include "render/GlProgram.h"
 #include "render/SceneRenderer.h"
@@ -94,16 +95,59 @@ bool EffectRenderer::init(std::string& outError) {
     return true;
 }
 
-void EffectRenderer::update(float dt, Vec3 eye, float fovDegrees) {
+float EffectRenderer::random() {
+    seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
+    return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
+}
+
+int EffectRenderer::effectIndex(const std::string& name) {
+    auto it = std::find(names_.begin(), names_.end(), name);
+    if (it == names_.end()) it = names_.insert(names_.end(), name);
+    return static_cast<int>(it - names_.begin());
+}
+
+void EffectRenderer::spawnWindDust(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect) {
+    const Vec3 wind = RenderSettings::wind();
+    const float speed = wind.length();
+    if (speed < 0.5f || dt <= 0) {
+        dustOwed_ = 0;
+        return;
+    }
+    // A few dozen motes a second in a strong wind, where a mote is readable: about where the view is 12 m
+    // high, so that the scope shows them drift past the target as well.
+    dustOwed_ = std::min(dustOwed_ + dt * 5.0f * std::min(speed, 12.0f), 32.0f);
+    const float perMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
+    const float reach = std::clamp(12.0f / perMetre, 6.0f, 600.0f);
+    const Vec3 eye = cameraWorld.transformPoint({0, 0, 0});
+    const Vec3 right = cameraWorld.transformDirection({1, 0, 0}),
+               up = cameraWorld.transformDirection({0, 1, 0}),
+               ahead = cameraWorld.transformDirection({0, 0, 1});
+    const int effect = effectIndex("wind dust");
+    for (; dustOwed_ >= 1 && particles_.size() < kMaxParticles - 128; dustOwed_ -= 1) {
+        const float d = reach * (0.35f + 0.9f * random());
+        const float half = 0.5f * d * perMetre;
+        Particle p{};
+        p.position = eye + ahead * d + right * ((random() * 2 - 1) * half * aspect) +
+                     up * ((random() * 1.6f - 1) * half) - wind.normalized() * (half * 0.6f);
+        p.velocity = Vec3{random() - 0.5f, (random() - 0.5f) * 0.6f, random() - 0.5f} * (0.15f * speed);
+        p.life = 2.0f + 1.5f * random();
+        p.size = 0.004f * d * perMetre * (0.6f + 0.8f * random());
+        p.effect = effect;
+        p.drifts = true;
+        const float c[4] = {0.86f, 0.8f, 0.68f, 0.32f};
+        std::copy(std::begin(c), std::end(c), p.color);
+        particles_.push_back(p);
+    }
+}
+
+void EffectRenderer::update(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect) {
     // A puff far away through the scope would be a pixel: effects grow so that each stays about a
     // hundredth of the view's height across (a miss shows where it struck even at 300 m).
+    const Vec3 eye = cameraWorld.transformPoint({0, 0, 0});
     const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
-    auto random = [this] {
-        seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
-        return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
-    };
     for (const VisualEffect& e : VisualEffects::take()) {
         EffectLook look = effectLook(e.name);
+        const int effect = effectIndex(e.name);
         const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
         const float grow = std::max(1.0f, readable / look.size);
         Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
@@ -118,12 +162,19 @@ void EffectRenderer::update(float dt, Vec3 eye, float fovDegrees) {
             p.grow = look.grow * grow;
             p.gravity = look.gravity;
             p.additive = look.additive;
+            p.effect = effect;
             std::copy(std::begin(look.color), std::end(look.color), p.color);
             particles_.push_back(p);
         }
     }
+    spawnWindDust(dt, cameraWorld, fovDegrees, aspect);
+    const Vec3 wind = RenderSettings::wind();
     for (Particle& p : particles_) {
         p.age += dt;
+        if (p.drifts) {
+            p.position = p.position + (wind + p.velocity) * dt;
+            continue;
+        }
         p.velocity.y -= p.gravity * dt;
         p.velocity = p.velocity * (1.0f - std::min(dt * 1.5f, 1.0f));
         p.position = p.position + p.velocity * dt;
@@ -132,8 +183,15 @@ void EffectRenderer::update(float dt, Vec3 eye, float fovDegrees) {
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
 }
 
-void EffectRenderer::draw(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats) {
+void EffectRenderer::draw(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, const Camera& camera,
+                          bool scoped, FrameStats& stats) {
     if (particles_.empty()) return;
+    std::vector<bool> hidden(names_.size(), false);
+    for (const std::string& name : camera.hiddenEffects)
+        if (auto it = std::find(names_.begin(), names_.end(), name); it != names_.end())
+            hidden[static_cast<std::size_t>(it - names_.begin())] = true;
+    const Vec3 eye = camera.transform().position();
+    const float nearest = scoped ? 3.0f : 0.0f;
     glUseProgram(program_);
     glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
     setVec3(program_, "uRight", right);
@@ -147,7 +205,8 @@ void EffectRenderer::draw(const Mat4& viewProjection, Vec3 right, Vec3 up, float
     for (bool additive : {false, true}) {
         vertices_.clear();
         for (const Particle& p : particles_) {
-            if (p.additive != additive) continue;
+            if (p.additive != additive || hidden[static_cast<std::size_t>(p.effect)]) continue;
+            if (nearest > 0 && (p.position - eye).sqrLength() < nearest * nearest) continue;
             float fade = 1.0f - p.age / p.life;
             vertices_.push_back({{p.position.x, p.position.y, p.position.z},
                                  p.size,

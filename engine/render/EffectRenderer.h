@@ -14,6 +14,7 @@
 namespace qs {
 
 struct FrameStats;
+class Camera;
 
 class EffectRenderer {
 public:
@@ -24,11 +25,15 @@ public:
 
     /// Builds the shader and the particles' buffer; needs a current OpenGL context.
     bool init(std::string& outError);
-    /// Takes the effects asked for since the last frame and moves every particle on by `dt` seconds. An
-    /// effect far from `eye` grows so that it stays readable in a view of `fovDegrees`.
-    void update(float dt, Vec3 eye, float fovDegrees);
-    /// Draws the particles with the camera's right and up directions, over the scene's depth.
-    void draw(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
+    /// Takes the effects asked for since the last frame, adds the dust the scene's wind carries, and moves
+    /// every particle on by `dt` seconds. An effect far from the camera grows so that it stays readable in a
+    /// view of `fovDegrees`.
+    void update(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect);
+    /// Draws the particles with the camera's right and up directions, over the scene's depth, but the
+    /// effects the camera leaves out (`Camera::hiddenEffects`); through a scope (`scoped`), nothing within
+    /// arm's reach of the lens (the shot's own flash and smoke would cover the picture).
+    void draw(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, const Camera& camera, bool scoped,
+              FrameStats& stats);
 
 private:
     struct Particle {
@@ -37,6 +42,10 @@ private:
         float color[4];
         float gravity;
         bool additive;
+        /// The effect's name, as an index into `names_`.
+        int effect;
+        /// Carried by the wind: `velocity` is its own stir on top of the scene's wind, and nothing slows it.
+        bool drifts;
     };
     struct ParticleVertex {
         float position[3];
@@ -47,6 +56,12 @@ private:
     std::vector<Particle> particles_;
     std::vector<ParticleVertex> vertices_;
     std::uint32_t seed_ = 12345;
+    float dustOwed_ = 0; // motes of wind dust due but not yet spawned
+    // The names of the effects spawned so far, for the cameras that leave some out.
+    std::vector<std::string> names_;
+    float random();
+    int effectIndex(const std::string& name);
+    void spawnWindDust(float dt, const Mat4& cameraWorld, float fovDegrees, float aspect);
 };
 
 } // namespace qs

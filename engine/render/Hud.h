@@ -2,10 +2,12 @@
 // What the mission shows over the 3D view: the crosshair, the ammunition in the magazine and in reserve, the
 // bolt being worked, a hit marker, a score notice, the targets left, the distance of the last hit, and what a
 // shooter reads for a long shot: the wind, the range-finder's reading, the breath held and, where the game
-// allows it, the point of impact. The game fills these values; the desktop client draws them. Headless runs
-// can fill them too, so this part of engine/render never touches SDL or OpenGL.
+// allows it, the point of impact; and the subtitles of sound cues. The game fills these values; the desktop
+// client draws them. Headless runs can fill them too, so this part of engine/render never touches SDL or
+// OpenGL.
 
 #include <string>
+#include <vector>
 
 namespace qs {
 
@@ -36,8 +38,9 @@ struct HudInfo {
     float windSpeed = -1;
     float windDegrees = 0;
     /// The range-finder's reading in metres (negative hides it) and the hold it gives for that range and the
-    /// wind of the moment, in milliradians up and to the right.
+    /// wind of the moment, in milliradians up and to the right (drawn while `holdShown`).
     float range = -1;
+    bool holdShown = true;
     float holdUpMils = 0;
     float holdRightMils = 0;
     /// Breath left to hold, 0 to 1 (negative hides it), and whether it is held now.
@@ -55,6 +58,27 @@ struct HudInfo {
     std::string notice;
     float noticeSeconds = 0;
 
+    /// Subtitles of sound cues ("[Distant gunshot]"), newest last, each shown until its seconds (unscaled)
+    /// run out; at most `kMaxCaptions` at a time. They show over the bullet camera's ride too.
+    struct Caption {
+        std::string text;
+        float seconds = 0;
+    };
+    static constexpr std::size_t kMaxCaptions = 3;
+    std::vector<Caption> captions;
+
+    /// Adds a subtitle for `seconds` of real time (the oldest goes when there are too many; the same text
+    /// again only renews it).
+    void showCaption(std::string text, float seconds = 3.0f) {
+        for (auto it = captions.begin(); it != captions.end(); ++it)
+            if (it->text == text) {
+                captions.erase(it);
+                break;
+            }
+        if (captions.size() >= kMaxCaptions) captions.erase(captions.begin());
+        captions.push_back({std::move(text), seconds});
+    }
+
     /// Shows `text` as the notice for `seconds` of real time.
     void showNotice(std::string text, float seconds = 2.0f) {
         notice = std::move(text);
@@ -68,6 +92,9 @@ struct HudInfo {
     void tick(float unscaledDt) {
         if (noticeSeconds > 0) noticeSeconds = noticeSeconds > unscaledDt ? noticeSeconds - unscaledDt : 0;
         if (markerSeconds > 0) markerSeconds = markerSeconds > unscaledDt ? markerSeconds - unscaledDt : 0;
+        for (Caption& c : captions)
+            c.seconds -= unscaledDt;
+        std::erase_if(captions, [](const Caption& c) { return c.seconds <= 0; });
     }
     bool noticeVisible() const { return noticeSeconds > 0 && !notice.empty(); }
     /// The marker shown now: "hit", "kill", or "" when none is.

@@ -21,31 +21,21 @@ void InputMapper::turn(InputState& state, float dx, float dy, float degreesPerUn
     state.aimPitch += (settings_.invertY ? dy : -dy) * k;
 }
 
-void InputMapper::key(InputState& state, GameKey key, bool down, bool uiWantsKeyboard) {
-    // A key that goes down while the UI types is the UI's; releasing is always passed on so nothing sticks.
-    if (down && uiWantsKeyboard) return;
-    switch (key) {
-    case GameKey::Reload:
-        state.setHeld(actions::kReload, down);
-        break;
-    case GameKey::Pause:
-        state.setHeld(actions::kPause, down);
-        break;
-    case GameKey::Fire:
-        state.setHeld(actions::kFire1, down);
-        break;
-    case GameKey::HoldBreath:
-        state.setHeld(actions::kHoldBreath, down);
-        break;
-    case GameKey::RangeFinder:
-        state.setHeld(actions::kRangeFinder, down);
-        break;
-    case GameKey::ImpactMark:
-        state.setHeld(actions::kImpactMark, down);
-        break;
-    case GameKey::Other:
-        break;
-    }
+void InputMapper::action(InputState& state, std::string_view action, bool down, bool uiTakes) {
+    if (action.empty() || (down && uiTakes)) return;
+    state.setHeld(action, down);
+}
+
+void InputMapper::stick(InputState& state, float x, float y, float seconds, float fieldOfView) {
+    const float dead = std::clamp(settings_.stickDeadZone, 0.0f, 0.9f);
+    const float length = std::sqrt(x * x + y * y);
+    if (length <= dead || seconds <= 0) return;
+    // Past the dead zone the deflection counts from 0 again, so the aim starts smoothly.
+    const float reach = std::min((length - dead) / (1 - dead), 1.0f);
+    const float rate = reach * reach / length; // per unit of the raw axes
+    state.touch = false;
+    turn(state, x * rate * seconds, y * rate * seconds,
+         settings_.stickDegreesPerSecond * std::max(settings_.stickSensitivity, 0.0f), fieldOfView);
 }
 
 void InputMapper::mouseButton(InputState& state, MouseButton button, bool down, bool uiWantsMouse) {

@@ -1,7 +1,8 @@
 #pragma once
-// Turns the window's keys, mouse and touches into the game's input state: left button "Fire1", right
-// button "Zoom", wheel and pinch zoom steps, R "Reload", Esc "Pause", Space "Fire1", Shift "HoldBreath", F
-// "RangeFinder", I "ImpactMark", mouse movement and one-finger drags aim. How far the aim turns follows the
+// Turns the window's keys, mouse, touches and gamepads into the game's input state: left button "Fire1",
+// right button "Zoom", wheel and pinch zoom steps, the keys and gamepad buttons of `InputBindings` (Space
+// "Fire1", R "Reload", Esc "Pause", Shift "HoldBreath", F "RangeFinder", I "ImpactMark" by default), mouse
+// movement, one-finger drags and the right stick aim. How far the aim turns follows the
 // player's settings (`InputSettings`): the sensitivities, invert Y, and whether the mouse looks around while
 // the game holds the pointer or aims only while the left button drags. Aim also shrinks with the zoom so that
 // a movement shifts the view by the same part of the screen at every field of view. Events the UI takes (a
@@ -11,7 +12,6 @@
 
 namespace qs {
 
-enum class GameKey { Reload, Pause, Fire, HoldBreath, RangeFinder, ImpactMark, Other };
 enum class MouseButton { Left, Right, Middle };
 
 class InputMapper {
@@ -30,7 +30,13 @@ public:
     /// True while a left-button drag aims (drag to aim).
     bool dragging() const { return dragging_; }
 
-    void key(InputState& state, GameKey key, bool down, bool uiWantsKeyboard);
+    /// A key or gamepad button bound to `action` went down or up. A press the UI takes (typing, a dialog)
+    /// never reaches the game; a release always does, so nothing stays held.
+    void action(InputState& state, std::string_view action, bool down, bool uiTakes);
+    /// The right stick held at (x, y) (each -1 to 1, y downward) for `seconds`: it turns the aim at up to
+    /// `stickDegreesPerSecond` times the stick sensitivity, with the zoom's scaling; inside the dead zone
+    /// nothing moves, and past it the rate grows with the square of the deflection for fine aim.
+    void stick(InputState& state, float x, float y, float seconds, float fieldOfView);
     /// A mouse button. With drag to aim, the left button on the 3D view starts a drag instead of firing.
     void mouseButton(InputState& state, MouseButton button, bool down, bool uiWantsMouse);
     /// Mouse movement in pixels. Mouse look aims while `pointerHeld` (the game holds the pointer); drag to

@@ -56,6 +56,12 @@ public:
     bool pointerInside = false;
     /// True when the last aim came from a touch screen.
     bool touch = false;
+    /// Gamepads plugged in now (the client follows them as they come and go).
+    int gamepads = 0;
+    /// What went down this frame, for a screen that waits for a key or a button to bind: the key's code (the
+    /// window system's key code, 0 for none) and the gamepad button (`kNoButton` for none).
+    int keyPressed = 0;
+    int padPressed = -1;
 
     /// One named action as this frame sees it.
     struct Action {
@@ -102,6 +108,12 @@ struct InputSettings {
     /// The player's factors on the two rates above (1: as they stand).
     float mouseSensitivity = 1;
     float touchSensitivity = 1;
+    /// Degrees per second of aim with the right stick pushed all the way, at the reference field of view,
+    /// the player's factor on it, and the share of the stick's travel that does nothing (a worn stick rests
+    /// off centre).
+    float stickDegreesPerSecond = 120;
+    float stickSensitivity = 1;
+    float stickDeadZone = 0.15f;
     /// A further factor while zoomed in (field of view below the reference), on top of the zoom's own
     /// scaling.
     float zoomedSensitivity = 1;
@@ -111,6 +123,86 @@ struct InputSettings {
 
 /// The aim settings of this process: the game writes them, the client's input mapping reads them.
 InputSettings& inputSettings();
+
+/// Gamepad "buttons" beyond the controller's own buttons (which keep SDL's numbers, A = 0 ... touchpad =
+/// 20): the two triggers, pulled past half way.
+inline constexpr int kNoButton = -1;
+inline constexpr int kLeftTrigger = 100;
+inline constexpr int kRightTrigger = 101;
+
+/// Which key and which gamepad button give each action. Keys are the window system's key codes (SDL's
+/// `SDLK_*`: a letter's code is its lower-case character). The mouse keeps its own buttons (left fires,
+/// right zooms) and the aim stays on the mouse and the right stick; Escape always closes the dialog on top.
+struct InputBindings {
+    struct Binding {
+        std::string_view action;
+        /// Shown in the controls list and the help.
+        std::string_view label;
+        int key;
+        int pad;
+    };
+    static constexpr int kKeyLeftShift = 0x400000E1;
+    static constexpr int kKeyEscape = 27;
+    /// The default bindings, in the order the controls list shows them.
+    static constexpr Binding kDefaults[] = {
+        {actions::kFire1, "Fire", ' ', kRightTrigger},
+        {actions::kZoom, "Zoom", 'z', kLeftTrigger},
+        {actions::kHoldBreath, "Hold breath", kKeyLeftShift, 9 /* LB */},
+        {actions::kRangeFinder, "Range-finder", 'f', 3 /* Y */},
+        {actions::kReload, "Reload", 'r', 2 /* X */},
+        {actions::kImpactMark, "Impact mark", 'i', 4 /* Back */},
+        {actions::kPause, "Pause", kKeyEscape, 6 /* Start */},
+    };
+    static constexpr int kCount = static_cast<int>(sizeof kDefaults / sizeof kDefaults[0]);
+    Binding bindings[kCount] = {kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3],
+                                kDefaults[4], kDefaults[5], kDefaults[6]};
+
+    /// The action of a key or of a gamepad button; empty when none has it.
+    std::string_view actionOfKey(int key) const {
+        for (const Binding& b : bindings)
+            if (b.key == key && key != 0) return b.action;
+        return {};
+    }
+    std::string_view actionOfPad(int button) const {
+        for (const Binding& b : bindings)
+            if (b.pad == button && button != kNoButton) return b.action;
+        return {};
+    }
+    /// The binding of an action (nullptr if the action has none).
+    const Binding* of(std::string_view action) const {
+        for (const Binding& b : bindings)
+            if (b.action == action) return &b;
+        return nullptr;
+    }
+    /// True while a screen waits for a key or button to bind: the client then hands the next press to it
+    /// alone, not to the widgets or the game.
+    bool capturing = false;
+};
+
+/// The bindings of this process: the game's settings write them, the client reads them at every event.
+InputBindings& inputBindings();
+/// A key's name as a player reads it ("Space", "F", "Left Shift"); the client names keys as the window system
+/// does, headless runs from a short table.
+std::string keyName(int key);
+/// How the client names keys (SDL's names); unset, the short table.
+void setKeyNamer(std::string (*namer)(int key));
+/// A gamepad button's name ("A", "LB", "RT", "Start"), "-" for none.
+const char* padButtonName(int button);
+/// The other way round, for scripts: the code of a key named as the short table names it (a letter or digit,
+/// "Space", "Escape", "Return", "Tab", "Left Shift"...), 0 if unknown; of a gamepad button, `kNoButton`.
+int keyCode(std::string_view name);
+int padButtonCode(std::string_view name);
+
+/// How the screens look: the size of the widgets and the HUD, and the subtitles of sound cues. The game's
+/// settings write them; the client reads them every frame.
+struct DisplaySettings {
+    /// The widgets' and the HUD's size, 0.75 to 2 of what fits the window; the screens grow only as far as
+    /// they still fit without overlapping.
+    float uiScale = 1;
+    /// Show a subtitle for the sound cues (a far shot, a scream, a hit).
+    bool subtitles = false;
+};
+DisplaySettings& displaySettings();
 
 /// What the game asks of the window: its size in pixels and full screen. The client applies a request once,
 /// when its `revision` changes.

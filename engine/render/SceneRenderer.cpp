@@ -50,10 +50,27 @@ out vec2 vUv;
 out vec4 vColor;
 out vec3 vShadow;
 out float vHeight;
+uniform vec3 uWind;
+uniform float uSway;
+uniform float uTime;
 void main() {
     mat4 model = mat4(iColumn0, iColumn1, iColumn2, iColumn3);
     vec4 world = model * vec4(aPosition, 1.0);
     vHeight = world.y - iColumn3.y;
+    if (uSway > 0.0) {
+        // Grass and the like lean downwind, the more the higher above their root, and sway in gusts that
+        // roll across the field with the wind.
+        float speed = length(uWind.xz);
+        if (speed > 0.01) {
+            vec2 along = uWind.xz / speed;
+            float roll = dot(iColumn3.xz, along) * 0.35 - uTime * (1.6 + 0.3 * speed);
+            float lean = clamp(0.05 * speed + 0.035 * speed * sin(roll) + 0.01 * sin(uTime * 7.0 + iColumn3.x),
+                               0.0, 0.7);
+            float h = max(vHeight, 0.0);
+            world.xz += along * (uSway * lean * h);
+            world.y -= uSway * 0.5 * lean * lean * h;
+        }
+    }
     mat3 m = mat3(model);
     vec3 n = worldNormal(m, aNormal);
     vNormal = n;
@@ -643,6 +660,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     for (auto& [name, b] : batches_) {
         b.visible.clear();
         b.casters.clear();
+        b.sway = 0;
     }
     const bool lit = camera && (lightColor.x + lightColor.y + lightColor.z) > 0;
     candidates_.clear();
@@ -731,7 +749,10 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
                     stats.culled += static_cast<int>(cell.instances.size());
                     continue;
                 }
-                if (!batch) batch = &batches_[set.mesh];
+                if (!batch) {
+                    batch = &batches_[set.mesh];
+                    batch->sway = std::max(batch->sway, std::clamp(sc->sway, 0.0f, 4.0f));
+                }
                 const std::size_t before = batch->visible.size();
                 if (d + cell.radius <= set.drawDistance) {
                     batch->visible.insert(batch->visible.end(), cell.instances.begin(), cell.instances.end());
@@ -810,7 +831,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    effects_->update(runtime.time().deltaTime, camPos, fov);
+    effects_->update(runtime.time().deltaTime, camWorld, fov, aspect);
     if (!camera) {
         target_->present(width, height);
         return stats;
@@ -834,6 +855,9 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
     GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
     glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
+    glUniform3f(glGetUniformLocation(meshProgram_, "uWind"), RenderSettings::wind().x,
+                RenderSettings::wind().y, RenderSettings::wind().z);
+    GLint sway = glGetUniformLocation(meshProgram_, "uSway");
 
     for (auto& [name, b] : batches_) {
         if (b.visible.empty()) continue;
@@ -841,6 +865,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         if (!m) continue;
         glBindVertexArray(m->vao);
         bindInstances(*m, 0);
+        glUniform1f(sway, b.sway);
         for (const GpuPart& part : m->parts) {
             glBindTexture(GL_TEXTURE_2D, part.texture);
             glUniform1i(normalMapped, part.normalTexture != 0);
@@ -866,7 +891,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     effects_->draw(viewProjection, camWorld.transformDirection({1, 0, 0}),
-                   camWorld.transformDirection({0, 1, 0}), gain, stats);
+                   camWorld.transformDirection({0, 1, 0}), gain, *camera, fov < scopeFieldOfView_, stats);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
     target_->present(width, height);

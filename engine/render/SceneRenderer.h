@@ -105,6 +105,8 @@ private:
     struct Batch {
         std::vector<Instance> visible;
         std::vector<Instance> casters;
+        /// How far its copies bend in the wind (the largest `Scatter::sway` among them; 0 stands still).
+        float sway = 0;
     };
     // An object found in the view or in the shadow map's box, before the casters are chosen.
     struct Candidate {

@@ -7,12 +7,14 @@
 #include "core/GameObject.h"
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "render/InputState.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/LinkText.h"
 #include "ui/RectTransform.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
+#include "ui/WorldMarker.h"
 
 #include <imgui.h>
 
@@ -384,8 +386,6 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
 
 void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hud, const ViewInfo& view,
                       bool touchUi) {
-    items_.clear();
-    layout_.clear();
     drawn_.clear();
     float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
     ModalPanel* top = ModalPanel::top(runtime);
@@ -408,16 +408,62 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     }
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (Canvas* c : canvases) {
-        // Fit the reference rectangle into the safe area: whatever the window's shape, a widget placed
-        // inside the reference rectangle stays on screen.
-        float rw = std::max(c->referenceResolution.x, 1.0f), rh = std::max(c->referenceResolution.y, 1.0f);
-        float scale = std::min((sx1 - sx0) / rw, (sy1 - sy0) / rh);
-        collect(c->gameObject(), sx0, sy0, sx1, sy1, scale, false);
+    auto layOut = [&](float growth) {
+        items_.clear();
+        layout_.clear();
+        for (Canvas* c : canvases) {
+            // Fit the reference rectangle into the safe area: whatever the window's shape, a widget placed
+            // inside the reference rectangle stays on screen. The player's UI scale grows or shrinks that.
+            float rw = std::max(c->referenceResolution.x, 1.0f),
+                  rh = std::max(c->referenceResolution.y, 1.0f);
+            float scale = std::min((sx1 - sx0) / rw, (sy1 - sy0) / rh) * growth;
+            collect(c->gameObject(), sx0, sy0, sx1, sy1, scale, false);
+        }
+        // The modal panel on top is drawn last and takes the pointer first.
+        auto split =
+            std::stable_partition(items_.begin(), items_.end(), [](const Item& i) { return !i.onTop; });
+        firstOnTop_ = static_cast<std::size_t>(split - items_.begin());
+    };
+    // The UI scale: smaller always fits; larger grows the screens and the HUD only as far as everything
+    // still lies inside the window without overlapping, so at a size where the screens fill the window
+    // already they stay as they are.
+    const float wanted = std::clamp(displaySettings().uiScale, 0.75f, 2.0f);
+    if (wanted <= 1) {
+        growth_ = wanted;
+        layOut(growth_);
+    } else {
+        ImDrawList scratch(ImGui::GetDrawListSharedData());
+        auto fitsAt = [&](float growth) {
+            growth_ = growth; // the HUD reads it
+            layOut(growth);
+            scratch._ResetForNewFrame();
+            scratch.PushTextureID(ImGui::GetIO().Fonts->TexID);
+            scratch.PushClipRectFullScreen();
+            drawn_.clear();
+            drawHud(scratch, width, height, hud, view, touchUi);
+            drawCaptions(scratch, width, height, hud);
+            for (const Item& it : items_)
+                recordDrawn(it);
+            const bool fits = fitsWindow(w, h);
+            drawn_.clear();
+            return fits;
+        };
+        // From last frame's size (or the wanted one, when the player changed it): a layout that no longer
+        // fits shrinks within this frame; one that fits grows a step a frame towards the wanted size, so a
+        // screen that stays as it is costs two trial layouts a frame, not a search.
+        float g = wanted == wantedGrowth_ ? std::clamp(growth_, 1.0f, wanted) : wanted;
+        wantedGrowth_ = wanted;
+        if (fitsAt(g)) {
+            const float up = std::min(g + 0.1f, wanted);
+            if (up > g && fitsAt(up)) g = up;
+        } else {
+            do
+                g = std::max(1.0f, g - 0.1f);
+            while (g > 1 && !fitsAt(g));
+        }
+        growth_ = g;
+        layOut(growth_);
     }
-    // The modal panel on top is drawn last and takes the pointer first.
-    auto split = std::stable_partition(items_.begin(), items_.end(), [](const Item& i) { return !i.onTop; });
-    firstOnTop_ = static_cast<std::size_t>(split - items_.begin());
 
     // Pointer: the topmost widget under it takes it.
     ImGuiIO& io = ImGui::GetIO();
@@ -449,7 +495,7 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
             // The widgets may have changed by then: click() refuses a button that is no longer clickable.
             if (pressed_.button)
                 runtime.post([b = pressed_.button] {
-                    if (Button* button = b.get(); button && button->click()) clickSound();
+                    if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
                 });
             if (pressed_.linkText)
                 runtime.post([l = pressed_.linkText, name = pressed_.link] {
@@ -461,7 +507,10 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
     }
 
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    // The markers belong to the 3D view: under the scope's black surround and the HUD.
+    if (hud.visible && !hud.bulletCamera) drawMarkers(dl, runtime, width, height, view);
     drawHud(dl, width, height, hud, view, touchUi);
+    drawCaptions(dl, width, height, hud);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i == firstOnTop_ && top) dl.AddRectFilled({0, 0}, {w, h}, toImColor(top->backdrop));
         drawItem(dl, items_[i]);
@@ -504,6 +553,35 @@ void UiRenderer::recordDrawn(const Item& it) {
     drawn_.push_back(d);
 }
 
+bool UiRenderer::fitsWindow(float w, float h) const {
+    auto ancestor = [](const GameObject* a, const GameObject* b) {
+        for (const Transform* t = &b->transform(); t; t = t->parent())
+            if (&t->gameObject() == a) return true;
+        return false;
+    };
+    for (std::size_t j = 0; j < drawn_.size(); ++j) {
+        const DrawnWidget& b = drawn_[j];
+        if (modalOpen_ && !b.onTop && b.object) continue; // behind the dialog's backdrop
+        if (b.x0 < -1 || b.y0 < -1 || b.x1 > w + 1 || b.y1 > h + 1) return false;
+        for (std::size_t i = 0; i < j; ++i) {
+            const DrawnWidget& a = drawn_[i];
+            if (a.onTop != b.onTop && a.object && b.object) continue;
+            if (modalOpen_ && (!a.onTop || !b.onTop)) continue;
+            if (std::min(a.x1, b.x1) - std::max(a.x0, b.x0) <= 1 ||
+                std::min(a.y1, b.y1) - std::max(a.y0, b.y0) <= 1)
+                continue;
+            const GameObject* ao = a.object.get();
+            const GameObject* bo = b.object.get();
+            if (ao && bo && (ancestor(ao, bo) || ancestor(bo, ao))) continue;
+            // A picture that holds the other whole is its backdrop.
+            if (a.image && a.x0 <= b.x0 + 1 && a.y0 <= b.y0 + 1 && a.x1 >= b.x1 - 1 && a.y1 >= b.y1 - 1)
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
 // [SECTION] keyboard -------------------------------------------------------------------------------------
 
 void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
@@ -520,55 +598,127 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
         }
         if (c && std::find(controls.begin(), controls.end(), c) == controls.end()) controls.push_back(c);
     }
+    // A dialog opened over the focus keeps it aside; when that dialog closes, the focus comes back to where
+    // it was (the button that opened the dialog), as long as that control is still there.
+    const void* top = topModal_.get();
+    if (top != focusUnder_) {
+        auto back = std::find_if(focusBehind_.begin(), focusBehind_.end(),
+                                 [top](const KeptFocus& k) { return k.under == top; });
+        if (back != focusBehind_.end()) {
+            focused_ = back->button;
+            focusedSlider_ = back->slider;
+            focusBehind_.erase(back, focusBehind_.end());
+        } else {
+            focusBehind_.push_back({focusUnder_, focused_, focusedSlider_});
+            focused_ = {};
+            focusedSlider_ = {};
+        }
+        focusUnder_ = top;
+    }
     Component* focused =
         focused_ ? static_cast<Component*>(focused_.get()) : static_cast<Component*>(focusedSlider_.get());
     auto at = std::find(controls.begin(), controls.end(), focused);
     if (at == controls.end()) focused_ = {}, focusedSlider_ = {};
     ImGuiIO& io = ImGui::GetIO();
-    if (io.WantCaptureKeyboard) return;
-    auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
-    // Escape clicks the cancel button of the modal panel on top (its Close or No).
-    if (ModalPanel* top = topModal_.get(); top && top->cancel && key(ImGuiKey_Escape)) {
-        runtime.post([b = top->cancel] {
-            if (Button* button = b.get()) button->click();
+    std::vector<Nav> steps;
+    steps.swap(navigation_);
+    if (!io.WantCaptureKeyboard) {
+        auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k)); };
+        // Tab and Shift+Tab walk the controls in order; the arrows move the focus on screen, as the d-pad.
+        if (key(ImGuiKey_Tab) && !controls.empty()) {
+            const int n = static_cast<int>(controls.size()), by = io.KeyShift ? -1 : 1;
+            const int index = at == controls.end() ? (by > 0 ? 0 : n - 1)
+                                                   : (static_cast<int>(at - controls.begin()) + by + n) % n;
+            focus(controls[static_cast<std::size_t>(index)]);
+            return;
+        }
+        // Escape backs out (in the mission without a dialog it is the pause key instead).
+        if (key(ImGuiKey_Escape) && (topModal_ || !hudVisible)) steps.push_back(Nav::Back);
+        if (key(ImGuiKey_UpArrow)) steps.push_back(Nav::Up);
+        if (key(ImGuiKey_DownArrow)) steps.push_back(Nav::Down);
+        if (key(ImGuiKey_LeftArrow)) steps.push_back(Nav::Left);
+        if (key(ImGuiKey_RightArrow)) steps.push_back(Nav::Right);
+        // Enter clicks the focused button; so does Space outside the mission, where Space fires.
+        if (key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space)))
+            steps.push_back(Nav::Activate);
+    }
+    for (Nav nav : steps)
+        step(runtime, nav, controls);
+}
+
+void UiRenderer::focus(Component* control) {
+    focused_ = {};
+    focusedSlider_ = {};
+    if (auto* b = dynamic_cast<Button*>(control))
+        focused_ = Ref<Button>(b);
+    else if (auto* sl = dynamic_cast<Slider*>(control))
+        focusedSlider_ = Ref<Slider>(sl);
+}
+
+void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls) {
+    auto click = [&runtime](const Ref<Button>& b) {
+        runtime.post([b] {
+            if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
         });
+    };
+    if (nav == Nav::Back) {
+        // The dialog on top closes by its cancel (its Close or No); a screen goes back by its Back button.
+        if (ModalPanel* top = topModal_.get()) {
+            if (top->cancel) click(top->cancel);
+            return;
+        }
+        for (Component* c : controls)
+            if (auto* b = dynamic_cast<Button*>(c); b && b->gameObject().name() == "Back") {
+                click(Ref<Button>(b));
+                return;
+            }
+        return;
+    }
+    if (nav == Nav::Activate) {
+        if (focused_) click(focused_);
         return;
     }
     if (controls.empty()) return;
     // Left and right move a focused slider by a twentieth; elsewhere they move the focus like the others.
-    if (Slider* slider = focusedSlider_.get()) {
-        float delta = key(ImGuiKey_RightArrow) ? 0.05f : key(ImGuiKey_LeftArrow) ? -0.05f : 0.0f;
-        if (delta != 0) {
-            runtime.post([ref = focusedSlider_, value = slider->value() + delta] {
-                if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled())
-                    s->setValue(value);
-            });
-            return;
-        }
-    }
-    int step = 0;
-    if (key(ImGuiKey_Tab)) step = io.KeyShift ? -1 : 1;
-    if (key(ImGuiKey_DownArrow) || key(ImGuiKey_RightArrow)) step = 1;
-    if (key(ImGuiKey_UpArrow) || key(ImGuiKey_LeftArrow)) step = -1;
-    if (step != 0) {
-        const int n = static_cast<int>(controls.size());
-        int index = at == controls.end() ? (step > 0 ? 0 : n - 1)
-                                         : (static_cast<int>(at - controls.begin()) + step + n) % n;
-        Component* next = controls[static_cast<std::size_t>(index)];
-        focused_ = {};
-        focusedSlider_ = {};
-        if (auto* b = dynamic_cast<Button*>(next))
-            focused_ = Ref<Button>(b);
-        else
-            focusedSlider_ = Ref<Slider>(static_cast<Slider*>(next));
+    if (Slider* slider = focusedSlider_.get(); slider && (nav == Nav::Left || nav == Nav::Right)) {
+        runtime.post([ref = focusedSlider_, value = slider->value() + (nav == Nav::Right ? 0.05f : -0.05f)] {
+            if (Slider* s = ref.get(); s && s->interactable && s->isActiveAndEnabled()) s->setValue(value);
+        });
         return;
     }
-    // Enter clicks the focused button; so does Space outside the mission, where Space fires.
-    bool activate = key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space));
-    if (activate && focused_)
-        runtime.post([b = focused_] {
-            if (Button* button = b.get(); button && button->click()) clickSound();
-        });
+    // Where each control is on screen: the centre of its widget.
+    auto centre = [this](Component* c, float& x, float& y) {
+        for (const Item& it : items_)
+            if (it.object == &c->gameObject()) {
+                x = (it.x0 + it.x1) * 0.5f, y = (it.y0 + it.y1) * 0.5f;
+                return true;
+            }
+        return false;
+    };
+    Component* current =
+        focused_ ? static_cast<Component*>(focused_.get()) : static_cast<Component*>(focusedSlider_.get());
+    float fx = 0, fy = 0;
+    if (!current || !centre(current, fx, fy)) {
+        // The first step shows the focus: on the first control (or the last, going up or left).
+        focus(nav == Nav::Up || nav == Nav::Left ? controls.back() : controls.front());
+        return;
+    }
+    // The nearest control whose centre lies that way, distance across the way counting double, so that the
+    // focus keeps to a row or a column; with none that way, the focus stays.
+    Component* best = nullptr;
+    float bestCost = FLT_MAX;
+    for (Component* c : controls) {
+        float x, y;
+        if (c == current || !centre(c, x, y)) continue;
+        const float dx = x - fx, dy = y - fy;
+        const bool vertical = nav == Nav::Up || nav == Nav::Down;
+        const float along = nav == Nav::Up ? -dy : nav == Nav::Down ? dy : nav == Nav::Left ? -dx : dx;
+        const float across = vertical ? dx : dy;
+        if (along <= 1) continue;
+        const float cost = along + 2 * std::abs(across);
+        if (cost < bestCost) bestCost = cost, best = c;
+    }
+    if (best) focus(best);
 }
 
 // [SECTION] HUD and scope -------------------------------------------------------------------------------
@@ -692,10 +842,9 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     bool scoped = view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
     if (scoped && hud.crosshair) drawScope(dl, width, height, view.fieldOfView, hud);
     if (!hud.visible || hud.bulletCamera) return;
-    drawShotReadings(dl, height, hud);
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float w = static_cast<float>(width), h = static_cast<float>(height);
-    float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;
+    float size = std::max(14.0f, h / 24) * growth_, small = size * 0.6f, pad = size * 0.35f;
     ImU32 white = IM_COL32(255, 255, 255, 240), dim = IM_COL32(255, 255, 255, 150),
           shadow = IM_COL32(0, 0, 0, 170), plate = IM_COL32(10, 14, 20, 150);
     auto text = [&](float x, float y, const std::string& s, ImU32 col, float sz) {
@@ -742,11 +891,13 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                            3);
         }
     }
+    drawShotReadings(dl, height, hud, belowTargets);
     // The mission's own state: centred at the top, under the level's short help and the targets.
     if (!hud.status.empty()) {
         ImVec2 sz = measure(hud.status, size * 0.8f);
         float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
         dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad});
         text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
     }
     // Distance of the last hit, top right.
@@ -758,7 +909,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         float plateW = std::max(sz.x, lz.x) + 2 * pad;
         // Under the screen's own corner buttons, whatever the window's shape.
         float fit = std::min(w / 1280.0f, h / 720.0f);
-        float x1 = w - size * 0.6f, y0 = std::max(settings_.hudCornerClearance * fit, size * 0.5f);
+        float x1 = w - size * 0.6f, y0 = std::max(settings_.hudCornerClearance * fit * growth_, size * 0.5f);
         float x0 = x1 - plateW;
         dl.AddRectFilled({x0, y0}, {x1, y0 + lz.y + sz.y + 2 * pad}, plate, pad);
         drawn_.push_back({{}, x0, y0, x1, y0 + lz.y + sz.y + 2 * pad});
@@ -841,13 +992,70 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
     }
 }
 
-void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud) {
+void UiRenderer::drawCaptions(ImDrawList& dl, int width, int height, const HudInfo& hud) {
+    // Bottom centre, newest lowest, each on a dark plate: readable over sky, snow or night.
+    if (hud.captions.empty()) return;
+    ImFont* font = font_ ? font_ : ImGui::GetFont();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float size = std::max(14.0f, h / 30) * growth_, pad = size * 0.3f;
+    float bottom = h - std::max(h * 0.16f, size * 3.2f);
+    for (auto it = hud.captions.rbegin(); it != hud.captions.rend(); ++it) {
+        const float fade = std::min(it->seconds / 0.4f, 1.0f);
+        const ImVec2 sz = font->CalcTextSizeA(size, FLT_MAX, 0, it->text.c_str());
+        const float x0 = (w - sz.x) * 0.5f - pad, y0 = bottom - sz.y - 2 * pad;
+        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, bottom},
+                         IM_COL32(0, 0, 0, static_cast<int>(190 * fade)), pad);
+        dl.AddText(font, size, {x0 + pad, y0 + pad}, IM_COL32(255, 255, 255, static_cast<int>(255 * fade)),
+                   it->text.c_str());
+        drawn_.push_back({{}, x0, y0, x0 + sz.x + 2 * pad, bottom});
+        bottom = y0 - pad * 0.5f;
+    }
+}
+
+void UiRenderer::drawMarkers(ImDrawList& dl, Runtime& runtime, int width, int height, const ViewInfo& view) {
+    if (!view.hasCamera) return;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const bool scoped = view.fieldOfView < settings_.scopeFieldOfView;
+    const float lens = h * 0.46f;
+    const float perMetre = 0.5f * h / std::tan(std::clamp(view.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    const Mat4& vp = view.viewProjection;
+    for (WorldMarker* marker : runtime.findObjectsOfType<WorldMarker>()) {
+        if (!marker->enabled()) continue;
+        const Vec3 p = marker->transform().position();
+        // Clip space: behind the camera (w not positive) nothing is drawn.
+        const float cw = vp.at(3, 0) * p.x + vp.at(3, 1) * p.y + vp.at(3, 2) * p.z + vp.at(3, 3);
+        if (cw <= 0.1f) continue;
+        const Vec3 ndc = vp.transformPoint(p) * (1.0f / cw);
+        const float x = (ndc.x * 0.5f + 0.5f) * w, y = (0.5f - ndc.y * 0.5f) * h;
+        if (x < 0 || x > w || y < 0 || y > h) continue;
+        if (scoped && (x - w * 0.5f) * (x - w * 0.5f) + (y - h * 0.5f) * (y - h * 0.5f) > lens * lens)
+            continue;
+        // As tall as the marker would be at its distance, within bounds that follow the window's height.
+        const float k = h / 720.0f * growth_;
+        const float tall =
+            std::clamp(marker->size * perMetre / cw, marker->minPixels * k, marker->maxPixels * k);
+        const float half = tall * 0.6f, notch = tall * 0.45f;
+        // A downward chevron whose tip sits on the point: left arm, tip, right arm, the notch between.
+        const ImVec2 shape[] = {{x - half, y - tall}, {x, y - tall + notch}, {x + half, y - tall}, {x, y}};
+        const float outline = std::max(2.0f, tall * 0.16f);
+        dl.AddPolyline(shape, 4, IM_COL32(0, 0, 0, 230), ImDrawFlags_Closed, outline * 2);
+        // Filled as its two halves, each convex on its own.
+        const ImVec2 right[] = {{x, y - tall + notch}, {x + half, y - tall}, {x, y}};
+        dl.AddConvexPolyFilled(right, 3, toImColor(marker->color));
+        const ImVec2 left[] = {{x - half, y - tall}, {x, y - tall + notch}, {x, y}};
+        dl.AddConvexPolyFilled(left, 3, toImColor(marker->color));
+        dl.AddPolyline(shape, 4, IM_COL32(255, 255, 255, 235), ImDrawFlags_Closed,
+                       std::max(1.0f, outline * 0.5f));
+    }
+}
+
+void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud, float top) {
     // Top left under the targets, one plate: the wind as an arrow (seen from above, up is away from the
     // player) with its speed, the range-finder's last reading, and the breath left while the scope is up.
     if (hud.windSpeed < 0 && hud.range < 0 && hud.breath < 0) return;
     ImFont* font = font_ ? font_ : ImGui::GetFont();
     float h = static_cast<float>(height);
-    float size = std::max(14.0f, h / 24), small = size * 0.6f, pad = size * 0.35f;
+    float size = std::max(14.0f, h / 24) * growth_, small = size * 0.6f, pad = size * 0.35f;
     ImU32 white = IM_COL32(255, 255, 255, 240), dim = IM_COL32(255, 255, 255, 150),
           shadow = IM_COL32(0, 0, 0, 170);
     auto text = [&](float x, float y, const char* s, ImU32 col, float sz) {
@@ -855,12 +1063,13 @@ void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud
         dl.AddText(font, sz, {x, y}, col, s);
     };
     const float plateW = size * 6.2f, rowH = size * 1.15f;
-    const int rows = (hud.windSpeed >= 0) + 2 * (hud.range >= 0) + (hud.breath >= 0);
+    const int rows = (hud.windSpeed >= 0) + (hud.range >= 0) * (hud.holdShown ? 2 : 1) + (hud.breath >= 0);
     const float x0 = size * 0.6f;
     // Clear of the targets' plate above and of the band beside the lens below, where the scope stays black.
-    const float y0 = 0.16f * h;
+    const float y0 = std::max(0.16f * h, top);
     const float bottom = y0 + static_cast<float>(rows) * rowH + 2 * pad;
     dl.AddRectFilled({x0, y0}, {x0 + plateW, bottom}, IM_COL32(10, 14, 20, 160), pad);
+    drawn_.push_back({{}, x0, y0, x0 + plateW, bottom});
     float y = y0 + pad;
     char s[48];
     if (hud.windSpeed >= 0) {
@@ -883,6 +1092,8 @@ void UiRenderer::drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud
         std::snprintf(s, sizeof s, "%d m", static_cast<int>(hud.range + 0.5f));
         text(x0 + pad + size * 2.4f, y + (rowH - size) * 0.5f, s, white, size);
         y += rowH;
+    }
+    if (hud.range >= 0 && hud.holdShown) {
         text(x0 + pad, y + (rowH - small) * 0.5f, "HOLD", dim, small);
         std::snprintf(s, sizeof s, "%s%.1f  %s%.1f", hud.holdUpMils >= 0 ? "up " : "down ",
                       static_cast<double>(std::abs(hud.holdUpMils)), hud.holdRightMils >= 0 ? "R " : "L ",

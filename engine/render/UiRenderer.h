@@ -4,15 +4,19 @@
 // pointer does with them: the topmost widget under the pointer takes it; a press and release on the same
 // button clicks it, on the same link taps it, and a drag on a slider moves it. Those calls are posted to the
 // runtime: they run in the next frame where input events take effect, never in the middle of drawing. The
-// keyboard reaches the controls too: Tab and the arrows move a focus ring over the clickable buttons and the
-// sliders, Enter clicks the focused button, left and right move the focused slider.
+// keyboard and the gamepad reach the controls too: the arrows and the d-pad move a focus ring to the nearest
+// clickable button or slider on screen in their direction (Tab walks them in order), Enter and A click the
+// focused button, left and right move the focused slider, Escape and B back out.
 //
 // A modal panel (engine/ui/ModalPanel.h) that is open is drawn last, over a backdrop that covers the whole
 // window, and is the only thing the pointer and the keyboard reach; Escape clicks its cancel button.
 //
 // Canvases fit the window: a canvas's reference rectangle, scaled by the smaller of the width and height
 // ratios, always lies inside the window (the safe area), so a widget placed inside it is never cut off at
-// any shape of window; anchors place widgets at the window's edges and corners.
+// any shape of window; anchors place widgets at the window's edges and corners. The player's UI scale
+// (`DisplaySettings`) shrinks them, or grows them and the HUD only as far as everything still fits without
+// overlapping. Over the 3D view it draws the world markers (engine/ui/WorldMarker.h) and, at the bottom, the
+// subtitles of sound cues.
 
 #include "core/Color.h"
 #include "core/Object.h"
@@ -94,11 +98,19 @@ public:
     const std::vector<WidgetRect>& lastLayout() const { return layout_; }
     /// What the last frame drew, in drawing order (layout checks).
     const std::vector<DrawnWidget>& lastDrawn() const { return drawn_; }
+    /// A step of menu navigation from a gamepad (the keyboard's arrows, Enter and Escape do the same): move
+    /// the focus to the nearest control in that direction on screen, click the focused button, or back out
+    /// (the cancel of the dialog on top; without a dialog, a button named "Back"). Taken at the next draw.
+    enum class Nav { Up, Down, Left, Right, Activate, Back };
+    void navigate(Nav step) { navigation_.push_back(step); }
     /// The button or slider the keyboard's focus is on (Tab, Shift+Tab and the arrows move it; Enter clicks a
     /// button, left and right move a slider).
     const Button* focusedButton() const { return focused_.get(); }
     const Slider* focusedSlider() const { return focusedSlider_.get(); }
     const UiSettings& settings() const { return settings_; }
+    /// The share of the fitted size the widgets and the HUD were drawn at in the last frame: the player's UI
+    /// scale, or less where the window could not hold more.
+    float lastGrowth() const { return growth_; }
     /// Where an `Image`'s sprite comes from: the OpenGL texture of a sprite name, 0 if there is none (the
     /// image is then drawn as a plain rectangle of its colour). Without it every image is a plain rectangle.
     void setSprites(std::function<std::uintptr_t(const std::string& sprite)> sprites) {
@@ -137,10 +149,19 @@ private:
     void recordDrawn(const Item& item);
     void drawButtonFace(ImDrawList& dl, const Item& item, const Button& button, Color color);
     void keyboard(Runtime& runtime, bool hudVisible);
+    /// One navigation step over `controls` (the clickable buttons and movable sliders on screen).
+    void step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls);
+    void focus(Component* control);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);
     void drawScope(ImDrawList& dl, int width, int height, float fieldOfView, const HudInfo& hud);
-    void drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud);
+    /// The wind, range and breath plate, at the left below `top` (where the targets' plate ends).
+    void drawShotReadings(ImDrawList& dl, int height, const HudInfo& hud, float top);
+    void drawCaptions(ImDrawList& dl, int width, int height, const HudInfo& hud);
+    void drawMarkers(ImDrawList& dl, Runtime& runtime, int width, int height, const ViewInfo& view);
+    /// True when nothing of `drawn_` reaches outside the window or overlaps what is neither its parent nor
+    /// its backdrop (behind an open dialog only the dialog counts).
+    bool fitsWindow(float w, float h) const;
 
     UiSettings settings_;
     std::function<std::uintptr_t(const std::string&)> sprites_;
@@ -156,6 +177,20 @@ private:
     bool pointerOverUi_ = false;
     bool modalOpen_ = false;
     Ref<ModalPanel> topModal_;
+    std::vector<Nav> navigation_;
+    /// The focus kept aside under each open dialog: `under` is the dialog (or null, the screen) that was on
+    /// top when it was kept, only compared, never followed.
+    struct KeptFocus {
+        const void* under;
+        Ref<Button> button;
+        Ref<Slider> slider;
+    };
+    std::vector<KeptFocus> focusBehind_;
+    const void* focusUnder_ = nullptr;
+    /// The UI scale this frame could take (1: as fitted to the window).
+    float growth_ = 1;
+    /// The UI scale asked for when `growth_` was found.
+    float wantedGrowth_ = 1;
     std::size_t firstOnTop_ = 0; // items_ from here on belong to the modal panel on top
 };
 

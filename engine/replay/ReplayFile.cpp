@@ -242,6 +242,24 @@ std::vector<std::uint8_t> encode(const Replay& replay) {
             w.text(o.name), w.raw(o.hash);
     }
 
+    w.varint(replay.answers.size());
+    for (const Answer& a : replay.answers) {
+        w.varint(a.request), w.varint(a.frame);
+        w.u8(static_cast<std::uint8_t>((a.networkError ? 1 : 0) | (a.httpError ? 2 : 0) | (a.atOnce ? 4 : 0) |
+                                       (a.post ? 8 : 0)));
+        w.varint(static_cast<std::uint64_t>(std::max(a.status, 0L)));
+        w.text(a.url), w.text(a.error);
+        w.varint(a.body.size());
+        w.out.insert(w.out.end(), a.body.begin(), a.body.end());
+    }
+
+    w.varint(replay.files.size());
+    for (const auto& [name, bytes] : replay.files) {
+        w.text(name);
+        w.varint(bytes.size());
+        w.out.insert(w.out.end(), bytes.begin(), bytes.end());
+    }
+
     uLongf packed = compressBound(static_cast<uLong>(w.out.size()));
     std::vector<std::uint8_t> file(kHeaderBytes + packed);
     std::memcpy(file.data(), kMagic, 8);
@@ -265,9 +283,10 @@ bool decode(std::span<const std::uint8_t> bytes, Replay& out, std::string& outEr
                         : "not a replay file (too short)");
     if (std::memcmp(bytes.data(), kMagic, 8) != 0) return fail("not a replay file (no QSREPLAY mark)");
     const std::uint32_t version = getU32(bytes.data() + 8);
-    if (version != kFormatVersion)
+    if (version < kOldestFormatVersion || version > kFormatVersion)
         return fail("replay format version " + std::to_string(version) +
-                    " is not supported (this build reads " + std::to_string(kFormatVersion) + ")");
+                    " is not supported (this build reads " + std::to_string(kOldestFormatVersion) + " to " +
+                    std::to_string(kFormatVersion) + ")");
     if (bytes.size() > kMaxFileBytes) return fail("the replay is larger than 16 MiB");
     const std::uint32_t size = getU32(bytes.data() + 12);
     if (size > kMaxBodyBytes) return fail("the replay claims more than 64 MiB of content");
@@ -342,7 +361,42 @@ bool decode(std::span<const std::uint8_t> bytes, Replay& out, std::string& outEr
         for (ObjectHash& o : c.objects)
             ok = ok && in.text(o.name, "a checkpoint's object") && in.raw(o.hash, "a checkpoint's object");
     }
-    if (ok && in.left() != 0) ok = in.fail("unknown bytes after the checkpoints");
+    if (version >= 2) {
+        ok = ok && in.count(n, "the HTTP answers", 7);
+        if (ok) r.answers.resize(n);
+        for (Answer& a : r.answers) {
+            std::uint64_t request = 0, frame = 0, status = 0;
+            std::uint8_t flags = 0;
+            std::size_t body = 0;
+            ok = ok && in.varint(request, "an HTTP answer") && in.varint(frame, "an HTTP answer") &&
+                 in.u8(flags, "an HTTP answer") && in.varint(status, "an HTTP answer") &&
+                 in.text(a.url, "an HTTP answer") && in.text(a.error, "an HTTP answer") &&
+                 in.count(body, "an HTTP answer's body");
+            if (ok && (flags & ~0x0f)) ok = in.fail("an unknown HTTP answer flag");
+            if (ok && (request > 0xffffffffu || status > 999)) ok = in.fail("an HTTP answer out of range");
+            if (ok && frame > r.frames.size()) ok = in.fail("an HTTP answer after the last frame");
+            if (!ok) break;
+            a.request = static_cast<std::uint32_t>(request);
+            a.frame = static_cast<std::uint32_t>(frame);
+            a.networkError = flags & 1, a.httpError = flags & 2, a.atOnce = flags & 4, a.post = flags & 8;
+            a.status = static_cast<long>(status);
+            a.body.assign(reinterpret_cast<const char*>(in.in.data() + in.at), body);
+            in.at += body;
+        }
+    }
+    if (version >= 2) {
+        ok = ok && in.count(n, "the files", 2);
+        if (ok) r.files.resize(n);
+        for (auto& [name, bytes] : r.files) {
+            std::size_t size = 0;
+            ok = ok && in.text(name, "a file") && in.count(size, "a file's bytes");
+            if (!ok) break;
+            bytes.assign(reinterpret_cast<const char*>(in.in.data() + in.at), size);
+            in.at += size;
+        }
+    }
+    if (ok && in.left() != 0)
+        ok = in.fail(version >= 2 ? "unknown bytes after the files" : "unknown bytes after the checkpoints");
     if (!ok) return fail("the replay is damaged: " + in.error);
     out = std::move(r);
     return true;

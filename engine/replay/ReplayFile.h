@@ -14,7 +14,9 @@
 
 namespace qs::replay {
 
-inline constexpr std::uint32_t kFormatVersion = 1;
+inline constexpr std::uint32_t kFormatVersion = 2;
+/// The oldest format a reader still takes (version 1 has no HTTP answers).
+inline constexpr std::uint32_t kOldestFormatVersion = 1;
 /// Limits of what a reader accepts.
 inline constexpr std::size_t kMaxFileBytes = 16u << 20;
 inline constexpr std::size_t kMaxBodyBytes = 64u << 20;
@@ -50,6 +52,25 @@ struct Checkpoint {
     bool operator==(const Checkpoint&) const = default;
 };
 
+/// An HTTP answer the game got while recording (net/HttpClient.h): the requests started during the
+/// recording are numbered in the order the game started them. A playback hands each request the first answer
+/// not yet taken of a request to the same method and address.
+struct Answer {
+    std::uint32_t request = 0;
+    /// Index of the frame whose step delivered it (the frame count when it came after the last frame).
+    std::uint32_t frame = 0;
+    /// It came as the request started (the request failed at once).
+    bool atOnce = false;
+    bool post = false;
+    std::string url;
+    long status = 0;
+    bool networkError = false;
+    bool httpError = false;
+    std::string error;
+    std::string body;
+    bool operator==(const Answer&) const = default;
+};
+
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 struct Replay {
@@ -69,6 +90,9 @@ struct Replay {
     std::vector<Frame> frames;
     std::vector<Click> clicks;
     std::vector<Checkpoint> checkpoints;
+    std::vector<Answer> answers;
+    /// Files of the game's own that the start needs (a downloaded chapter): a name and the bytes.
+    Values files;
 
     /// The value of `key` in `values`, or "" when absent.
     static std::string value(const Values& values, const std::string& key);

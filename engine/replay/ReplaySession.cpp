@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Transform.h"
+#include "net/HttpClient.h"
 #include "net/Reachability.h"
 #include "ui/Button.h"
 
@@ -35,13 +36,14 @@ Recorder::Recorder(Runtime& runtime, StateHash hash) : runtime_(runtime), hash_(
 }
 
 Recorder::~Recorder() {
-    if (recording_) Button::clickObserver = nullptr;
+    if (recording_) Button::clickObserver = nullptr, net::requestTap() = {};
     runtime_.removeSystem(this);
 }
 
-void Recorder::begin(Values start) {
+void Recorder::begin(Values start, Values files) {
     replay_ = Replay{};
     replay_.start = std::move(start);
+    replay_.files = std::move(files);
     replay_.seed = random::reseed();
     replay_.wallClock =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -60,11 +62,37 @@ void Recorder::begin(Values start) {
             replay_.clicks.push_back(
                 {static_cast<std::uint32_t>(replay_.frames.size() - 1), objectPath(b.gameObject())});
     };
+    // Requests are numbered as the game starts them; an answer comes in the input step of the frame about
+    // to be recorded (or at once, inside the frame that started the request).
+    requests_.clear();
+    nextRequest_ = 0;
+    net::RequestTap& tap = net::requestTap();
+    tap.started = [this](const net::Request& r) { requests_[&r] = nextRequest_++; };
+    tap.answered = [this](const net::Request& r, bool atOnce) {
+        auto it = requests_.find(&r);
+        if (it == requests_.end()) return; // started before the recording: nobody in it waits for it
+        Answer a;
+        a.request = it->second;
+        a.atOnce = atOnce;
+        a.frame = static_cast<std::uint32_t>(replay_.frames.size() - (atOnce && !replay_.frames.empty()));
+        a.post = r.method() == net::Method::Post;
+        a.url = r.url();
+        a.status = r.responseCode();
+        a.networkError = r.isNetworkError();
+        a.httpError = r.isHttpError();
+        a.error = r.error();
+        a.body = r.text();
+        replay_.answers.push_back(std::move(a));
+        requests_.erase(it);
+    };
+    tap.answerFrom = nullptr;
 }
 
 Replay Recorder::finish(Values outcome) {
     recording_ = false;
     Button::clickObserver = nullptr;
+    net::requestTap() = {};
+    requests_.clear();
     replay_.outcome = std::move(outcome);
     return std::move(replay_);
 }
@@ -94,6 +122,21 @@ void Recorder::render() {
 Player::Player(Runtime& runtime, const Replay& replay, StateHash hash)
     : runtime_(runtime), replay_(replay), hash_(std::move(hash)) {}
 
+Player::~Player() {
+    if (answering_) net::requestTap().answerFrom = nullptr;
+}
+
+void Player::answerDue() {
+    for (; nextAnswer_ < replay_.answers.size(); ++nextAnswer_) {
+        const Answer& a = replay_.answers[nextAnswer_];
+        if (a.frame > next_) break;
+        // An answer that no request of the playback took was for someone who is not there (an object of the
+        // screens before the recording): nobody waits for it.
+        if (std::shared_ptr<net::Request> r = std::move(requests_[nextAnswer_]))
+            r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+    }
+}
+
 void Player::prepare() {
     random::seed(replay_.seed);
     Time& t = runtime_.time();
@@ -105,10 +148,33 @@ void Player::prepare() {
     runtime_.localClock().minute = replay_.minute;
     if (!replay_.frames.empty())
         net::setReachabilityOverride(static_cast<net::Reachability>(replay_.frames.front().reachability));
+    // Nothing is sent: each request the game starts gets the answer recorded for it, in the same frame.
+    requests_.assign(replay_.answers.size(), nullptr);
+    taken_.assign(replay_.answers.size(), false);
+    nextAnswer_ = 0;
+    answering_ = true;
+    net::requestTap().answerFrom = [this](const std::shared_ptr<net::Request>& r) {
+        // The first answer not yet taken of a request to the same address, in the order they were started.
+        std::size_t best = replay_.answers.size();
+        for (std::size_t i = 0; i < replay_.answers.size(); ++i) {
+            const Answer& a = replay_.answers[i];
+            if (taken_[i] || a.url != r->url() || a.post != (r->method() == net::Method::Post)) continue;
+            if (best == replay_.answers.size() || a.request < replay_.answers[best].request) best = i;
+        }
+        if (best == replay_.answers.size()) return; // never answered while recording: it stays in flight
+        taken_[best] = true;
+        const Answer& a = replay_.answers[best];
+        // One that came at once (or is already due) is answered now; the others in their frame.
+        if (a.atOnce || best < nextAnswer_)
+            r->answer(a.status, a.networkError, a.httpError, a.error, a.body);
+        else
+            requests_[best] = r;
+    };
 }
 
 bool Player::stepFrame() {
     if (done() || !mismatch_.empty()) return false;
+    answerDue();
     const Frame& f = replay_.frames[next_];
     gameInput() = f.input;
     net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));
@@ -116,7 +182,7 @@ bool Player::stepFrame() {
         runtime_.post([this, path = replay_.clicks[nextClick_].path, frame = next_] {
             GameObject* obj = runtime_.findByPath(path);
             auto* button = obj ? obj->getComponent<Button>() : nullptr;
-            if ((!button || !button->click()) && mismatch_.empty())
+            if ((!button || !button->click(Button::By::Outside)) && mismatch_.empty())
                 mismatch_ = "frame " + std::to_string(frame) + ": the button " + path +
                             " cannot be clicked as it was when recorded";
         });

@@ -354,7 +354,7 @@ void addBuiltinCommands() {
             log::info("press: '" + w[0] + "' is behind a dialog; nothing happens");
             return true;
         }
-        button->click();
+        button->click(Button::By::Outside);
         return true;
     });
     add("tap", 1, "tap OBJECT-PATH LINK-NAME", true,

@@ -2,7 +2,9 @@
 // A button. A click (from the player, or a scenario's `press`) raises `onClick`: first the listeners bound in
 // the scene file (an operation of a component with an argument), then those added in code, in order. A button
 // that is not interactable, disabled, not active in the hierarchy or behind an open modal panel cannot be
-// clicked.
+// clicked. A click says who made it: one from outside the game (the player's pointer or keys, a scenario, the
+// bot) is told to `clickObserver` (a recording keeps it); one that game code makes (a listener that clicks
+// another button, a behaviour) is not, as it happens again by itself when the recording is played back.
 
 #include "core/Component.h"
 #include "core/GameEvent.h"
@@ -27,14 +29,16 @@ public:
         return interactable && enabled() && gameObject().activeInHierarchy() &&
                !behindModalPanel(gameObject());
     }
-    /// Told of every click before the button's listeners run (a recording of the player's clicks); empty
-    /// when nothing listens.
+    /// Who makes a click.
+    enum class By { Game, Outside };
+    /// Told of every click from outside the game before the button's listeners run (a recording of the
+    /// player's clicks); empty when nothing listens.
     static inline std::function<void(Button&)> clickObserver;
 
     /// Clicks the button as a player would; false (nothing called) if it is not clickable.
-    bool click() {
+    bool click(By by = By::Game) {
         if (!clickable()) return false;
-        if (clickObserver) clickObserver(*this);
+        if (by == By::Outside && clickObserver) clickObserver(*this);
         onClick.invoke();
         return true;
     }

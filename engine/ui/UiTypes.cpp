@@ -7,6 +7,7 @@
 #include "ui/RectTransform.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
+#include "ui/WorldMarker.h"
 
 namespace qs::ui {
 
@@ -23,6 +24,7 @@ void registerTypes() {
     registry.add<LinkText>();
     registry.add<Button>();
     registry.add<ModalPanel>();
+    registry.add<WorldMarker>();
 }
 
 } // namespace qs::ui

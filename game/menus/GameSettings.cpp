@@ -52,6 +52,8 @@ void GameSettings::awake() {
     wire(touchSlider,
          [](menus::PlayerSettings& s, float v) { s.touchSensitivity = sensitivityFromSlider(v); });
     wire(zoomSlider, [](menus::PlayerSettings& s, float v) { s.zoomSensitivity = sensitivityFromSlider(v); });
+    wire(stickSlider,
+         [](menus::PlayerSettings& s, float v) { s.stickSensitivity = sensitivityFromSlider(v); });
     wire(volumeSlider, [](menus::PlayerSettings& s, float v) {
         s.masterVolume = std::clamp(static_cast<int>(std::lround(v * 100.0f)), 0, 100);
     });
@@ -82,12 +84,35 @@ void GameSettings::refresh() {
     setText(touchValue, percent(settings_.touchSensitivity));
     setText(zoomValue, percent(settings_.zoomSensitivity));
     setText(volumeValue, percent(settings_.masterVolume));
+    setSlider(stickSlider, sliderFromSensitivity(settings_.stickSensitivity));
+    setText(stickValue, percent(settings_.stickSensitivity));
+    setText(uiScaleLabel, "UI scale: " + percent(settings_.uiScale));
+    setText(subtitlesLabel, settings_.subtitles ? "Subtitles: on" : "Subtitles: off");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(qs::InputBindings::kCount); ++i) {
+        const bool waitsHere = waiting_ == static_cast<int>(i);
+        if (i < keyLabels.size())
+            setText(keyLabels[i], waitsHere && waitingForKey_ ? "..." : qs::keyName(settings_.keys[i]));
+        if (i < padLabels.size())
+            setText(padLabels[i],
+                    waitsHere && !waitingForKey_ ? "..." : qs::padButtonName(settings_.pads[i]));
+    }
+    if (waiting_ >= 0)
+        setText(controlsHint,
+                std::string(waitingForKey_ ? "Press a key for " : "Press a gamepad button for ") +
+                    std::string(qs::InputBindings::kDefaults[waiting_].label) + " (Escape cancels)");
+    else
+        setText(controlsHint, "Click a key or a button to change it");
     setText(invertYLabel, settings_.invertY ? "Invert Y: on" : "Invert Y: off");
     setText(fullScreenLabel, settings_.fullScreen ? "Full screen: on" : "Full screen: off");
     setText(windowSizeLabel, "Window: " + std::to_string(settings_.windowWidth) + " x " +
                                  std::to_string(settings_.windowHeight));
     setText(mouseAimLabel, settings_.dragToAim ? "Mouse: drag to aim" : "Mouse: mouse look");
     setText(bulletCameraLabel, settings_.bulletCamera ? "Bullet camera: on" : "Bullet camera: off");
+    setText(difficultyLabel, std::string("Difficulty: ") + menus::difficultyName(settings_.difficulty));
+    // The mark is the easy difficulty's: on the others the switch says it is not offered.
+    setText(impactMarkLabel, settings_.difficulty != menus::Difficulty::Easy ? "Impact mark: easy only"
+                             : settings_.impactMark                          ? "Impact mark: on"
+                                                                             : "Impact mark: off");
 }
 
 void GameSettings::show() {
@@ -139,8 +164,103 @@ void GameSettings::toggleBulletCamera() {
     change(next);
 }
 
+void GameSettings::nextDifficulty() {
+    menus::PlayerSettings next = settings_;
+    next.difficulty = static_cast<menus::Difficulty>((static_cast<int>(next.difficulty) + 1) % 3);
+    change(next);
+}
+
+void GameSettings::toggleImpactMark() {
+    if (settings_.difficulty != menus::Difficulty::Easy) return;
+    menus::PlayerSettings next = settings_;
+    next.impactMark = !next.impactMark;
+    change(next);
+}
+
 void GameSettings::resetDefaults() {
+    stopWaiting();
     change(menus::PlayerSettings{});
+}
+
+void GameSettings::toggleSubtitles() {
+    menus::PlayerSettings next = settings_;
+    next.subtitles = !next.subtitles;
+    change(next);
+}
+
+void GameSettings::nextUiScale() {
+    menus::PlayerSettings next = settings_;
+    int scale = menus::kUiScales[0];
+    for (int s : menus::kUiScales)
+        if (s > next.uiScale) {
+            scale = s;
+            break;
+        }
+    next.uiScale = scale;
+    change(next);
+}
+
+void GameSettings::showControls() {
+    if (qs::GameObject* panel = controlsPanel.get()) panel->setActive(true);
+    refresh();
+}
+
+void GameSettings::hideControls() {
+    stopWaiting();
+    if (qs::GameObject* panel = controlsPanel.get()) panel->setActive(false);
+}
+
+void GameSettings::rebindKey(int index) {
+    if (index < 0 || index >= qs::InputBindings::kCount) return;
+    waiting_ = index;
+    waitingForKey_ = true;
+    qs::inputBindings().capturing = true;
+    refresh();
+}
+
+void GameSettings::rebindPad(int index) {
+    if (index < 0 || index >= qs::InputBindings::kCount) return;
+    waiting_ = index;
+    waitingForKey_ = false;
+    qs::inputBindings().capturing = true;
+    refresh();
+}
+
+void GameSettings::controlsDefaults() {
+    stopWaiting();
+    menus::PlayerSettings next = settings_;
+    const menus::PlayerSettings defaults;
+    std::copy(std::begin(defaults.keys), std::end(defaults.keys), next.keys);
+    std::copy(std::begin(defaults.pads), std::end(defaults.pads), next.pads);
+    change(next);
+}
+
+void GameSettings::stopWaiting() {
+    if (waiting_ >= 0) qs::inputBindings().capturing = false;
+    waiting_ = -1;
+}
+
+void GameSettings::update() {
+    if (waiting_ < 0) return;
+    const qs::InputState& in = qs::gameInput();
+    // Escape cancels, whichever device the row waits for, and so does the gamepad's B while a key is awaited
+    // (a player on the pad alone is not stuck); the press was the panel's alone.
+    constexpr int kPadB = 1;
+    if (in.keyPressed == qs::InputBindings::kKeyEscape || (waitingForKey_ && in.padPressed == kPadB)) {
+        stopWaiting();
+        refresh();
+        return;
+    }
+    const int code = waitingForKey_ ? in.keyPressed : in.padPressed;
+    if (waitingForKey_ ? code == 0 : code == qs::kNoButton) return;
+    menus::PlayerSettings next = settings_;
+    next.bind(waiting_, waitingForKey_, code);
+    stopWaiting();
+    change(next);
+}
+
+void GameSettings::onDisable() {
+    stopWaiting();
 }
 
 void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
@@ -157,6 +277,16 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .field("windowSizeLabel", &GameSettings::windowSizeLabel)
         .field("mouseAimLabel", &GameSettings::mouseAimLabel)
         .field("bulletCameraLabel", &GameSettings::bulletCameraLabel)
+        .field("stickSlider", &GameSettings::stickSlider)
+        .field("stickValue", &GameSettings::stickValue)
+        .field("uiScaleLabel", &GameSettings::uiScaleLabel)
+        .field("subtitlesLabel", &GameSettings::subtitlesLabel)
+        .field("controlsPanel", &GameSettings::controlsPanel)
+        .field("keyLabels", &GameSettings::keyLabels)
+        .field("padLabels", &GameSettings::padLabels)
+        .field("controlsHint", &GameSettings::controlsHint)
+        .field("difficultyLabel", &GameSettings::difficultyLabel)
+        .field("impactMarkLabel", &GameSettings::impactMarkLabel)
         .operation("show", &GameSettings::show)
         .operation("hide", &GameSettings::hide)
         .operation("toggleInvertY", &GameSettings::toggleInvertY)
@@ -164,5 +294,14 @@ void GameSettings::describe(qs::TypeBuilder<GameSettings>& t) {
         .operation("nextWindowSize", &GameSettings::nextWindowSize)
         .operation("toggleMouseAim", &GameSettings::toggleMouseAim)
         .operation("toggleBulletCamera", &GameSettings::toggleBulletCamera)
-        .operation("resetDefaults", &GameSettings::resetDefaults);
+        .operation("resetDefaults", &GameSettings::resetDefaults)
+        .operation("toggleSubtitles", &GameSettings::toggleSubtitles)
+        .operation("nextUiScale", &GameSettings::nextUiScale)
+        .operation("showControls", &GameSettings::showControls)
+        .operation("hideControls", &GameSettings::hideControls)
+        .operation("rebindKey", &GameSettings::rebindKey)
+        .operation("rebindPad", &GameSettings::rebindPad)
+        .operation("controlsDefaults", &GameSettings::controlsDefaults)
+        .operation("nextDifficulty", &GameSettings::nextDifficulty)
+        .operation("toggleImpactMark", &GameSettings::toggleImpactMark);
 }

@@ -39,7 +39,7 @@ void registerMenusScenarioCommands() {
                                     return false;
                                 for (qs::Button* b : ctx.runtime().findObjectsOfType<qs::Button>())
                                     if (b->clickable() && b->onClick.binds(w[0], argument)) {
-                                        b->click();
+                                        b->click(qs::Button::By::Outside);
                                         return true;
                                     }
                                 return ctx.fail("no clickable button calls " + w[0] +

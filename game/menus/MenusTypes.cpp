@@ -1,4 +1,5 @@
 #include "menus/CheckAdsHide.h"
+#include "menus/ControlsHelp.h"
 #include "menus/GameSettings.h"
 #include "menus/LevelSelection.h"
 #include "menus/MainMenu.h"
@@ -17,4 +18,5 @@ void registerMenusTypes() {
     registry.add<MainMenu>();
     registry.add<LevelSelection>();
     registry.add<GameSettings>();
+    registry.add<ControlsHelp>();
 }

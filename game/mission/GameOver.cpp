@@ -40,7 +40,26 @@ std::string GameOver::hitRate(int hits, int shots) {
     return std::to_string(rate) + "%";
 }
 
+std::vector<qs::Ref<qs::GameObject>*> GameOver::panels() {
+    return {&LevelcompleteDialouge, &LevelfailedDialouge, &summary, &nextbutton};
+}
+
+std::vector<qs::Ref<qs::Text>*> GameOver::texts() {
+    return {&levelfailedtxt, &LevelscoreText,    &LevelRewardText, &DistanceText, &TotalscoreText,
+            &TotalBalance,   &diamondrewardText, &ShotsText,       &HitRateText,  &TimeText};
+}
+
 void GameOver::start() {
+    if (showAgain) {
+        showAgain = false;
+        const auto p = panels();
+        for (std::size_t i = 0; i < p.size() && i < shown_.active.size(); ++i)
+            show(*p[i], shown_.active[i]);
+        const auto t = texts();
+        for (std::size_t i = 0; i < t.size() && i < shown_.texts.size(); ++i)
+            setText(*t[i], shown_.texts[i]);
+        return;
+    }
     const int n = LevelSelection::chosenLevel();
     if (leveldone) {
         completion(n);
@@ -58,6 +77,11 @@ void GameOver::start() {
     }
     Levelscore = 0;
     if (n >= 30) show(nextbutton, false);
+    shown_ = {};
+    for (qs::Ref<qs::GameObject>* panel : panels())
+        shown_.active.push_back(panel->get() && (*panel)->activeSelf());
+    for (qs::Ref<qs::Text>* text : texts())
+        shown_.texts.push_back(text->get() ? (*text)->text : std::string());
 }
 
 void GameOver::completion(int n) {

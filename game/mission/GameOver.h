@@ -6,6 +6,9 @@
 #include "core/GameObject.h"
 #include "ui/Text.h"
 
+#include <string>
+#include <vector>
+
 class GameOver : public qs::Behaviour {
 public:
     /// A mission was completed.
@@ -51,6 +54,9 @@ public:
     /// Diamonds a completed mission pays.
     int diamondreward = 0;
 
+    /// The next start shows the result it showed last, without applying anything (back from the kill cam).
+    static inline bool showAgain = false;
+
     void start() override;
 
     void mainmenu();
@@ -67,4 +73,12 @@ public:
 private:
     void completion(int n);
     void failure();
+    /// The panels and texts as this start left them, to be shown again.
+    struct Shown {
+        std::vector<bool> active;
+        std::vector<std::string> texts;
+    };
+    static inline Shown shown_;
+    std::vector<qs::Ref<qs::GameObject>*> panels();
+    std::vector<qs::Ref<qs::Text>*> texts();
 };

@@ -146,7 +146,12 @@ bool GamePlay::mayShoot() {
 }
 
 void GamePlay::afterShot(qs::kit::Gun& gun) {
-    if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countShot();
+    // A trigger held down asks the gun every frame; only a shot that left the muzzle counts as one.
+    const int serial = qs::kit::Gun::lastReport().serial;
+    if (serial != countedShot_) {
+        countedShot_ = serial;
+        if (ScoreManager* keeper = ScoreManager::instance.get()) keeper->countShot();
+    }
     if (gun.spareAmmo == 0)
         if (qs::GameObject* panel = AmmoEnded.get()) panel->setActive(true);
 }

@@ -5,6 +5,7 @@
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "graphics/Graphics.h"
+#include "shooting/Gun.h"
 #include "shooting/ShootingRules.h"
 
 #include <vector>
@@ -98,7 +99,10 @@ private:
     void useLevelScenery(qs::GameObject& levelObjects, bool chapterPlaced);
     int level_ = 1;
     qs::Ref<qs::GameObject> gunCopy_;
-    bool helpPaused_ = false; ///< the help panel stopped the mission (it was running when help opened)
+    bool helpPaused_ = false;
+    /// The serial of the last shot counted (shots of earlier missions are not this one's).
+    int countedShot_ = qs::kit::Gun::lastReport()
+                           .serial; ///< the help panel stopped the mission (it was running when help opened)
 };
 
 void registerMissionTypes();

@@ -88,6 +88,27 @@ bool action(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std
     return true;
 }
 
+/// KEY-NAME / BUTTON-NAME: a key or a gamepad button pressed and let go, as the client hands it on: a
+/// screen that waits for one to bind takes it; otherwise the action bound to it is tapped.
+bool key(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view rest, bool pad) {
+    std::string name(rest);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    const int code = pad ? qs::padButtonCode(name) : qs::keyCode(name);
+    if (pad ? code == qs::kNoButton : code == 0)
+        return ctx.fail(std::string("expected a ") + (pad ? "gamepad button" : "key") + " name, found '" +
+                        name + "'");
+    qs::InputState& in = qs::gameInput();
+    const qs::InputBindings& bindings = qs::inputBindings();
+    if (bindings.capturing) {
+        (pad ? in.padPressed : in.keyPressed) = code;
+        return true;
+    }
+    if (std::string_view bound = pad ? bindings.actionOfPad(code) : bindings.actionOfKey(code);
+        !bound.empty())
+        in.tap(bound);
+    return true;
+}
+
 bool fire(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::string_view) {
     qs::gameInput().tap(qs::actions::kFire1);
     ctx.stepFrames(1);
@@ -127,7 +148,9 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
 }
 
 /// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
-/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden).
+/// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden), impactMark
+/// (the scope's point-of-impact mark shows), hold (the range-finder's reading gives its hold), captions (the
+/// subtitles shown, oldest first).
 bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     const qs::HudInfo& hud = qs::hud();
     qs::Json found;
@@ -141,9 +164,19 @@ bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, 
         found = hud.markerShown();
     else if (words[0] == "bolt")
         found = hud.bolt;
-    else
-        return ctx.fail("expected visible, crosshair, bulletCamera, marker or bolt, found '" + words[0] +
-                        "'");
+    else if (words[0] == "impactMark")
+        found = hud.impactMark;
+    else if (words[0] == "hold")
+        found = hud.holdShown;
+    else if (words[0] == "captions") {
+        found = qs::Json::array();
+        for (const qs::HudInfo::Caption& c : hud.captions)
+            found.push_back(c.text);
+    } else
+        return ctx.fail(
+            "expected visible, crosshair, bulletCamera, marker, bolt, impactMark, hold or captions, "
+            "found '" +
+            words[0] + "'");
     qs::Json expected;
     if (!ctx.json(rest, expected)) return false;
     if (!qs::scenarioValuesEqual(expected, found))
@@ -181,11 +214,21 @@ void registerMissionCommands() {
     qs::addScenarioCommand("sight", {1, "sight OBJECT-PATH [PART-PATH]", sight, true});
     qs::addScenarioCommand("hold", {1, "hold MILS-UP [MILS-RIGHT]", hold, true});
     qs::addScenarioCommand("action", {2, "action NAME down|up|tap", action, false});
+    qs::addScenarioCommand("key", {0, "key KEY-NAME",
+                                   [](qs::ScenarioContext& ctx, const std::vector<std::string>& w,
+                                      std::string_view rest) { return key(ctx, w, rest, false); },
+                                   true});
+    qs::addScenarioCommand("pad-button", {0, "pad-button BUTTON-NAME",
+                                          [](qs::ScenarioContext& ctx, const std::vector<std::string>& w,
+                                             std::string_view rest) { return key(ctx, w, rest, true); },
+                                          true});
     qs::addScenarioCommand("fire", {0, "fire", fire, false});
     qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
     qs::addScenarioCommand("print-hud", {0, "print-hud", printHud, false});
     qs::addScenarioCommand("print-struck", {0, "print-struck", printStruck, false});
     qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
     qs::addScenarioCommand(
-        "expect-hud", {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt JSON", expectHud, true});
+        "expect-hud",
+        {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt|impactMark|hold|captions JSON", expectHud,
+         true});
 }

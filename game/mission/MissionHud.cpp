@@ -3,6 +3,8 @@
 #include "mission/GamePlay.h"
 #include "mission/ScoreManager.h"
 
+#include "menus/PlayerSettings.h"
+
 #include "shooting/Bullet.h"
 #include "shooting/BulletCamera.h"
 #include "shooting/FireControl.h"
@@ -56,10 +58,10 @@ void MissionHud::lateUpdate() {
         shownNotice_ = score->timeTemp;
         hud.showNotice(score->hitType + "  +" + std::to_string(score->scorePlus), 3.0f);
     }
-    shotReadings(hud, n);
+    shotReadings(hud);
 }
 
-void MissionHud::shotReadings(qs::HudInfo& hud, int level) {
+void MissionHud::shotReadings(qs::HudInfo& hud) {
     qs::Runtime& rt = gameObject().runtime();
     if (!control_) control_ = rt.findObjectOfType<qs::kit::FireControl>();
     qs::kit::FireControl* control = control_.get();
@@ -73,14 +75,29 @@ void MissionHud::shotReadings(qs::HudInfo& hud, int level) {
     // The way it blows against the view, seen from above.
     const qs::Vec3 f = sight.forward(), r = sight.right();
     hud.windDegrees = std::atan2(qs::dot(wind, r), qs::dot(wind, f)) * qs::kRad2Deg;
+    // The difficulty and the mark's switch, read again whenever the settings screen stores them.
+    if (settingsRevision_ != menus::playerSettingsRevision()) {
+        settingsRevision_ = menus::playerSettingsRevision();
+        const menus::PlayerSettings settings = menus::loadPlayerSettings();
+        impactMark_ = settings.showsImpactMark();
+        offersImpactMark_ = settings.difficulty == menus::Difficulty::Easy;
+        showsHold_ = settings.showsHold();
+    }
     hud.range = control->rangeReading();
+    hud.holdShown = showsHold_;
     hud.holdUpMils = control->rangeHold().x;
     hud.holdRightMils = control->rangeHold().y;
     const bool scoped = gun->zoomIndex > 0;
     hud.breath = scoped ? control->breath() : -1;
     hud.breathHeld = control->holdingBreath();
-    if (qs::gameInput().pressed(qs::actions::kImpactMark)) impactMarkOff_ = !impactMarkOff_;
-    if (scoped && level >= 1 && level <= impactMarkLevels && !impactMarkOff_) {
+    // Key I switches the mark as the settings screen does, where the difficulty offers it.
+    if (qs::gameInput().pressed(qs::actions::kImpactMark) && offersImpactMark_) {
+        menus::PlayerSettings settings = menus::loadPlayerSettings();
+        settings.impactMark = !settings.impactMark;
+        menus::storePlayerSettings(settings);
+        impactMark_ = settings.impactMark;
+    }
+    if (scoped && impactMark_) {
         qs::Vec2 mils;
         const float range = control->rangeUnderReticle();
         if (range > 0 && control->impactMils(range, mils)) {
@@ -91,12 +108,11 @@ void MissionHud::shotReadings(qs::HudInfo& hud, int level) {
     }
 }
 
-void MissionHud::describe(qs::TypeBuilder<MissionHud>& t) {
-    t.field("impactMarkLevels", &MissionHud::impactMarkLevels);
-}
+void MissionHud::describe(qs::TypeBuilder<MissionHud>&) {}
 
 void MissionHud::onDisable() {
     qs::hud().visible = false;
     qs::hud().bulletCamera = false;
     qs::hud().status.clear();
+    qs::hud().captions.clear();
 }

@@ -10,6 +10,7 @@
 #include "mission/MissionTextTyping.h"
 #include "mission/MissionTriggers.h"
 #include "mission/ScoreManager.h"
+#include "mission/SoundCaptions.h"
 
 #include "core/StaticFields.h"
 
@@ -28,6 +29,7 @@ void registerMissionTypes() {
     r.add<MineController>();
     r.add<trigger>();
     r.add<Ambience>();
+    r.add<SoundCaptions>();
 
     // The mission's outcome, handed to the result screen.
     auto& statics = qs::StaticFields::global();

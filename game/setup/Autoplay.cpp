@@ -100,7 +100,7 @@ struct Frames {
         auto* button = obj ? obj->getComponent<qs::Button>() : nullptr;
         if (!button || !button->clickable()) return false;
         rt.post([ref = qs::Ref<qs::Button>(button)] {
-            if (qs::Button* b = ref.get()) b->click();
+            if (qs::Button* b = ref.get()) b->click(qs::Button::By::Outside);
         });
         run(1);
         return true;

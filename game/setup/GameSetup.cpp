@@ -1,4 +1,5 @@
 #include "setup/GameSetup.h"
+#include "setup/KillCam.h"
 #include "setup/MissionReplay.h"
 
 #include "ads/AdsScenario.h"
@@ -52,6 +53,7 @@ void registerTypes() {
     registerShopTypes();
     registerMissionTypes();
     registerCharactersTypes();
+    registerKillCamTypes();
 }
 
 void registerScenarioCommands() {
@@ -61,6 +63,7 @@ void registerScenarioCommands() {
     registerMissionCommands();
     registerCharactersCommands();
     registerAutoplayCommands();
+    registerKillCamCommands();
     registerContentCommands();
     registerMenusScenarioCommands();
 }
@@ -90,9 +93,11 @@ Session::Session(qs::Runtime& runtime, const qs::Settings& settings)
     qs::gameInput().clear();
     runtime.addSystem(inputFrameEnd_.get());
     recorder_ = std::make_unique<MissionRecorder>(runtime);
+    shots_ = std::make_unique<ShotRecorder>(runtime);
 }
 
 Session::~Session() {
+    shots_.reset();
     recorder_.reset();
     runtime_.removeSystem(inputFrameEnd_.get());
     http_.reset();

@@ -19,6 +19,7 @@ class HttpClient;
 namespace game {
 
 class MissionRecorder;
+class ShotRecorder;
 
 /// Registers every type the game's scenes and templates name. Safe to call again.
 void registerTypes();
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<qs::net::HttpClient> http_;
     std::unique_ptr<qs::System> inputFrameEnd_;
     std::unique_ptr<MissionRecorder> recorder_;
+    std::unique_ptr<ShotRecorder> shots_;
 };
 
 } // namespace game

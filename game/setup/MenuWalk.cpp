@@ -60,7 +60,7 @@ struct Walker {
     void click(qs::Button& button, const std::string& what) {
         qs::log::info("autoplay: press " + what);
         rt.post([ref = qs::Ref<qs::Button>(&button)] {
-            if (qs::Button* b = ref.get()) b->click();
+            if (qs::Button* b = ref.get()) b->click(qs::Button::By::Outside);
         });
         frame();
     }

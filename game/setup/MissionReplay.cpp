@@ -1,7 +1,9 @@
 #include "setup/MissionReplay.h"
 
 #include "setup/GameSetup.h"
+#include "setup/KillCam.h"
 
+#include "content/UnityDLC.h"
 #include "menus/LevelSelection.h"
 #include "mission/DamageManager.h"
 #include "mission/GameOver.h"
@@ -61,9 +63,31 @@ qs::replay::Values startValues() {
     return v;
 }
 
+constexpr const char* kChapterFile = "chapter ";
+
+/// The downloaded chapter a mission above level 2 places (the bundle's bytes, named after its asset), or
+/// none.
+qs::replay::Values chapterFiles() {
+    const int k = UnityDLC::EnviornmentID;
+    if (LevelSelection::chosenLevel() <= 2 || k < 0 ||
+        static_cast<std::size_t>(k) >= UnityDLC::assetbundless.size() ||
+        static_cast<std::size_t>(k) >= UnityDLC::sceneNames.size() || !UnityDLC::assetbundless[k])
+        return {};
+    const std::string& path = UnityDLC::assetbundless[k]->source();
+    // A chapter larger than a recording may hold is left out (the recording then plays without it).
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        qs::folders::readFile(path, qs::replay::kMaxFileBytes / 2);
+    if (!bytes) {
+        qs::log::warning("replay: the chapter " + path + " does not read; the recording plays without it");
+        return {};
+    }
+    return {{kChapterFile + UnityDLC::sceneNames[k], std::string(bytes->begin(), bytes->end())}};
+}
+
 /// Puts back what the recording kept of the game before its first frame; false (with `outWhy`) when a value
 /// does not read.
-bool restoreStart(qs::Runtime& rt, const qs::replay::Values& start, std::string& outWhy) {
+bool restoreStart(qs::Runtime& rt, const qs::replay::Replay& replay, std::string& outWhy) {
+    const qs::replay::Values& start = replay.start;
     const std::string level = qs::replay::Replay::value(start, "level");
     char* end = nullptr;
     const long n = std::strtol(level.c_str(), &end, 10);
@@ -96,6 +120,23 @@ bool restoreStart(qs::Runtime& rt, const qs::replay::Values& start, std::string&
             return false;
         }
         if (SingltonClass* holder = SingltonClass::Instance.get()) holder->data = data;
+    }
+    // The chapter the mission placed comes from the recording (the player's own content folder and the
+    // content server are not needed); without one, none is placed.
+    UnityDLC::assetbundless.clear();
+    UnityDLC::sceneNames.clear();
+    UnityDLC::EnviornmentID = 0;
+    for (const auto& [name, bytes] : replay.files) {
+        if (name.rfind(kChapterFile, 0) != 0) continue;
+        std::string why;
+        std::shared_ptr<qs::AssetBundle> chapter =
+            qs::AssetBundle::loadFromMemory(bytes, "the recording's chapter", why);
+        if (!chapter) {
+            outWhy = "the recording's chapter does not load: " + why;
+            return false;
+        }
+        UnityDLC::assetbundless.push_back(std::move(chapter));
+        UnityDLC::sceneNames.push_back(name.substr(std::string(kChapterFile).size()));
     }
     for (const auto& [key, value] : start) {
         if (key.rfind("static ", 0) != 0) continue;
@@ -181,7 +222,9 @@ MissionRecorder::~MissionRecorder() {
 }
 
 void MissionRecorder::sceneBuilt(const std::string& scene, const std::vector<qs::GameObject*>&) {
-    if (enabled && scene == kMissionScene) recorder_->begin(startValues());
+    if (!enabled || scene != kMissionScene || KillCam::rebuilding()) return;
+    recorder_->begin(startValues(), chapterFiles());
+    lastSeed = recorder_->seed();
 }
 
 void MissionRecorder::sceneUnloading() {
@@ -212,12 +255,16 @@ void MissionRecorder::sceneUnloading() {
 MissionPlayback::MissionPlayback(qs::Runtime& runtime, const qs::replay::Replay& replay)
     : runtime_(runtime), replay_(replay), watch_(std::make_unique<OutcomeWatch>(runtime)),
       player_(runtime, replay, [&runtime](auto& out) { missionState(runtime, out); }),
-      recording_(MissionRecorder::enabled) {
+      recording_(MissionRecorder::enabled), chapters_(UnityDLC::assetbundless),
+      chapterNames_(UnityDLC::sceneNames), environment_(UnityDLC::EnviornmentID) {
     MissionRecorder::enabled = false;
 }
 
 MissionPlayback::~MissionPlayback() {
     MissionRecorder::enabled = recording_;
+    UnityDLC::assetbundless = std::move(chapters_);
+    UnityDLC::sceneNames = std::move(chapterNames_);
+    UnityDLC::EnviornmentID = environment_;
 }
 
 bool MissionPlayback::begin(std::string& outWhy) {
@@ -226,7 +273,7 @@ bool MissionPlayback::begin(std::string& outWhy) {
         outWhy = "the recording is not of a mission (scene \"" + scene + "\")";
         return false;
     }
-    if (!restoreStart(runtime_, replay_.start, outWhy)) return false;
+    if (!restoreStart(runtime_, replay_, outWhy)) return false;
     player_.prepare();
     if (!runtime_.loadSceneNow(scene)) {
         outWhy = "the mission scene does not load";

@@ -7,6 +7,7 @@
 
 #include "replay/ReplaySession.h"
 
+#include "assets/AssetBundle.h"
 #include "core/Runtime.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ public:
 
     /// Off while a recording is played back (it would record itself).
     static inline bool enabled = true;
+    /// The seed of the latest recording's start.
+    static inline std::uint64_t lastSeed = 0;
 
     void sceneBuilt(const std::string& scene, const std::vector<qs::GameObject*>& objects) override;
     void sceneUnloading() override;
@@ -82,6 +85,10 @@ private:
     qs::replay::Player player_;
     bool recording_;
     bool begun_ = false;
+    // The game's loaded chapters, put back when the playback goes.
+    std::vector<std::shared_ptr<qs::AssetBundle>> chapters_;
+    std::vector<std::string> chapterNames_;
+    int environment_ = 0;
 };
 
 /// Plays a recorded mission on `runtime` (headless, on fixed recorded frames) and compares it.

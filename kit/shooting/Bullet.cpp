@@ -13,6 +13,8 @@
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 
+#include <algorithm>
+
 namespace qs::kit {
 
 void Bullet::launch(Vec3 origin, Vec3 velocity) {
@@ -22,6 +24,19 @@ void Bullet::launch(Vec3 origin, Vec3 velocity) {
     launched_ = true;
     transform().setPosition(origin);
     if (velocity.sqrLength() > 0) transform().setRotation(Quat::lookRotation(velocity));
+    fitTrail();
+}
+
+void Bullet::fitTrail() {
+    const float flown = distance(origin_, flight_.position);
+    if (GameObject* l = looks.get(); l && l->activeSelf() != (flown >= looksFrom))
+        l->setActive(flown >= looksFrom);
+    Transform* t = trail.get();
+    if (!t) return;
+    const float length = std::min(trailLength, flown);
+    const Vec3 s = t->localScale();
+    t->setLocalScale({s.x, s.y, std::max(length, 1e-3f)});
+    t->setLocalPosition({0, 0, -0.5f * length});
 }
 
 Vec3 Bullet::forward() const {
@@ -54,6 +69,7 @@ bool Bullet::advance(float dt) {
     flight_ = next;
     transform().setPosition(to);
     if (next.velocity.sqrLength() > 0) transform().setRotation(Quat::lookRotation(next.velocity));
+    fitTrail();
     if (age_ >= lifeTime) {
         landed_ = true;
         rt.destroy(&gameObject());
@@ -100,7 +116,11 @@ void Bullet::describe(TypeBuilder<Bullet>& t) {
         .field("muzzleVelocity", &Bullet::muzzleVelocity)
         .field("ballisticCoefficient", &Bullet::ballisticCoefficient)
         .field("lifeTime", &Bullet::lifeTime)
-        .field("layerMask", &Bullet::layerMask);
+        .field("layerMask", &Bullet::layerMask)
+        .field("looks", &Bullet::looks)
+        .field("looksFrom", &Bullet::looksFrom)
+        .field("trail", &Bullet::trail)
+        .field("trailLength", &Bullet::trailLength);
 }
 
 } // namespace qs::kit

@@ -45,6 +45,15 @@ public:
     float lifeTime = 4;
     /// Layers it can strike.
     LayerMask layerMask = kDefaultRaycastLayers;
+    /// What is drawn of it (the round and its trail), shown once it has flown `looksFrom` metres: at the
+    /// muzzle, a hand's breadth under the scope, the round would fill the scope's view.
+    Ref<GameObject> looks;
+    float looksFrom = 3;
+    /// The streak drawn behind it (a child stretched along its local Z, ending at the bullet), at most
+    /// `trailLength` metres long and never longer than the way flown: it never reaches back past the muzzle
+    /// to the eye behind it.
+    Ref<Transform> trail;
+    float trailLength = 0;
 
     /// Starts the flight from `origin` with `velocity`.
     void launch(Vec3 origin, Vec3 velocity);
@@ -77,6 +86,7 @@ public:
 private:
     void strike(const RaycastHit& hit);
     Vec3 origin_{};
+    void fitTrail();
     ballistics::Flight flight_{};
     float age_ = 0;
     bool launched_ = false;

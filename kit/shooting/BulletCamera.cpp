@@ -35,7 +35,9 @@ void BulletCamera::shotFired(Bullet& bullet) {
         restRotation_ = v->rotation();
         if (auto* cam = v->gameObject().getComponent<Camera>()) {
             restFieldOfView_ = cam->fieldOfView;
+            restHiddenEffects_ = cam->hiddenEffects;
             cam->fieldOfView = fieldOfView;
+            cam->hiddenEffects = hiddenEffects;
         }
     }
     if (!ShootingRules::current().timeScaleLocked()) gameObject().runtime().setTimeScale(slowMotion);
@@ -57,7 +59,10 @@ void BulletCamera::skip() {
 void BulletCamera::restore() {
     if (Transform* v = view.get()) {
         v->setPositionAndRotation(restPosition_, restRotation_);
-        if (auto* cam = v->gameObject().getComponent<Camera>()) cam->fieldOfView = restFieldOfView_;
+        if (auto* cam = v->gameObject().getComponent<Camera>()) {
+            cam->fieldOfView = restFieldOfView_;
+            cam->hiddenEffects = restHiddenEffects_;
+        }
     }
 }
 
@@ -92,7 +97,8 @@ void BulletCamera::describe(TypeBuilder<BulletCamera>& t) {
         .field("blendSeconds", &BulletCamera::blendSeconds)
         .field("distanceBehind", &BulletCamera::distanceBehind)
         .field("range", &BulletCamera::range)
-        .field("fieldOfView", &BulletCamera::fieldOfView);
+        .field("fieldOfView", &BulletCamera::fieldOfView)
+        .field("hiddenEffects", &BulletCamera::hiddenEffects);
 }
 
 void FollowCamera::lateUpdate() {

@@ -9,6 +9,8 @@
 #include "core/GameObject.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qs::kit {
 
@@ -27,6 +29,9 @@ public:
     float range = 1500;
     /// The view's field of view while following (the scope's narrow one would show nothing but the bullet).
     float fieldOfView = 40;
+    /// Effects the view leaves out while following: beside the muzzle, in slow motion, the flash and the
+    /// smoke of the shot would fill it.
+    std::vector<std::string> hiddenEffects{"muzzle", "smoke"};
 
     /// Called by the gun for each shot: decides whether to follow it.
     void shotFired(Bullet& bullet);
@@ -54,6 +59,7 @@ private:
     Vec3 restPosition_{};
     Quat restRotation_{};
     float restFieldOfView_ = 60;
+    std::vector<std::string> restHiddenEffects_;
     std::uint64_t rideFrame_ = 0;
     static inline bool allowed_ = true;
 };

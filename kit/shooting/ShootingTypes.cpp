@@ -21,6 +21,7 @@ void registerShootingTypes() {
     r.add<FollowCamera>();
     r.add<EnemySoldier>();
     r.add<Wind>();
+    r.add<WindFlag>();
 }
 
 } // namespace qs::kit

@@ -32,9 +32,31 @@ public:
         return w ? w->velocityAt(time) : Vec3{};
     }
 
+    /// The wind blowing now hands its velocity to the renderer (grass, dust) every frame.
+    void update() override;
     void onEnable() override;
     void onDisable() override;
     static void describe(TypeBuilder<Wind>& t);
+};
+
+/// A flag on a pole that shows the wind: its object turns about Y so that its +Z axis points downwind (the
+/// wind's bearing), and the chain of "Segment" children below it waves, faster and flatter as the wind
+/// grows; in a calm it hangs and barely stirs.
+class WindFlag : public Behaviour {
+public:
+    /// Waves a full cycle this many times a second at 1 m/s, more in a stronger wind.
+    float flutter = 0.9f;
+    /// The wave's largest turn of each segment, degrees, in a light wind.
+    float waveDegrees = 22;
+    /// The wind at which the flag flies flat, m/s.
+    float fullWind = 7;
+
+    void update() override;
+    static void describe(TypeBuilder<WindFlag>& t);
+
+private:
+    float yaw_ = 0;
+    bool pointed_ = false;
 };
 
 } // namespace qs::kit

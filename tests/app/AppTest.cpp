@@ -195,9 +195,10 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
 }
 
 // Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
-// impact of each surface and the report's travel at the speed of sound (tests/app/shots/).
+// impact of each surface, the report's travel at the speed of sound and the subtitles of what is heard
+// (tests/app/shots/).
 TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
-    for (const char* script : {"feedback", "sounds", "civilians"}) {
+    for (const char* script : {"feedback", "sounds", "civilians", "subtitles"}) {
         SCOPED_TRACE(script);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shots/" +
                             script + ".scenario'");
@@ -207,9 +208,10 @@ TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
 }
 
 // A player's shots through the scope on the real level (tests/app/shooting/): the dot on a chest at 50 m
-// kills; at 250 m in a crosswind the range-finder's hold on the reticle's marks strikes the head.
+// kills; at 250 m in a crosswind the range-finder's hold on the reticle's marks strikes the head; the
+// difficulty gives or takes the scope's aids; the level's flags point the way its wind blows.
 TEST_F(AppTest, ShotsOnTheReticleLandWhereThePlayerPutsThem) {
-    for (const char* shot : {"first-shot", "crosswind"}) {
+    for (const char* shot : {"first-shot", "crosswind", "difficulty", "wind-flags"}) {
         SCOPED_TRACE(shot);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shooting/" +
                             shot + ".scenario'");

@@ -32,6 +32,31 @@ TEST(LookupTest, ComponentsOnObjectInChildrenAndInScenes) {
     EXPECT_EQ(rt.findObjectsOfType<Recorder>().size(), 2u);
 }
 
+TEST(LookupTest, ObjectsOfATypeFollowEveryObjectAndComponentThatComesOrGoes) {
+    // The look-up keeps the components of a type between changes: each kind of change must show at once.
+    Runtime rt;
+    Recorder* a = recorded(rt, "a");
+    GameObject* parent = rt.createObject("parent");
+    Recorder* b = recorded(rt, "b", &parent->transform());
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a, b}));
+    EXPECT_EQ(rt.findObjectsOfType<Transform>().size(), 3u); // asked for a second type in between
+    Recorder* second = a->gameObject().addComponent<Recorder>();
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a, second, b}));
+    parent->setActive(false);
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a, second}));
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(true), (std::vector<Recorder*>{a, second, b}));
+    parent->setActive(true);
+    rt.destroy(second);
+    rt.step(0.1f);
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a, b}));
+    rt.destroy(parent); // gone from the look-up as soon as it is queued, and its child with it
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a}));
+    rt.step(0.1f);
+    Recorder* c = recorded(rt, "c");
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(), (std::vector<Recorder*>{a, c}));
+    EXPECT_EQ(rt.findObjectsOfType<Recorder>(true), (std::vector<Recorder*>{a, c}));
+}
+
 TEST(LookupTest, TagIndexFollowsTagChangesActivityAndRemoval) {
     Runtime rt;
     GameObject* a = rt.createObject("a");

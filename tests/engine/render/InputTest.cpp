@@ -38,8 +38,8 @@ TEST(InputMapper, ButtonsKeysAndWheel) {
     InputState s;
     m.mouseButton(s, MouseButton::Left, true, false);
     m.mouseButton(s, MouseButton::Right, true, false);
-    m.key(s, GameKey::Reload, true, false);
-    m.key(s, GameKey::Pause, true, false);
+    m.action(s, actions::kReload, true, false);
+    m.action(s, actions::kPause, true, false);
     m.wheel(s, 2, false);
     EXPECT_TRUE(s.held("Fire1"));
     EXPECT_TRUE(s.held("Zoom"));
@@ -53,7 +53,7 @@ TEST(InputMapper, WhatTheUiTakesNeverReachesTheGame) {
     InputState s;
     m.mouseButton(s, MouseButton::Left, true, /*uiWantsMouse=*/true);
     m.wheel(s, 1, true);
-    m.key(s, GameKey::Reload, true, /*uiWantsKeyboard=*/true);
+    m.action(s, actions::kReload, true, /*uiTakes=*/true);
     EXPECT_FALSE(s.held("Fire1"));
     EXPECT_FLOAT_EQ(s.zoomDelta, 0);
     EXPECT_FALSE(s.held("Reload"));
@@ -133,6 +133,40 @@ TEST(InputMapper, ThePlayersSettingsChangeTheAim) {
     }
 }
 
+TEST(InputMapper, TheRightStickAimsPastItsDeadZoneUnderTheStickAndZoomedSensitivities) {
+    struct Case {
+        float x, y, seconds, fov, stickSensitivity, zoomed;
+        bool invertY;
+        float yaw, pitch; // expected degrees
+    };
+    // 120 degrees a second at full push and 60 degrees of view; past the 15 % dead zone the rate grows with
+    // the square of the push; a narrower view scales by the tangents of the half angles, then the zoomed
+    // factor.
+    const float zoom = std::tan(15 * kDeg2Rad) / std::tan(30 * kDeg2Rad);
+    const Case cases[] = {
+        {1, 0, 0.5f, 60, 1, 1, false, 60, 0},
+        {0.1f, 0, 1, 60, 1, 1, false, 0, 0},            // inside the dead zone
+        {0.575f, 0, 1, 60, 1, 1, false, 30, 0},         // half way past it: a quarter of the rate
+        {0, -1, 0.25f, 60, 1, 1, false, 0, 30},         // pushed up aims up
+        {0, -1, 0.25f, 60, 1, 1, true, 0, -30},         // unless inverted
+        {1, 0, 0.5f, 60, 2, 1, false, 120, 0},          // the stick's own sensitivity
+        {1, 0, 0.5f, 30, 1, 1, false, 60 * zoom, 0},    // zoomed in, slower as the view
+        {1, 0, 0.5f, 30, 1, 0.5f, false, 30 * zoom, 0}, // and the zoomed sensitivity on top
+        {0.8f, 0.8f, 1, 60, 1, 1, false, 120 * 0.7071f, -120 * 0.7071f}, // diagonal: clamped at full push
+    };
+    for (const Case& c : cases) {
+        InputSettings settings;
+        settings.stickSensitivity = c.stickSensitivity;
+        settings.zoomedSensitivity = c.zoomed;
+        settings.invertY = c.invertY;
+        InputMapper m(settings);
+        InputState s;
+        m.stick(s, c.x, c.y, c.seconds, c.fov);
+        EXPECT_NEAR(s.aimYaw, c.yaw, 0.05f) << c.x << ", " << c.y << " at " << c.fov;
+        EXPECT_NEAR(s.aimPitch, c.pitch, 0.05f) << c.x << ", " << c.y << " at " << c.fov;
+    }
+}
+
 TEST(InputMapper, MouseLookAndDragToAim) {
     InputSettings drag;
     drag.mouseAim = MouseAim::Drag;
@@ -153,7 +187,7 @@ TEST(InputMapper, MouseLookAndDragToAim) {
     m.mouseMotion(s, 10, 0, 60, false);
     EXPECT_FLOAT_EQ(s.aimYaw, after) << "a press on a widget starts no drag";
     m.mouseButton(s, MouseButton::Left, false, true);
-    m.key(s, GameKey::Fire, true, false);
+    m.action(s, actions::kFire1, true, false);
     EXPECT_TRUE(s.held("Fire1")) << "the fire key shoots with drag to aim";
 
     // Switching back to mouse look: the left button fires again.

@@ -4,6 +4,7 @@
 #include "render/UiRenderer.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
+#include "render/InputState.h"
 #include "ui/Image.h"
 #include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
@@ -256,6 +257,62 @@ TEST_F(UiFixture, TheKeyboardMovesTheFocusOverClickableButtonsAndEnterClicks) {
     EXPECT_EQ(ui_.focusedButton(), nullptr);
     press(2);
     EXPECT_EQ(first, 1);
+}
+
+TEST_F(UiFixture, NavigationMovesTheFocusOnScreenClicksAndBacksOut) {
+    // Three buttons in an L: First and Right on a row, Below under First; and a Back button.
+    int first = 0, right = 0, below = 0, back = 0;
+    Button* a = button("First", {-300, 200}, first);
+    Button* b = button("Right", {300, 200}, right);
+    Button* c = button("Below", {-300, -100}, below);
+    button("Back", {300, -300}, back);
+    auto nav = [&](UiRenderer::Nav step) {
+        ui_.navigate(step);
+        frame(-1, -1, false);
+    };
+    frame(-1, -1, false);
+    nav(UiRenderer::Nav::Down);
+    EXPECT_EQ(ui_.focusedButton(), a) << "the first step shows the focus on the first control";
+    nav(UiRenderer::Nav::Right);
+    EXPECT_EQ(ui_.focusedButton(), b);
+    nav(UiRenderer::Nav::Right);
+    EXPECT_EQ(ui_.focusedButton(), b) << "nothing further right: the focus stays";
+    nav(UiRenderer::Nav::Left);
+    nav(UiRenderer::Nav::Down);
+    EXPECT_EQ(ui_.focusedButton(), c) << "down keeps to the column";
+    nav(UiRenderer::Nav::Up);
+    EXPECT_EQ(ui_.focusedButton(), a) << "up from below takes the button above, not the one across";
+    nav(UiRenderer::Nav::Activate);
+    frame(-1, -1, false);
+    EXPECT_EQ(first, 1);
+    nav(UiRenderer::Nav::Back);
+    frame(-1, -1, false);
+    EXPECT_EQ(back, 1) << "without a dialog, backing out clicks the screen's Back";
+    EXPECT_EQ(right + below, 0);
+}
+
+TEST_F(UiFixture, TheUiScaleGrowsTheWidgetsOnlyAsFarAsTheyStillFit) {
+    int clicks = 0;
+    button("Middle", {0, 0}, clicks); // 200 x 100 at the reference size: 100 x 50 pixels in 640 x 360
+    displaySettings().uiScale = 2;
+    frame(-1, -1, false);
+    ASSERT_NE(rectOf("Middle"), nullptr);
+    EXPECT_NEAR(rectOf("Middle")->x1 - rectOf("Middle")->x0, 200, 0.5f) << "room to grow: twice the size";
+    EXPECT_FLOAT_EQ(ui_.lastGrowth(), 2);
+    // A button near the top edge: at twice the size it would leave the window, so the screen grows less.
+    button("Top", {0, 250}, clicks);
+    frame(-1, -1, false);
+    const WidgetRect* top = rectOf("Top");
+    ASSERT_NE(top, nullptr);
+    EXPECT_GE(top->y0, 0) << "inside the window";
+    EXPECT_GT(ui_.lastGrowth(), 1);
+    EXPECT_LT(ui_.lastGrowth(), 2);
+    EXPECT_LE(top->y1, rectOf("Middle")->y0 + 1) << "and clear of the button below it";
+    // Smaller always fits.
+    displaySettings().uiScale = 0.75f;
+    frame(-1, -1, false);
+    EXPECT_NEAR(rectOf("Middle")->x1 - rectOf("Middle")->x0, 75, 0.5f);
+    displaySettings() = {};
 }
 
 TEST_F(UiFixture, AnOpenModalPanelTakesEveryPressAndKeyAndEscapeClicksItsCancel) {

@@ -35,6 +35,12 @@ Replay sample() {
     }
     r.clicks = {{0, "Canvas/Briefing/OK"}, {77, "Canvas/Pause/Resume"}};
     r.checkpoints = {{59, 42, {{"Enemy (1)", 7}, {"mission counters", 9}}}, {119, 43, {}}};
+    r.answers = {
+        {0, 20, false, false, "http://127.0.0.1:8765/appdata", 200, false, false, "",
+         std::string("{\"status\": \"200\"}\0\xff", 19)},
+        {1, 44, true, true, "http://127.0.0.1:1/install", 0, true, false, "Connection refused", ""},
+        {2, 130, false, false, "http://127.0.0.1:8765/missing", 404, false, true, "HTTP/1.1 404", "no"}};
+    r.files = {{"chapter oldtown.bundle", std::string("QSBUNDLE\0\x01\x02", 11)}};
     return r;
 }
 
@@ -67,6 +73,8 @@ void expectSame(const Replay& a, const Replay& b) {
     }
     EXPECT_EQ(a.clicks, b.clicks);
     EXPECT_EQ(a.checkpoints, b.checkpoints);
+    EXPECT_EQ(a.answers, b.answers);
+    EXPECT_EQ(a.files, b.files);
 }
 
 TEST(ReplayFile, KeepsEveryFieldThroughAFile) {
@@ -127,6 +135,8 @@ TEST(ReplayFile, FieldsOutsideTheirRangeAreRefused) {
         {"an unknown reachability", [](Replay& r) { r.frames[3].reachability = 9; }, "reachability"},
         {"a click after the end", [](Replay& r) { r.clicks[1].frame = 500; }, "click after the last frame"},
         {"a checkpoint after the end", [](Replay& r) { r.checkpoints[1].frame = 500; }, "checkpoint after"},
+        {"an HTTP answer after the end", [](Replay& r) { r.answers[2].frame = 131; }, "HTTP answer after"},
+        {"an HTTP status out of range", [](Replay& r) { r.answers[0].status = 1000; }, "out of range"},
         {"an hour of 24", [](Replay& r) { r.hour = 24; }, "clock"},
         {"a text too long", [](Replay& r) { r.start[0].second.assign(70000, 'x'); }, "longer than 64 KiB"},
     };

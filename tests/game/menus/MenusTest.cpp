@@ -22,6 +22,7 @@
 #include "platform/SettingsStore.h"
 #include "render/InputState.h"
 #include "scenario/Scenario.h"
+#include "ui/Text.h"
 
 #include "game/GameFixture.h"
 
@@ -414,6 +415,129 @@ TEST_F(MenusTest, TheSettingsPanelChangesTheAimAtOnceAndKeepsItInTheStore) {
         "press Canvas/SettingsPanel/Box/Defaults\nexpect-store mouseSensitivity 100\nexpect-store invertY "
         "0\n");
     EXPECT_EQ(qs::inputSettings().mouseAim, qs::MouseAim::Look);
+}
+
+TEST_F(MenusTest, KeysAndButtonsAreBoundAgainKeptInTheStoreAndTheDefaultsComeBack) {
+    qs::inputBindings() = {};
+    toMainMenu();
+    // "@" stands for the controls panel's box.
+    auto panel = [](std::string script) {
+        for (std::size_t at; (at = script.find('@')) != std::string::npos;)
+            script.replace(at, 1, "Canvas/SettingsPanel/Controls/Box/");
+        return script;
+    };
+    run(panel(R"(press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+expect-visible Canvas/SettingsPanel/Controls true
+expect-text @FireKey/Label Space
+expect-text @FirePad/Label RT
+expect-text @HoldbreathPad/Label LB
+# A click waits for the next key; it is the panel's alone and binds the action.
+press @FireKey
+frames 1
+expect-text @FireKey/Label ...
+key G
+frames 1
+expect-text @FireKey/Label G
+expect-store keyFire1 103
+# A key that another action has: the two change places, so no key does two things.
+press @ReloadKey
+frames 1
+key G
+frames 1
+expect-text @ReloadKey/Label G
+expect-text @FireKey/Label R
+# Escape leaves the key as it was.
+press @ZoomKey
+frames 1
+key Escape
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+# Waiting for a key, the pad's B cancels too (a player on the pad alone is not stuck).
+press @ZoomKey
+frames 1
+pad-button B
+frames 1
+expect-text @ZoomKey/Label Z
+expect-text @Hint "Click a key or a button to change it"
+press @HoldbreathPad
+frames 1
+pad-button "Left stick"
+frames 1
+expect-text @HoldbreathPad/Label "Left stick"
+expect-store padHoldBreath 7
+press @Close
+frames 1
+expect-visible Canvas/SettingsPanel/Controls false
+)"));
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+
+    // The next run reads them back from the store.
+    qs::inputBindings() = {};
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "Reload");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('r'), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "")
+        << "LB was hold breath's, and it has the stick click now";
+
+    // A stored set that would give one key to two actions is not half applied: the default keys hold, and
+    // the gamepad's buttons, which are sound, stay as bound.
+    qs::SettingsStore::global().setInt("keyZoom", 'g');
+    menus::applyPlayerSettings(menus::loadPlayerSettings());
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfKey('g'), "");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(7), "HoldBreath");
+    qs::SettingsStore::global().setInt("keyZoom", 'z');
+
+    // The controls panel's defaults bring the keys and buttons back, and nothing else.
+    run(panel(R"(store-set mouseSensitivity 250
+load MainMenu
+frames 1
+press Canvas/Settings
+frames 1
+press Canvas/SettingsPanel/Box/Controls
+frames 1
+press @Defaults
+frames 1
+expect-text @FireKey/Label Space
+expect-text @ReloadKey/Label R
+expect-text @HoldbreathPad/Label LB
+expect-store keyFire1 32
+expect-store padHoldBreath 9
+expect-store mouseSensitivity 250
+)"));
+    EXPECT_EQ(qs::inputBindings().actionOfKey(' '), "Fire1");
+    EXPECT_EQ(qs::inputBindings().actionOfPad(9), "HoldBreath");
+    qs::inputBindings() = {};
+}
+
+TEST_F(MenusTest, TheHelpListsTheControlsOfTheDevicesPresent) {
+    qs::inputBindings() = {};
+    run("load termandcondition\nframes 1\n"
+        "load MyScene\nframes 2\npress Canvas/Briefing/OK\nframes 2\n"
+        "press Canvas/HelpButton\nframes 1\n");
+    qs::GameObject* list = rt->findByPath("Canvas/Objective/Controls");
+    ASSERT_NE(list, nullptr);
+    auto text = [&] { return list->getComponent<qs::Text>()->text; };
+    EXPECT_NE(text().find("Keys: Fire Space, Zoom Z, Hold breath Left Shift"), std::string::npos) << text();
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "no gamepad is plugged in";
+    // A pad plugged in while the help shows joins the list, under the buttons as bound.
+    qs::gameInput().gamepads = 1;
+    qs::inputBindings().bindings[0].pad = 0;
+    qs::inputBindings().bindings[6].pad = 1;
+    run("frames 1\n");
+    EXPECT_NE(text().find("Gamepad: right stick to aim"), std::string::npos) << text();
+    EXPECT_NE(text().find("Fire A,"), std::string::npos) << text();
+    qs::gameInput().gamepads = 0;
+    run("frames 1\n");
+    EXPECT_EQ(text().find("Gamepad"), std::string::npos) << "the pad was pulled out";
+    qs::inputBindings() = {};
 }
 
 TEST_F(MenusTest, TheMissionsPausePanelOpensTheSettings) {

@@ -56,11 +56,15 @@ bool isAncestor(const qs::GameObject* a, const qs::GameObject* b) {
     return false;
 }
 
-struct ScreenLayoutTest : qs::test::GameFixture {
+/// Each screen is checked at the player's UI scale of 100 %, and at the smallest (75 %) and largest (200 %).
+struct ScreenLayoutTest : qs::test::GameFixture, ::testing::WithParamInterface<int> {
     ScreenLayoutTest() : GameFixture("layout") {}
     qs::UiRenderer ui;
 
-    void resetStatics() override { qs::application::setHeadless(true); }
+    void resetStatics() override {
+        qs::application::setHeadless(true);
+        qs::displaySettings().uiScale = static_cast<float>(GetParam()) / 100.0f;
+    }
     void SetUp() override {
         GameFixture::SetUp();
         ImGui::CreateContext();
@@ -75,6 +79,7 @@ struct ScreenLayoutTest : qs::test::GameFixture {
     void TearDown() override {
         ImGui::DestroyContext();
         GameFixture::TearDown();
+        qs::displaySettings() = {};
     }
 
     /// Lays the screen out at every size; returns what is wrong, one line each with the first size it shows
@@ -83,7 +88,8 @@ struct ScreenLayoutTest : qs::test::GameFixture {
         std::ostringstream faults;
         std::set<std::string> seen;
         auto fault = [&](const std::string& size, const std::string& what) {
-            if (seen.insert(what).second) faults << state << ": " << what << " (" << size << ")\n";
+            if (seen.insert(what).second)
+                faults << state << ": " << what << " (" << size << ", UI scale " << GetParam() << " %)\n";
         };
         for (Size s : kSizes) {
             ImGuiIO& io = ImGui::GetIO();
@@ -140,7 +146,7 @@ struct ScreenLayoutTest : qs::test::GameFixture {
     }
 };
 
-TEST_F(ScreenLayoutTest, TheMenuScreensFitEveryWindow) {
+TEST_P(ScreenLayoutTest, TheMenuScreensFitEveryWindow) {
     run("load termandcondition\nframes 2\n");
     checkWithEveryDialog("first screen");
     run("load MainMenu\nframes 2\n");
@@ -158,14 +164,14 @@ TEST_F(ScreenLayoutTest, TheMenuScreensFitEveryWindow) {
     }
 }
 
-TEST_F(ScreenLayoutTest, TheGunShopFitsEveryWindow) {
+TEST_P(ScreenLayoutTest, TheGunShopFitsEveryWindow) {
     run("load termandcondition\nframes 2\nload VehicleSelection\nframes 2\n");
     checkWithEveryDialog("gun shop");
     run("press Canvas/GunSelection/Next\nframes 1\n");
     checkWithEveryDialog("gun shop, a locked gun");
 }
 
-TEST_F(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
+TEST_P(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     run("load termandcondition\nframes 2\nload MyScene\nframes 2\n");
     qs::HudInfo hud;
     hud.visible = true;
@@ -174,6 +180,15 @@ TEST_F(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     hud.lastHitDistance = 249.9f;
     hud.magazine = 5;
     hud.spare = 15;
+    // A long shot's readings under the targets, and the mission's own state line.
+    hud.windSpeed = 3.4f;
+    hud.range = 412;
+    hud.breath = 0.6f;
+    hud.status = "Drone 80%   Rings 5/12";
+    // The subtitles at their most: three lines at the bottom.
+    hud.showCaption("[Distant gunshot, behind]");
+    hud.showCaption("[Distant hit, right]");
+    hud.showCaption("[Distant scream, left]");
     if (qs::GameObject* briefing = rt->findByPath("Canvas/Briefing")) briefing->setActive(false);
     // The longest objective of the thirty levels, where the HUD's plates are.
     std::size_t longest = 0;
@@ -189,7 +204,7 @@ TEST_F(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     checkWithEveryDialog("mission", hud);
 }
 
-TEST_F(ScreenLayoutTest, TheAdPanelAndTheLinkDialogFitEveryWindowOverTheMission) {
+TEST_P(ScreenLayoutTest, TheAdPanelAndTheLinkDialogFitEveryWindowOverTheMission) {
     run("load termandcondition\nframes 2\nload MyScene\nframes 2\n");
     qs::kit::resetAdStandIns();
     qs::kit::AdDisplay& display = qs::kit::AdDisplay::get();
@@ -218,5 +233,8 @@ TEST_F(ScreenLayoutTest, TheAdPanelAndTheLinkDialogFitEveryWindowOverTheMission)
     run("frames 1\n");
     EXPECT_EQ(check("the dialog of a link"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(UiScale, ScreenLayoutTest, ::testing::Values(100, 75, 200),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
 
 } // namespace

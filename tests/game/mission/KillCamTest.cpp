@@ -1,0 +1,116 @@
+// The kill cam on the real mission scene: opened after a kill and from the result screen, the bullet drawn
+// where it flew at each time of the timeline, an orbit that moves the camera and nothing of the mission, and
+// a mission watched in its middle that goes on as it would have without it.
+
+#include "game/GameFixture.h"
+
+#include "setup/KillCam.h"
+#include "setup/MissionReplay.h"
+
+#include "core/Random.h"
+#include "shooting/Bullet.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+class KillCamTest : public qs::test::GameFixture {
+protected:
+    KillCamTest() : GameFixture("killcam") {}
+    /// Runs a scenario that ends in `print-mission-hash`; the hash it printed.
+    std::string missionHashAfter(const std::string& script) {
+        const qs::ScenarioResult r = qs::runScenario(script + "print-mission-hash\n", options);
+        EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\n" << r.output;
+        const std::size_t at = r.output.rfind("mission hash = ");
+        return at == std::string::npos ? "" : r.output.substr(at, r.output.find('\n', at) - at);
+    }
+};
+
+/// Level 1, the briefing dismissed, a head shot fired at the first target: the bullet's place after each
+/// frame of its flight, by seconds of game time since the shot, as the live mission had it.
+std::vector<std::pair<float, qs::Vec3>> killFirstTarget(KillCamTest& t, qs::Runtime& rt,
+                                                        const std::function<void(const std::string&)>& run) {
+    run("load termandcondition\nframes 5\nmission-level 1\nload MyScene\nframes 2\npress Canvas/Briefing/OK\n"
+        "frames 1\naim Level1/Target1 Head\nfire\n");
+    (void)t;
+    std::vector<std::pair<float, qs::Vec3>> flight;
+    const double fired = rt.time().time;
+    for (int frame = 0; frame < 2000 && qs::kit::Bullet::inFlight() > 0; ++frame) {
+        for (qs::kit::Bullet* b : rt.findObjectsOfType<qs::kit::Bullet>())
+            if (!b->landed())
+                flight.emplace_back(static_cast<float>(rt.time().time - fired), b->transform().position());
+        rt.step(1.0f / 60);
+    }
+    return flight;
+}
+
+TEST_F(KillCamTest, AfterAKillTheTimelineShowsTheBulletWhereItFlewAndWatchingChangesNothing) {
+    qs::random::seed(17);
+    const auto flight = killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    ASSERT_GT(flight.size(), 3u) << "the bullet flew for a few frames";
+    run("seconds 2.5\nexpect-visible KillCamOffer/Watch true\npress KillCamOffer/Watch\nframes 1\n"
+        "expect-visible KillCamOffer/Watch false\nexpect-visible Canvas false\nexpect-time-scale 0\n");
+    game::KillCam* cam = game::KillCam::current();
+    ASSERT_NE(cam, nullptr) << "the button opened the kill cam";
+    const game::ShotTrace& shot = game::ShotRecorder::shots().at(static_cast<std::size_t>(cam->shot()));
+    EXPECT_EQ(shot.outcome, "kill");
+    EXPECT_EQ(shot.struck.rfind("Level1/Target1", 0), 0u) << shot.struck;
+    // The timeline goes on after the bullet landed, to see the target fall.
+    EXPECT_GE(shot.length(), flight.back().first + game::ShotRecorder::kAfterLanding);
+
+    // Scrubbing to any time of the flight draws the bullet where the live one was then.
+    for (std::size_t i : {std::size_t{0}, flight.size() / 3, flight.size() / 2, flight.size() - 1}) {
+        cam->seek(flight[i].first);
+        const qs::Vec3 shown = cam->bulletShown();
+        EXPECT_NEAR(shown.x, flight[i].second.x, 1e-4f) << "at " << flight[i].first << " s";
+        EXPECT_NEAR(shown.y, flight[i].second.y, 1e-4f) << "at " << flight[i].first << " s";
+        EXPECT_NEAR(shown.z, flight[i].second.z, 1e-4f) << "at " << flight[i].first << " s";
+        EXPECT_FLOAT_EQ(cam->time(), flight[i].first);
+    }
+    // Between two frames the bullet is drawn between their places.
+    const float half = (flight[1].first + flight[2].first) / 2;
+    cam->seek(half);
+    const qs::Vec3 mid = qs::lerp(flight[1].second, flight[2].second, 0.5f);
+    EXPECT_NEAR((cam->bulletShown() - mid).length(), 0, 1e-3f);
+
+    // Orbiting, playing in slow motion and scrubbing move the camera, and the mission stays as it waited.
+    const std::string watched = missionHashAfter(
+        "keep before print-mission-hash\nkeep view print-killcam camera\nkillcam-orbit 60 -20 0.5\n"
+        "keep turned print-killcam camera\ncompare ${view} != ${turned}\n"
+        "press KillCam/Panel/Slower\npress KillCam/Panel/Slower\nframes 1\nexpect-killcam speed 0.1\n"
+        "press KillCam/Panel/Play\nframes 30\nkeep after print-mission-hash\ncompare ${before} = ${after}\n"
+        "press KillCam/Close\nframes 1\nexpect-killcam open false\nexpect-visible Canvas true\n"
+        "expect-time-scale 1\nseconds 3\n");
+    EXPECT_EQ(game::KillCam::current(), nullptr);
+    ASSERT_FALSE(watched.empty());
+
+    // The same mission from the same seed, the kill cam left shut: after as many frames of the mission it
+    // is in the same state.
+    TearDown();
+    SetUp();
+    qs::random::seed(17);
+    killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    EXPECT_EQ(missionHashAfter("seconds 2.5\nframes 1\nseconds 3\n"), watched);
+}
+
+TEST_F(KillCamTest, WatchAgainFromTheResultScreenAndBackToTheSameResult) {
+    killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    run("autoplay-mission\nframes 2\nexpect-scene GameOver\nexpect-visible Canvas/WatchAgain true\n"
+        "keep shots print-text Canvas/Summary/Shots\nkeep balance print-text Canvas/Summary/Balance\n"
+        "keep last print-killcam shots\n"
+        "press Canvas/WatchAgain\nframes 3\nexpect-scene MyScene\nexpect-killcam open true\n"
+        "expect-killcam shot ${last}\nexpect-killcam outcome \"kill\"\nexpect-visible Canvas/Briefing false\n"
+        "killcam-seek 0\nkeep start print-killcam bullet\nkeep recorded print-killcam recorded\n"
+        "compare ${start} = ${recorded}\n"
+        "press KillCam/Panel/Previous\nexpect-killcam shot 1\n"
+        "press KillCam/Close\nframes 3\nexpect-scene GameOver\n"
+        "expect-text Canvas/Summary/Shots ${shots}\nexpect-text Canvas/Summary/Balance ${balance}\n");
+    // Watching again recorded nothing: the mission's own recording is still the latest.
+    EXPECT_NE(session->recorder().lastFile().find("000001-level01"), std::string::npos)
+        << session->recorder().lastFile();
+}
+
+} // namespace
