@@ -194,6 +194,13 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
     }
 }
 
+// People of one kind in a level differ, and each leaves a body in its own look (tests/app/people.scenario).
+TEST_F(AppTest, PeopleOfAKindInALevelLookDifferent) {
+    GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/people.scenario'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+}
+
 // Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
 // impact of each surface, the report's travel at the speed of sound and the subtitles of what is heard
 // (tests/app/shots/).
