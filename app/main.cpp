@@ -165,11 +165,13 @@ int playReplay(qs::Runtime& runtime, const Options& options) {
             client.frames = options.frames.value_or(0);
             client.screenshotPath = options.screenshot;
             // The scene loads in the window's first frame, so that the window sees it built.
-            client.drive = [&] {
-                if (started) return playback.step();
+            client.drive = [&](float dt) {
+                if (started) return playback.step(dt);
                 started = true;
                 return playback.begin(why);
             };
+            // The kill cam the viewer opens over the playback is theirs to turn, in the window's time.
+            client.viewerDrives = [&playback] { return playback.watching(); };
             app::runClient(runtime, client);
         } else {
             qs::application::setHeadless(true);
@@ -234,7 +236,7 @@ int main(int argc, char** argv) {
             client.fixedStep = true;
             client.audio = false;
             // Watched, not played: the scenario steps the frames and makes the input.
-            client.drive = [] { return true; };
+            client.drive = [](float) { return true; };
             window = std::make_unique<qs::render::Client>(runtime);
             if (!window->open(client)) return 1;
             window->setCapture(true);

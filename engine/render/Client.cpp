@@ -349,7 +349,7 @@ bool Client::frame() {
     // A stall (a breakpoint, a dragged window) must not become one huge step.
     dt = options_.fixedStep ? 1.0f / 60.0f : std::clamp(dt, 0.0f, 0.1f);
     if (options_.drive) {
-        if (!options_.drive()) quit_ = true;
+        if (!options_.drive(dt)) quit_ = true;
     } else {
         runtime_.step(dt);
     }
@@ -363,13 +363,20 @@ const ViewInfo& Client::lastView() const {
 }
 
 void Client::input(float unscaledDt) {
-    if (options_.drive) {
-        // The frame's input is the recording's: the window is watched, not played.
+    if (options_.drive && !(options_.viewerDrives && options_.viewerDrives())) {
+        // The frame's input is the recording's: the window is watched, not played. The viewer's pointer
+        // reaches the widgets only.
         hud().tick(unscaledDt);
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE))
                 quit_ = true;
+            if (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+                ImGui_ImplSDL2_ProcessEvent(&e);
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+                updateSizes();
+        }
         return;
     }
     InputState& state = gameInput();

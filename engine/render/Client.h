@@ -43,10 +43,12 @@ struct ClientOptions {
     std::optional<Color> clearColor;
     UiSettings ui;
     InputSettings input;
-    /// When set, each frame runs through it instead of a step of the measured time (a recording played back:
-    /// it steps the runtime itself); the window's input then only closes the window. False from it ends the
-    /// run.
-    std::function<bool()> drive;
+    /// When set, each frame runs through it, with the measured time, instead of a step of that time (a
+    /// recording played back: it steps the runtime itself). False from it ends the run. The window's input
+    /// then reaches the widgets (a viewer's click) and closes the window, but is not the game's, unless
+    /// `viewerDrives` says that the viewer has the frame (a kill cam opened over a playback).
+    std::function<bool(float dt)> drive;
+    std::function<bool()> viewerDrives;
 };
 
 /// What the last frame cost.

@@ -216,7 +216,10 @@ bool Player::stepFrame() {
     net::setReachabilityOverride(static_cast<net::Reachability>(f.reachability));
     for (; nextClick_ < replay_.clicks.size() && replay_.clicks[nextClick_].frame == next_; ++nextClick_) {
         runtime_.post([this, click = replay_.clicks[nextClick_]] {
-            if (apply(click) || !mismatch_.empty()) return;
+            applying_ = true;
+            const bool applied = apply(click);
+            applying_ = false;
+            if (applied || !mismatch_.empty()) return;
             static constexpr const char* kWhat[] = {"the button %s cannot be clicked",
                                                     "the slider %s cannot be moved",
                                                     "the link %s cannot be tapped"};

@@ -84,6 +84,8 @@ public:
     /// Empty while everything matched; else the first frame and object that differ.
     const std::string& mismatch() const { return mismatch_; }
     std::size_t checkpointsCompared() const { return compared_; }
+    /// True while a recorded change is being made again (a click of the recording's, not a viewer's).
+    bool applying() const { return applying_; }
 
 private:
     Runtime& runtime_;
@@ -97,6 +99,7 @@ private:
     void answerDue();
     /// Makes a recorded change again; false when the control is not there or refuses it.
     bool apply(const Click& click);
+    bool applying_ = false;
     /// Per recorded answer: whether a request of the playback took it, and that request until it is answered.
     std::vector<bool> taken_;
     std::vector<std::shared_ptr<net::Request>> requests_;

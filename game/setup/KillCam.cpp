@@ -590,7 +590,15 @@ void KillCamOffer::update() {
 }
 
 void KillCamOffer::watch() {
-    if (offered_ >= 0) KillCam::open(gameObject().runtime(), offered_);
+    if (offered_ < 0) return;
+    // A viewer of a recording played back in the window: the recording did not open the kill cam here, so
+    // it opens between two recorded frames, the playback waits under it, and the offer stays as the
+    // recording has it.
+    if (MissionPlayback* playback = MissionPlayback::active(); playback && !playback->applyingRecorded()) {
+        playback->watch(offered_);
+        return;
+    }
+    KillCam::open(gameObject().runtime(), offered_);
     shownFor_ = kShownSeconds;
 }
 

@@ -258,9 +258,11 @@ MissionPlayback::MissionPlayback(qs::Runtime& runtime, const qs::replay::Replay&
       recording_(MissionRecorder::enabled), chapters_(UnityDLC::assetbundless),
       chapterNames_(UnityDLC::sceneNames), environment_(UnityDLC::EnviornmentID) {
     MissionRecorder::enabled = false;
+    active_ = this;
 }
 
 MissionPlayback::~MissionPlayback() {
+    if (active_ == this) active_ = nullptr;
     MissionRecorder::enabled = recording_;
     UnityDLC::assetbundless = std::move(chapters_);
     UnityDLC::sceneNames = std::move(chapterNames_);
@@ -283,8 +285,32 @@ bool MissionPlayback::begin(std::string& outWhy) {
     return true;
 }
 
-bool MissionPlayback::step() {
-    return begun_ && player_.stepFrame();
+bool MissionPlayback::step(float liveDt) {
+    if (!begun_) return false;
+    if (watching_) {
+        if (viewerCam_.get()) {
+            runtime_.step(liveDt);
+            return true;
+        }
+        // Closed: the mission is as it waited, and the recording goes on from its next frame.
+        watching_ = false;
+        qs::Time& t = runtime_.time();
+        t.realtimeSinceStartup = heldRealtime_;
+        t.frameCount = heldFrames_;
+    }
+    const bool more = player_.stepFrame();
+    if (watchNext_ >= 0 && more) {
+        heldRealtime_ = runtime_.time().realtimeSinceStartup;
+        heldFrames_ = runtime_.time().frameCount;
+        if (KillCam* cam = KillCam::open(runtime_, watchNext_)) {
+            viewerCam_ = qs::Ref<qs::Component>(cam);
+            watching_ = true;
+            // The viewer's own input from here on, nothing of the recording's held over.
+            qs::gameInput() = {};
+        }
+    }
+    watchNext_ = -1;
+    return more;
 }
 
 ReplayRun MissionPlayback::result() const {

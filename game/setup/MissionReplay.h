@@ -73,8 +73,19 @@ public:
 
     /// Puts back the recording's start and loads the mission scene; false (with `outWhy`) if it cannot.
     bool begin(std::string& outWhy);
-    /// Runs the next recorded frame; false at the end or at the first difference.
-    bool step();
+    /// Runs the next recorded frame; false at the end or at the first difference. While the viewer's kill cam
+    /// is open it runs a frame of `liveDt` seconds instead (the window's input, the mission's clock standing)
+    /// and the recording waits.
+    bool step(float liveDt = 0);
+    /// The playback running now, or null.
+    static MissionPlayback* active() { return active_; }
+    /// True while a change of the recording's is being made again (not one of the viewer's).
+    bool applyingRecorded() const { return player_.applying(); }
+    /// Opens the kill cam on shot `index` for the viewer, between this recorded frame and the next (the
+    /// recording never had it open: it must not open inside a recorded frame).
+    void watch(int index) { watchNext_ = index; }
+    /// True while the kill cam the viewer opened is open.
+    bool watching() const { return watching_; }
     /// What the playback found so far (matched only once every frame ran and the outcome agrees).
     ReplayRun result() const;
 
@@ -89,6 +100,14 @@ private:
     std::vector<std::shared_ptr<qs::AssetBundle>> chapters_;
     std::vector<std::string> chapterNames_;
     int environment_ = 0;
+    static inline MissionPlayback* active_ = nullptr;
+    int watchNext_ = -1;
+    bool watching_ = false;
+    qs::Ref<qs::Component> viewerCam_;
+    // The runtime's engine time and frame count when the viewer's kill cam opened: its frames are not the
+    // recording's, and a behaviour that reads them must see the recording's again once it closes.
+    double heldRealtime_ = 0;
+    std::uint64_t heldFrames_ = 0;
 };
 
 /// Plays a recorded mission on `runtime` (headless, on fixed recorded frames) and compares it.

@@ -1,6 +1,7 @@
 // The kill cam on the real mission scene: opened after a kill and from the result screen, the bullet drawn
 // where it flew at each time of the timeline, an orbit that moves the camera and nothing of the mission, and
-// a mission watched in its middle that goes on as it would have without it.
+// a mission watched in its middle that goes on as it would have without it, and a kill watched by the viewer
+// of a recording played back, which the recording waits under and then matches to its end.
 
 #include "game/GameFixture.h"
 
@@ -8,6 +9,7 @@
 #include "setup/MissionReplay.h"
 
 #include "core/Random.h"
+#include "replay/ReplayFile.h"
 #include "shooting/Bullet.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,46 @@ TEST_F(KillCamTest, WatchAgainFromTheResultScreenAndBackToTheSameResult) {
     // Watching again recorded nothing: the mission's own recording is still the latest.
     EXPECT_NE(session->recorder().lastFile().find("000001-level01"), std::string::npos)
         << session->recorder().lastFile();
+}
+
+TEST_F(KillCamTest, AViewerWatchesTheKillOverAPlaybackAndItStillMatches) {
+    // The bot's mission on level 1 (it aims through the input, so its recording plays back).
+    run("load termandcondition\nframes 5\nmission-level 1\nload MyScene\nframes 2\nautoplay-mission\nframes "
+        "2\n"
+        "expect-scene GameOver\n");
+    qs::replay::Replay replay;
+    std::string why;
+    ASSERT_TRUE(qs::replay::readFile(session->recorder().lastFile(), replay, why)) << why;
+
+    game::MissionPlayback playback(*rt, replay);
+    ASSERT_TRUE(playback.begin(why)) << why;
+    // Played up to where the mission offers its kill (the recording never took the offer).
+    qs::GameObject* offer = nullptr;
+    bool more = true;
+    while (more && !((offer = rt->findByPath("KillCamOffer/Watch")) && offer->activeInHierarchy()))
+        more = playback.step();
+    ASSERT_TRUE(more) << "the kill was offered; " << playback.result().message << " after "
+                      << playback.result().frames << " of " << replay.frames.size();
+    // The viewer clicks it in the window: the window's widgets post the click, which runs in the next frame.
+    rt->post([offer] { offer->getComponent<qs::Button>()->click(qs::Button::By::Outside); });
+    ASSERT_TRUE(playback.step());
+    ASSERT_TRUE(playback.watching());
+    game::KillCam* cam = game::KillCam::current();
+    ASSERT_NE(cam, nullptr);
+    const std::size_t at = playback.result().frames;
+    cam->orbit(90, -10, 0.5f);
+    cam->slower();
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(playback.step(1.0f / 60));
+    EXPECT_EQ(playback.result().frames, at) << "the recording waits while the viewer watches";
+    EXPECT_GT(cam->time(), 0.0f) << "the kill cam plays in the viewer's time";
+    rt->post([cam] { cam->close(); });
+    while (playback.step(1.0f / 60)) {
+    }
+    EXPECT_FALSE(playback.watching());
+    const game::ReplayRun played = playback.result();
+    EXPECT_TRUE(played.matched) << played.message;
+    EXPECT_EQ(played.frames, replay.frames.size());
 }
 
 } // namespace
