@@ -309,7 +309,7 @@ void KillCam::build() {
     qs::GameObject* view = rt.createObject(kViewName);
     auto* camera = view->addComponent<qs::Camera>();
     camera->depth = 100;
-    camera->fieldOfView = 50;
+    camera->fieldOfView = kFieldOfView;
     camera->nearClip = 0.05f;
     view_ = qs::Ref<qs::GameObject>(view);
     qs::GameObject* bullet = rt.createObject(kBulletName);
@@ -486,7 +486,13 @@ void KillCam::place() {
     const float y = yaw_ * qs::kDeg2Rad, p = pitch_ * qs::kDeg2Rad;
     const qs::Vec3 offset{std::sin(y) * std::cos(p), std::sin(p), std::cos(y) * std::cos(p)};
     const qs::Vec3 eye = focus + offset * distance_;
-    view->transform().setPositionAndRotation(eye, qs::Quat::lookRotation((focus - eye).normalized()));
+    // The panel covers the bottom of the picture: the camera looks a little below the bullet, so that the
+    // bullet (and the target falling under it) stands in the middle of what is left above the panel.
+    const qs::Vec3 forward = (focus - eye).normalized();
+    const qs::Vec3 up = (qs::Vec3::up() - forward * forward.y).normalized();
+    const qs::Vec3 aim =
+        focus - up * (distance_ * kFocusRaise * std::tan(kFieldOfView * 0.5f * qs::kDeg2Rad));
+    view->transform().setPositionAndRotation(eye, qs::Quat::lookRotation((aim - eye).normalized()));
 }
 
 void KillCam::refreshPanel() {

@@ -109,6 +109,11 @@ class KillCam : public qs::Behaviour {
 public:
     /// The speeds offered, slowest first.
     static constexpr float kSpeeds[] = {0.1f, 0.25f, 0.5f, 1.0f};
+    /// The free camera's vertical field of view in degrees.
+    static constexpr float kFieldOfView = 50;
+    /// How far above the picture's centre the bullet is shown, as a part of the half height: the middle of
+    /// the picture above the panel (the panel is the bottom 160 of 720).
+    static constexpr float kFocusRaise = 80.0f / 360.0f;
 
     /// Opens the kill cam on shot `index` of `ShotRecorder::shots()` in the scene that is loaded (the
     /// mission); null if there is no such shot or it is already open.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,16 @@ TEST_F(KillCamTest, AfterAKillTheTimelineShowsTheBulletWhereItFlewAndWatchingCha
         EXPECT_NEAR(shown.y, flight[i].second.y, 1e-4f) << "at " << flight[i].first << " s";
         EXPECT_NEAR(shown.z, flight[i].second.z, 1e-4f) << "at " << flight[i].first << " s";
         EXPECT_FLOAT_EQ(cam->time(), flight[i].first);
+    }
+    // The bullet is shown in the middle of the picture above the panel, not under it, however the camera
+    // is turned.
+    for (auto [yaw, pitch] : {std::pair{0.0f, 0.0f}, std::pair{120.0f, 30.0f}, std::pair{-90.0f, -40.0f}}) {
+        cam->orbit(yaw, pitch);
+        const qs::Transform& view = *cam->view();
+        const qs::Vec3 to = cam->bulletShown() - view.position();
+        const float shownAt = qs::dot(to, view.up()) / qs::dot(to, view.forward()) /
+                              std::tan(game::KillCam::kFieldOfView * 0.5f * qs::kDeg2Rad);
+        EXPECT_NEAR(shownAt, game::KillCam::kFocusRaise, 0.01f) << "turned " << yaw << ", " << pitch;
     }
     // Between two frames the bullet is drawn between their places.
     const float half = (flight[1].first + flight[2].first) / 2;
