@@ -14,6 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_guns  # noqa: E402
+import make_rifles  # noqa: E402
 from make_guns import GUNS  # noqa: E402
 from make_mission_scene import ref, text  # noqa: E402
 
@@ -101,25 +103,56 @@ def mesh(name, pos, scale, color, shape="box", active=True, id_=None):
     return obj
 
 
+SCALE = 17  # the rifles are modelled in metres; on the stand they are shown this many times as large
+
+
+def rifle_extent(i):
+    """The rifle's length along its barrel, from the butt to the muzzle (metres, its own frame)."""
+    return -0.5, make_rifles.parts(i)["muzzle"]
+
+
+def middle(i):
+    butt, muzzle = rifle_extent(i)
+    return (butt + muzzle) / 2
+
+
+def on_stand(i, point):
+    """Where a point of rifle i (its glTF frame) is in the world while the stand has not turned: the rifle lies
+    across the view, its muzzle to the right, its middle over the post."""
+    x, y, z = make_rifles.engine_position(point)
+    return [round(SCALE * (z - middle(i)), 3), round(4 + SCALE * y, 3), round(-SCALE * x, 3)]
+
+
+def close_up(name, below=0.0):
+    """The camera's target for a close-up of a part: the part's place on the stand, averaged over the rifles
+    (`below`: metres of the rifle under the part's origin, where the part hangs down)."""
+    points = [on_stand(i, (p[0], p[1] + below, p[2])) for i in range(len(GUNS))
+              for p in [make_rifles.parts(i)[name]]]
+    return [round(sum(p[k] for p in points) / len(points), 2) for k in range(3)]
+
+
 def gun_model(i, g):
-    """Gun i on the stand: stock, body and barrel along X, and five sizes of each upgradeable part."""
-    dark, metal = g["color"], "#2A2A2E"
-    length = 1.6 + 0.15 * i  # later guns have longer barrels
-    parts = [
-        mesh("Stock", [-1.6, 0, 0], [1.2, 0.42, 0.28], dark),
-        mesh("Body", [0, 0.05, 0], [1.8, 0.45, 0.34], metal),
-        mesh("Barrel", [0.9 + length / 2, 0.1, 0], [length, 0.12, 0.12], metal),
-    ]
+    """Gun i on the stand: the rifle (tools/make_rifles.py) lit and turning, with five sizes of each
+    upgradeable part (scope, magazine, grip), the one of the gun's level showing."""
+    body, fixed = make_guns.rifle_parts(i)
+    bolt = [c for c in fixed if c["name"] == "Bolt"]
+    where = {c["name"]: c["transform"]["position"] for c in fixed}
     scopes, mags, grips = [], [], []
     for level in range(LEVELS):
-        scopes.append(mesh(f"Scope{level}", [0.1, 0.45, 0], [0.8 + 0.18 * level, 0.16 + 0.03 * level,
-                                                              0.16 + 0.03 * level],
-                           "#111114", "capsule" if level >= 3 else "box", level == 0, f"scope{i}_{level}"))
-        mags.append(mesh(f"Magazine{level}", [0.35, -0.35 - 0.06 * level, 0], [0.3, 0.35 + 0.12 * level, 0.2],
-                         "#3C3C40", active=level == 0, id_=f"mag{i}_{level}"))
-        grips.append(mesh(f"Grip{level}", [-0.7, -0.4, 0], [0.22 + 0.03 * level, 0.5, 0.24 + 0.02 * level],
-                          ["#4E342E", "#5D4037", "#6D4C41", "#795548", "#8D6E63"][level], active=level == 0,
-                          id_=f"grip{i}_{level}"))
+        def part(name, scale, level=level):
+            return {"name": f"{name}{level}", "id": f"{name.lower()}{i}_{level}", "active": level == 0,
+                    "transform": {"position": where[name], "scale": scale},
+                    "components": [{"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}#{name}",
+                                                                        "color": "#FFFFFF"}}]}
+        scopes.append(part("Scope", [1 + 0.07 * level] * 3))
+        mags.append(part("Magazine", [1 + 0.05 * level, 1 + 0.3 * level, 1 + 0.12 * level]))
+        grips.append(part("Grip", [1 + 0.08 * level, 1 + 0.05 * level, 1 + 0.06 * level]))
+    for group, key in ((scopes, "scope"), (mags, "mag"), (grips, "grip")):
+        for level, obj in enumerate(group):
+            obj["id"] = f"{key}{i}_{level}"
+    rifle = {"name": "Rifle", "transform": {"position": [round(-SCALE * middle(i), 3), 0, 0],
+                                            "rotation": [0, 90, 0], "scale": [SCALE] * 3},
+             "components": [body], "children": bolt + scopes + mags + grips}
     details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
         label("Name", g["name"], [0, 250], [600, 50], 40),
@@ -130,9 +163,9 @@ def gun_model(i, g):
                           f"  -  stability {g['stability']}", [0, 0], [780, 30], 20, "#DDDDDD")]),
     ]}
     return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
-            "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
-            "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 25}}],
-            "children": parts + scopes + mags + grips + [details]}, (scopes, mags, grips)
+            "transform": {"position": [0, 4, 0]},
+            "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 12}}],
+            "children": [rifle, details]}, (scopes, mags, grips)
 
 
 def attribute_row(k, name, key, fields, closeup):
@@ -170,7 +203,12 @@ def scene():
         models.append(model)
         parts.append(p)
 
+    # The shop's own light: a bright studio sky and a warm key light from the front left, whatever sky the
+    # scene before it left.
+    sky = {"name": "shop", "top": "#4A6A90", "horizon": "#C9D6E3", "ambient": 0.55, "lightTint": "#FFF1DC",
+           "haze": 0.0}
     stand = [
+        {"name": "Sky", "components": [{"type": "SceneSky", "fields": {"material": sky}}]},
         {"name": "Sun", "transform": {"rotation": [40, -35, 0]},
          "components": [{"type": "Light", "fields": {"intensity": 1.2}}]},
         mesh("Floor", [0, -0.5, 0], [200, 1, 200], "#2B2F36"),
@@ -178,9 +216,9 @@ def scene():
         mesh("Post", [0, 1.2, 0], [0.8, 1.6, 0.8], "#7A808B", "capsule"),
         # The camera's targets: the whole gun, and close-ups of the scope, the magazine and the grip.
         {"name": "GunView", "id": "gunview", "transform": {"position": [0, 4, 0]}},
-        {"name": "ScopeView", "id": "scopeview", "transform": {"position": [0.4, 5.4, 0]}},
-        {"name": "MagazineView", "id": "magview", "transform": {"position": [1.4, 2.2, 0]}},
-        {"name": "GripView", "id": "gripview", "transform": {"position": [-2.8, 2.2, 0]}},
+        {"name": "ScopeView", "id": "scopeview", "transform": {"position": close_up("Scope")}},
+        {"name": "MagazineView", "id": "magview", "transform": {"position": close_up("Magazine", -0.03)}},
+        {"name": "GripView", "id": "gripview", "transform": {"position": close_up("Grip", -0.05)}},
         {"name": "ShopCamera", "transform": {"position": [0, 5, -30]}, "components": [
             {"type": "Camera", "fields": {"fieldOfView": 40}},
             {"type": "FollowCamera", "fields": {"target": ref("gunview", "Transform"), "distance": 30,
