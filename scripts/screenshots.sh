@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/render.md into docs/screenshots/: the first level of each setting by day and
-# by night, a crowd through the scope, level 20 at night through the scope, the main menu, level selection,
+# by night, a crowd through the scope, level 20 at night through the scope, the first screen, the main menu,
+# level selection,
 # the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
 # virtual display (Xvfb, Mesa's software renderer). The shop's shots are taken with the live-ops server running
 # on a free loopback port with the shipped content (data/liveops), so they show the catalogue's prices. Builds
@@ -70,6 +71,7 @@ for level in 1 7 13 19 25; do
 done
 shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
 shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
+shoot first-screen termandcondition --scene termandcondition --clock 12:00
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot level-selection LevelSelection --scene LevelSelection --clock 12:00
 
