@@ -206,6 +206,29 @@ struct Builder {
 
 namespace {
 
+// A file's primitives come one run each, and its nodes share materials: runs of the same material are joined
+// into one (in the order the materials are first used), so that each material is one draw call.
+void joinRunsByMaterial(MeshData& m) {
+    std::vector<int> order;
+    for (const SubMesh& s : m.subMeshes)
+        if (std::find(order.begin(), order.end(), s.material) == order.end()) order.push_back(s.material);
+    if (order.size() == m.subMeshes.size()) return;
+    std::vector<std::uint32_t> indices;
+    indices.reserve(m.indices.size());
+    std::vector<SubMesh> runs;
+    for (int material : order) {
+        SubMesh run{static_cast<std::uint32_t>(indices.size()), 0, material};
+        for (const SubMesh& s : m.subMeshes)
+            if (s.material == material)
+                indices.insert(indices.end(), m.indices.begin() + s.firstIndex,
+                               m.indices.begin() + s.firstIndex + s.indexCount);
+        run.indexCount = static_cast<std::uint32_t>(indices.size()) - run.firstIndex;
+        runs.push_back(run);
+    }
+    m.indices = std::move(indices);
+    m.subMeshes = std::move(runs);
+}
+
 bool build(const tinygltf::Model& model, const std::string& label, const fs::path& folder, MeshData& out,
            std::string& outError, const MeshLimits& limits, std::string_view node) {
     std::string why;
@@ -246,6 +269,7 @@ bool build(const tinygltf::Model& model, const std::string& label, const fs::pat
         outError = label + ": " + why;
         return false;
     }
+    joinRunsByMaterial(out);
     out.computeBounds();
     out.computeTangents();
     return true;

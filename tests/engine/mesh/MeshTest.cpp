@@ -381,6 +381,7 @@ TEST(GameArt, EachRifleKeepsItsTriangleBudgetAndItsParts) {
         MeshData whole;
         std::string err;
         ASSERT_TRUE(loadGltfMesh(file, whole, err)) << err;
+        EXPECT_EQ(whole.subMeshes.size(), whole.materials.size()) << "a draw call per material";
         EXPECT_GE(whole.triangleCount(), 3000u);
         EXPECT_LE(whole.triangleCount(), 8000u);
         for (const MeshVertex& v : whole.vertices)
