@@ -89,7 +89,7 @@ def scope(mesh, m, length, tube, objective, ocular=None, turret_height=0.018, se
     back = [(ocular * 0.86 * math.cos(q), -half + 0.006 - 0.004 * math.sin(q)) for q in quarter][::-1]
     mesh.lathe(MAT["lens"], front, (0, 0), segments)
     mesh.lathe(MAT["lens"], back, (0, 0), segments)
-    # The turrets: caps with a knurled ring (more faces at the top), on short bases.
+    # The turrets: elevation on top, windage to the right, parallax to the left.
     mid = -0.01
     turret = [(0, 0), (tube * 0.75, 0), (tube * 0.75, tube + 0.002), (tube * 0.95, tube + 0.004),
               (tube * 0.95, tube + turret_height), (tube * 0.85, tube + turret_height + 0.003),
@@ -150,7 +150,7 @@ def round_receiver(mesh, m, z0, z1, radius):
                    (0, z1)], (0, BORE), 20)
 
 
-def bolt(travel_hint, body_r, length, handle_len, knob_r, m, knob_m=None, drop=0.0):
+def bolt(body_r, length, handle_len, knob_r, m, knob_m=None, drop=0.0):
     """The bolt in its own frame (its origin on the bore at the rear of the action): the body, the shroud at
     its back, the handle out to the right (-X) and its knob."""
     mesh = Mesh()
@@ -245,7 +245,7 @@ def scout():
     slab(grip, MAT["walnut"], [(-0.09, -0.005, 0.008), (-0.035, -0.01, 0.008), (-0.04, -0.045, 0.008),
                                (-0.1, -0.04, 0.008)], 0.0225, 0.003)
     return dict(body=body, grip=grip,
-                bolt=bolt(0.08, 0.0085, 0.1, 0.05, 0.009, s, MAT["bright"], 0.012),
+                bolt=bolt(0.0085, 0.1, 0.05, 0.009, s, MAT["bright"], 0.012),
                 scope=scope_mesh(0.26, 0.0125, 0.018, turret=0.012),
                 magazine=magazine(s, 0.07, 0.012, 0.03, floor_m=s))
 
@@ -281,7 +281,7 @@ def ranger():
     slab(grip, MAT["polymer_black"], [(-0.05, -0.078, 0.0), (-0.075, -0.083, 0.0), (-0.077, -0.09, 0.0),
                                       (-0.052, -0.085, 0.0)], 0.016, 0.001, steps=1)
     return dict(body=body, grip=grip,
-                bolt=bolt(0.09, 0.009, 0.11, 0.055, 0.01, s, s, 0.014),
+                bolt=bolt(0.009, 0.11, 0.055, 0.01, s, s, 0.014),
                 scope=scope_mesh(0.32, 0.0127, 0.024),
                 magazine=magazine(s, 0.075, 0.022, 0.028, floor_m=s))
 
@@ -314,7 +314,7 @@ def marksman():
     for z in (-0.06, 0.06):
         ring(body, an, z, 0.015, 0.108, 0.059)
     return dict(body=body, grip=pistol_grip(pb, 0.1, 0.03, 0.015),
-                bolt=bolt(0.1, 0.009, 0.11, 0.05, 0.011, pk, pb, 0.0),
+                bolt=bolt(0.009, 0.11, 0.05, 0.011, pk, pb, 0.0),
                 scope=scope_mesh(0.34, 0.015, 0.026, 0.02),
                 magazine=magazine(an, 0.08, 0.06, 0.03, 0.006))
 
@@ -337,7 +337,7 @@ def longbow():
     for z in (-0.07, 0.05):
         ring(body, an, z, 0.015, 0.125, 0.067)
     return dict(body=body, grip=pistol_grip(pt, 0.095, 0.02, 0.016),
-                bolt=bolt(0.1, 0.009, 0.1, 0.045, 0.01, pk, MAT["polymer_black"], 0.0),
+                bolt=bolt(0.009, 0.1, 0.045, 0.01, pk, MAT["polymer_black"], 0.0),
                 scope=scope_mesh(0.32, 0.015, 0.028, 0.02),
                 magazine=magazine(MAT["polymer_black"], 0.08, 0.065, 0.032, -0.008))
 
@@ -358,7 +358,7 @@ def quiverstone():
     # The monopod under the butt.
     slab(body, an, [(-0.42, -0.09, 0), (-0.4, -0.085, 0), (-0.4, -0.17, 0.003), (-0.42, -0.17, 0.003)], 0.007,
          0.0015, 1)
-    body.lathe(MAT["rubber"], [(0, -0.0), (0.012, 0.0), (0.012, 0.012), (0, 0.012)], (-0.41, 0.0), 14, axis="y")
+    body.lathe(MAT["rubber"], [(0, -0.182), (0.012, -0.182), (0.012, -0.17), (0, -0.17)], (0, -0.41), 14, axis="y")
     # The receiver: a tall squared section with a flat top rail, then the barrel's heavy sleeve and fore-end.
     section(body, pk, [(-0.024, -0.03, 0.006), (0.024, -0.03, 0.006), (0.024, 0.05, 0.004),
                        (-0.024, 0.05, 0.004)], -0.13, 0.16, 0.003)
@@ -383,16 +383,17 @@ def quiverstone():
         base = len(part.pos)
         part.pos += leg.parts[an.name].pos
         nrm = leg.parts[an.name].nrm
-        part.nrm += [_unit((nx - side * ny * 0.3, ny, nz)) for nx, ny, nz in nrm]
+        part.nrm += [_unit((nx, ny + 0.3 * side * nx, nz)) for nx, ny, nz in nrm]  # the shear's normals
         part.uv += leg.parts[an.name].uv
         part.idx += [base + i for i in leg.parts[an.name].idx]
         foot_x = side * (0.024 + 0.21 * 0.3)
-        body.lathe(MAT["rubber"], [(0, 0.0), (0.01, 0.0), (0.012, 0.01), (0, 0.014)], (foot_x, 0.361), 12,
-                   axis="y")
+        foot_y = -0.21 - 0.035
+        body.lathe(MAT["rubber"], [(0, foot_y - 0.012), (0.011, foot_y - 0.012), (0.012, foot_y - 0.004),
+                                   (0.007, foot_y + 0.004), (0, foot_y + 0.004)], (foot_x, 0.361), 12, axis="y")
     for z in (-0.08, 0.1):
         ring(body, an, z, 0.017, 0.13, 0.059)
     return dict(body=body, grip=pistol_grip(pb, 0.105, 0.03, 0.017),
-                bolt=bolt(0.13, 0.012, 0.15, 0.06, 0.013, pk, pb, 0.0),
+                bolt=bolt(0.012, 0.15, 0.06, 0.013, pk, pb, 0.0),
                 scope=scope_mesh(0.42, 0.017, 0.034, 0.024),
                 magazine=magazine(pk, 0.11, 0.07, 0.04, 0.0, pb))
 
