@@ -139,17 +139,14 @@ def gun_model(i, g):
     where = {c["name"]: c["transform"]["position"] for c in fixed}
     scopes, mags, grips = [], [], []
     for level in range(LEVELS):
-        def part(name, scale, level=level):
-            return {"name": f"{name}{level}", "id": f"{name.lower()}{i}_{level}", "active": level == 0,
+        def part(name, key, scale, level=level):
+            return {"name": f"{name}{level}", "id": f"{key}{i}_{level}", "active": level == 0,
                     "transform": {"position": where[name], "scale": scale},
                     "components": [{"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}#{name}",
                                                                         "color": "#FFFFFF"}}]}
-        scopes.append(part("Scope", [1 + 0.07 * level] * 3))
-        mags.append(part("Magazine", [1 + 0.05 * level, 1 + 0.3 * level, 1 + 0.12 * level]))
-        grips.append(part("Grip", [1 + 0.08 * level, 1 + 0.05 * level, 1 + 0.06 * level]))
-    for group, key in ((scopes, "scope"), (mags, "mag"), (grips, "grip")):
-        for level, obj in enumerate(group):
-            obj["id"] = f"{key}{i}_{level}"
+        scopes.append(part("Scope", "scope", [1 + 0.07 * level] * 3))
+        mags.append(part("Magazine", "mag", [1 + 0.05 * level, 1 + 0.3 * level, 1 + 0.12 * level]))
+        grips.append(part("Grip", "grip", [1 + 0.08 * level, 1 + 0.05 * level, 1 + 0.06 * level]))
     rifle = {"name": "Rifle", "transform": {"position": [round(-SCALE * middle(i), 3), 0, 0],
                                             "rotation": [0, 90, 0], "scale": [SCALE] * 3},
              "components": [body], "children": bolt + scopes + mags + grips}
