@@ -93,6 +93,19 @@ def button(name, caption, pos, size, operation, argument=None, id_=None, color="
     return obj
 
 
+def with_icon(obj, sprite):
+    """An icon (tools/make_icon.py's sprite `icon_<sprite>`) at the left of a button, its label beside it."""
+    w, h = obj["components"][0]["fields"]["sizeDelta"]
+    side, pad = round(h * 0.56), round(h * 0.22)
+    left = -w / 2 + pad
+    obj["children"].append({"name": "Icon", "components": [
+        rect([left + side / 2, 0], [side, side]), {"type": "Image", "fields": {"sprite": "icon_" + sprite}}]})
+    start = left + side + 6
+    obj["children"][0]["components"][0]["fields"].update(
+        {"anchoredPosition": [round((start + w / 2 - pad) / 2, 1), 0], "sizeDelta": [round(w / 2 - pad - start, 1), h]})
+    return obj
+
+
 def mesh(name, pos, scale, color, shape="box", active=True, id_=None):
     obj = {"name": name, "transform": {"position": pos, "scale": scale},
            "components": [{"type": "MeshRenderer", "fields": {"mesh": shape, "color": color}}]}
@@ -239,7 +252,8 @@ def scene():
         label("Catalogue", "", [0, 160], [1000, 30], 20, "#FFCC80", id_="catalogue"),
     ]
     # "Owned" shows exactly while the upgrade button does: it is a child of the button's object.
-    upgrade_button = button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel", id_="upgrade")
+    upgrade_button = with_icon(button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel",
+                                      id_="upgrade"), "upgrade")
     upgrade_button["children"].append(box("Owned", [150, 70], [260, 46], "#1B5E20", "owned",
                                           [label("Text", "Owned", [0, 0], [260, 46], 24)]))
     selection = box("GunSelection", [0, 0], None, "#00000000", "selection", [
@@ -249,10 +263,11 @@ def scene():
             label("Locked", "Locked", [-60, 0], [120, 46], 22),
             label("Dollar", "$", [22, 0], [20, 46], 24, "#FFE082"),
             label("Price", "0", [70, 0], [100, 46], 24, "#FFE082", id_="price")], active=False),
-        button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800", active=False),
+        with_icon(button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800",
+                         active=False), "buy"),
         upgrade_button,
-        button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"),
-        button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]),
+        with_icon(button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"), "play"),
+        with_icon(button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]), "back"),
     ])
     # The upgrades: a sheet of rows under the gun, which stays in view for the close-ups of its parts.
     bullet_panel = box("BulletUpgrade", [0, 0], None, "#00000000", "bulletpanel", rows[0])
