@@ -10,6 +10,7 @@
 #include "menus/PlayerSettings.h"
 
 #include "ClientLoop.h"
+#include "ads/AdDisplay.h"
 #include "core/AppLoop.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -22,6 +23,7 @@
 #include "render/Client.h"
 #include "render/Display.h"
 #include "render/InputState.h"
+#include "render/Screenshot.h"
 #include "replay/ReplayFile.h"
 #include "scenario/Scenario.h"
 #include "ui/Button.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,7 +100,9 @@ std::optional<int> parse(int argc, char** argv, Options& out) {
     cli.addText("--replay", out.replay, "Play a recorded mission (.qsreplay) again and compare it")
         ->type_name("FILE");
     app.add_flag("--check", out.check, "With --replay: exit non-zero when the playback differs");
-    cli.addText("--screenshot", out.screenshot, "Window: save a PNG of the last frame to this file")
+    cli.addText("--screenshot", out.screenshot,
+                "Window: save a PNG of the last frame to this file (with --script: the scenario plays in the "
+                "window)")
         ->type_name("FILE");
     cli.addText(
            "--level", level,
@@ -218,7 +223,31 @@ int main(int argc, char** argv) {
             qs::net::setReachabilityOverride(online ? qs::net::Reachability::LocalNetwork
                                                     : qs::net::Reachability::NotReachable);
         };
+        // With --screenshot and a display the scenario plays in a window, which draws each of its frames;
+        // its last frame is the picture (the documentation's shots of a mission's moments).
+        std::unique_ptr<qs::render::Client> window;
+        if (!options.screenshot.empty() && !options.headless && qs::render::displayAvailable()) {
+            qs::render::ClientOptions client;
+            client.appDataDir = appData;
+            client.width = qs::windowRequest().width;
+            client.height = qs::windowRequest().height;
+            client.fixedStep = true;
+            client.audio = false;
+            // Watched, not played: the scenario steps the frames and makes the input.
+            client.drive = [] { return true; };
+            window = std::make_unique<qs::render::Client>(runtime);
+            if (!window->open(client)) return 1;
+            window->setCapture(true);
+        }
         qs::ScenarioResult result = qs::runScenarioFile(options.script, run);
+        if (window) {
+            std::string err;
+            if (!qs::writePng(options.screenshot, window->lastPicture(), err)) {
+                std::fprintf(stderr, "screenshot not written: %s\n", err.c_str());
+                return 1;
+            }
+            window.reset();
+        }
         if (!result.ok) {
             std::fprintf(stderr, "scenario failed: %s\n", result.message.c_str());
             return 1;
@@ -254,6 +283,8 @@ int main(int argc, char** argv) {
             runtime.post([&zoom, left] { zoom(left - 1); });
         };
         if (options.zoom) runtime.post([&zoom, n = options.zoom] { zoom(n); });
+        // In the window the player closes each ad on its panel; headless ads keep closing by themselves.
+        qs::kit::AdDisplay::get().setAutoCloseSeconds(-1);
         qs::render::ClientOptions client;
         client.appDataDir = appData;
         client.input = qs::inputSettings();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,7 +23,15 @@ namespace {
 
 bool g_headless = false;
 bool g_keepAwake = false;
-std::vector<pid_t> g_openers; // started openers not yet reaped
+struct Opener {
+    pid_t pid;
+    std::string url;
+};
+std::vector<Opener> g_openers;  // started openers not yet reaped
+std::uint64_t g_watchChain = 0; // the frame calls that watch them
+std::function<void(const std::string&)> g_linkFailed;
+std::function<void(const std::string&)> g_clipboardHook;
+std::string g_clipboard;
 
 // A link is a short address; a longer one is not something a button of the game opens.
 constexpr std::size_t kMaxUrlLength = 8192;
@@ -34,11 +43,33 @@ bool hasScheme(std::string_view url, std::string_view scheme) {
     return true;
 }
 
+void linkFailed(const std::string& url, const std::string& why) {
+    log::warning("open link: " + url + " not opened: " + why);
+    if (g_linkFailed) g_linkFailed(url);
+}
+
+/// Reaps the openers that ended; one that failed (xdg-open's exit status: no browser, no tool) is reported.
 void reapOpeners() {
-    std::erase_if(g_openers, [](pid_t pid) {
+    std::vector<Opener> failed;
+    std::erase_if(g_openers, [&failed](const Opener& opener) {
         int status = 0;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
+        pid_t r = ::waitpid(opener.pid, &status, WNOHANG);
+        if (r == opener.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed.push_back(opener);
+        return r == opener.pid || (r < 0 && errno == ECHILD);
+    });
+    for (const Opener& opener : failed)
+        linkFailed(opener.url, "the desktop's opener failed");
+}
+
+/// Once a frame while openers run: a frame call that posts itself again. Each new opener starts a new
+/// chain and the older one stops, so a chain left in a runtime that went away never blocks the next.
+void watchOpeners(std::uint64_t chain) {
+    Runtime* runtime = Runtime::currentOrNull();
+    if (!runtime || chain != g_watchChain) return;
+    runtime->post([chain] {
+        if (chain != g_watchChain) return;
+        reapOpeners();
+        if (!g_openers.empty()) watchOpeners(chain);
     });
 }
 
@@ -58,13 +89,33 @@ bool isOpenableUrl(std::string_view url) {
     if (std::any_of(url.begin(), url.end(),
                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
         return false;
-    return hasScheme(url, "http://") || hasScheme(url, "https://") || hasScheme(url, "market://");
+    return hasScheme(url, "http://") || hasScheme(url, "https://");
+}
+
+void setLinkFailedHandler(std::function<void(const std::string& url)> handler) {
+    g_linkFailed = std::move(handler);
+}
+
+void copyToClipboard(std::string text) {
+    g_clipboard = std::move(text);
+    if (g_clipboardHook)
+        g_clipboardHook(g_clipboard);
+    else if (g_headless)
+        log::info("clipboard: " + g_clipboard);
+}
+
+std::string clipboardText() {
+    return g_clipboard;
+}
+
+void setClipboardHook(std::function<void(const std::string& text)> hook) {
+    g_clipboardHook = std::move(hook);
 }
 
 bool openUrl(std::string_view url) {
     if (!isOpenableUrl(url)) {
         log::warning("open link: refused \"" + std::string(url.substr(0, 200)) +
-                     "\" (only http://, https:// and market:// addresses are opened)");
+                     "\" (only http:// and https:// addresses are opened)");
         return false;
     }
     std::string address(url);
@@ -78,10 +129,11 @@ bool openUrl(std::string_view url) {
     pid_t pid = 0;
     int err = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0) {
-        log::error("open link: cannot start xdg-open: " + std::string(std::strerror(err)));
+        linkFailed(address, "cannot start xdg-open: " + std::string(std::strerror(err)));
         return false;
     }
-    g_openers.push_back(pid);
+    g_openers.push_back({pid, address});
+    watchOpeners(++g_watchChain);
     log::info("open link: " + address);
     return true;
 }

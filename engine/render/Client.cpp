@@ -5,9 +5,12 @@
 #include "audio/AudioClip.h"
 #include "audio/AudioDevice.h"
 #include "core/Log.h"
+#include "platform/Application.h"
 #include "render/Hud.h"
 #include "render/InputState.h"
+#include "render/NativeWindow.h"
 #include "render/SceneRenderer.h"
+#include "ui/LinkPanel.h"
 
 #include <SDL2/SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -63,7 +66,11 @@ struct Client::Impl {
 Client::Client(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<Impl>()) {}
 
 Client::~Client() {
-    if (open_) runtime_.removeSystem(this);
+    if (open_) {
+        runtime_.removeSystem(this);
+        application::setLinkFailedHandler(nullptr);
+        application::setClipboardHook(nullptr);
+    }
     if (impl_->context) SDL_GL_MakeCurrent(impl_->window, impl_->context);
     if (impl_->imgui) {
         ImGui_ImplOpenGL3_Shutdown();
@@ -102,9 +109,13 @@ bool Client::open(const ClientOptions& options) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A size kept from a larger display opens no larger than this one can show.
+    int maxW = 8192, maxH = 8192;
+    if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        maxW = std::max(usable.w, 64), maxH = std::max(usable.h, 64);
     impl_->window =
         SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::clamp(options.width, 64, 8192), std::clamp(options.height, 64, 8192), flags);
+                         std::clamp(options.width, 64, maxW), std::clamp(options.height, 64, maxH), flags);
     if (!impl_->window) {
         log::error(std::string("client: cannot open the window: ") + SDL_GetError());
         return false;
@@ -119,6 +130,8 @@ bool Client::open(const ClientOptions& options) {
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
         return false;
     }
+    if (options.fullscreen)
+        fullscreenCheck_ = windowManagerRunning(impl_->window) ? kFullscreenCheckFrames : 1;
     SDL_GL_MakeCurrent(impl_->window, impl_->context);
     SDL_GL_SetSwapInterval(options.vsync && !options.fixedStep ? 1 : 0);
 
@@ -151,8 +164,15 @@ bool Client::open(const ClientOptions& options) {
     audio::setSoundFolder(options.appDataDir + "/sounds");
     if (options.audio) impl_->audioOpened = audio::openDevice();
 
-    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    updateSizes();
     windowRevision_ = windowRequest().revision;
+    // A link the desktop cannot open is shown with a copy button; the copy goes to the desktop's clipboard.
+    application::setLinkFailedHandler(
+        [&runtime = runtime_](const std::string& url) { ui::showLinkPanel(runtime, url); });
+    application::setClipboardHook([](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0)
+            log::warning(std::string("client: clipboard not set: ") + SDL_GetError());
+    });
     runtime_.addSystem(this);
     open_ = true;
     log::info(std::string("client: window open, ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
@@ -160,11 +180,19 @@ bool Client::open(const ClientOptions& options) {
     return true;
 }
 
+void Client::updateSizes() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    pointScaleX_ = w > 0 ? static_cast<float>(width_) / static_cast<float>(w) : 1.0f;
+    pointScaleY_ = h > 0 ? static_cast<float>(height_) / static_cast<float>(h) : 1.0f;
+}
+
 void Client::applyWindowRequest() {
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
     windowRevision_ = request.revision;
-    SDL_SetWindowFullscreen(impl_->window, request.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    setFullscreen(request.fullscreen);
     if (!request.fullscreen) {
         // Never larger than the desktop can show.
         const DisplayArea& area = displayArea();
@@ -175,9 +203,56 @@ void Client::applyWindowRequest() {
     }
 }
 
+bool Client::fullscreen() const {
+    return desktopFill_ || (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void Client::setFullscreen(bool on) {
+    if (desktopFill_) {
+        SDL_SetWindowBordered(impl_->window, SDL_TRUE);
+        desktopFill_ = false;
+    }
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    fullscreenCheck_ = on ? kFullscreenCheckFrames : 0;
+    // Without a window manager nobody takes the request: cover the desktop at once.
+    if (on && !windowManagerRunning(impl_->window)) {
+        fullscreenCheck_ = 1;
+        checkFullscreen();
+    }
+}
+
+void Client::checkFullscreen() {
+    int w = 0, h = 0;
+    SDL_Rect bounds{};
+    if (!nativeWindowSize(impl_->window, w, h) ||
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(impl_->window), 0), &bounds) != 0) {
+        fullscreenCheck_ = 0;
+        return;
+    }
+    if (w == bounds.w && h == bounds.h) {
+        fullscreenCheck_ = 0; // the window manager made it full screen
+        return;
+    }
+    if (--fullscreenCheck_ > 0) return;
+    // Nothing took the request (no window manager): SDL now believes in a desktop-sized window that the
+    // window system never made, so drawing and clicks would disagree. A borderless window over the whole
+    // desktop is full screen in all but name.
+    log::info("client: full screen not taken by the desktop; the window covers it instead");
+    SDL_SetWindowFullscreen(impl_->window, 0);
+    SDL_SetWindowBordered(impl_->window, SDL_FALSE);
+    SDL_SetWindowPosition(impl_->window, bounds.x, bounds.y);
+    SDL_SetWindowSize(impl_->window, bounds.w, bounds.h);
+    desktopFill_ = true;
+}
+
 void Client::toggleFullscreen() {
-    bool full = (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = fullscreen();
+    setFullscreen(!full);
+    if (full) {
+        SDL_SetWindowSize(impl_->window, std::max(windowRequest().width, 64),
+                          std::max(windowRequest().height, 64));
+        SDL_SetWindowPosition(impl_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
 }
 
 void Client::setAiming(bool aiming) {
@@ -226,6 +301,7 @@ void Client::input(float unscaledDt) {
     mapper_.setSettings(inputSettings());
     if (!mapper_.capturesPointer()) setAiming(false);
     applyWindowRequest();
+    if (fullscreenCheck_ > 0) checkFullscreen();
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handleEvent(&e);
@@ -235,16 +311,21 @@ void Client::input(float unscaledDt) {
 
 void Client::render() {
     if (!open_) return;
-    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    updateSizes();
     stats_ = {};
     stats_.scene = impl_->scene->draw(runtime_, width_, height_);
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    // The widgets and the HUD are laid out in the drawable's pixels, as the scene is (on a HiDPI screen
+    // there are more of them than window units): the pointer is scaled to them.
     ImGuiIO& io = ImGui::GetIO();
-    ui_->draw(runtime_, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), hud(),
-              impl_->scene->lastView(), fireButtonShown());
+    io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    if (ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(io.MousePos.x * pointScaleX_, io.MousePos.y * pointScaleY_);
+    ImGui::NewFrame();
+    ui_->draw(runtime_, width_, height_, hud(), impl_->scene->lastView(), fireButtonShown());
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
     for (int i = 0; data && i < data->CmdListsCount; ++i)
@@ -275,9 +356,15 @@ void Client::handleEvent(const void* raw) {
     // A dialog takes every press; otherwise a press belongs to the widgets if it lands on one where they
     // were last drawn (the pointer may have moved since the last frame's layout).
     bool uiMouse = !aiming_ && ui_->wantsPointer();
-    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN)
-        uiMouse =
-            modal || ui_->takesPointerAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    // The pointer in the drawable's pixels, where the widgets and the HUD are laid out.
+    const bool buttonEvent = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+    const float pointerX = e.type == SDL_MOUSEMOTION ? static_cast<float>(e.motion.x) * pointScaleX_
+                           : buttonEvent             ? static_cast<float>(e.button.x) * pointScaleX_
+                                                     : 0.0f;
+    const float pointerY = e.type == SDL_MOUSEMOTION ? static_cast<float>(e.motion.y) * pointScaleY_
+                           : buttonEvent             ? static_cast<float>(e.button.y) * pointScaleY_
+                                                     : 0.0f;
+    if (!aiming_ && e.type == SDL_MOUSEBUTTONDOWN) uiMouse = modal || ui_->takesPointerAt(pointerX, pointerY);
     bool uiKeyboard = ImGui::GetIO().WantCaptureKeyboard || modal;
     float fov = impl_->scene->lastView().fieldOfView;
 
@@ -287,6 +374,10 @@ void Client::handleEvent(const void* raw) {
         quit_ = true;
         break;
     case SDL_WINDOWEVENT:
+        // Every change of size (the player's, full screen, a move to a screen of another density) is
+        // measured again before anything reads a pointer position against it.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            updateSizes();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             mapper_.focusLost(state);
             setAiming(false);
@@ -310,8 +401,8 @@ void Client::handleEvent(const void* raw) {
         break;
     }
     case SDL_MOUSEMOTION:
-        state.pointerX = static_cast<float>(e.motion.x);
-        state.pointerY = static_cast<float>(e.motion.y);
+        state.pointerX = pointerX;
+        state.pointerY = pointerY;
         state.pointerInside = true;
         if (!fromTouch)
             mapper_.mouseMotion(state, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel),
@@ -328,7 +419,7 @@ void Client::handleEvent(const void* raw) {
         if (b == MouseButton::Left && fireButtonShown() && !touchUi_) {
             float cx, cy, r;
             UiRenderer::fireButtonCircle(width_, height_, cx, cy, r);
-            float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+            const float x = pointerX, y = pointerY;
             if (down && !uiMouse && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
                 mouseOnFireButton_ = true;
                 mapper_.fireButton(state, true);

@@ -79,7 +79,8 @@ public:
     const UiRenderer& ui() const { return *ui_; }
     /// The view the last frame was drawn with.
     const ViewInfo& lastView() const;
-    /// The drawable size in pixels.
+    /// The drawable size in pixels: the scene, the widgets and the HUD are drawn and laid out in them, and
+    /// the pointer is scaled to them.
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -90,8 +91,17 @@ public:
 private:
     void handleEvent(const void* sdlEvent);
     void toggleFullscreen();
+    /// Full screen in the desktop's mode, or back to a window.
+    void setFullscreen(bool on);
+    /// Whether the window is full screen (in the desktop's mode, or covering the desktop without borders).
+    bool fullscreen() const;
+    /// After a full-screen request: once the window system shows the window at the desktop's size, done;
+    /// if it never does (no window manager), the window covers the desktop itself.
+    void checkFullscreen();
     void setAiming(bool aiming);
     void applyWindowRequest();
+    /// Reads the window's size and its drawable's (in pixels, more on a HiDPI screen).
+    void updateSizes();
     /// The on-screen fire button: on touch screens, and for the mouse with drag to aim, in the mission.
     bool fireButtonShown() const { return hud().visible && (touchUi_ || !mapper_.capturesPointer()); }
 
@@ -104,6 +114,12 @@ private:
     Picture picture_;
     ClientFrameStats stats_;
     int width_ = 0, height_ = 0;
+    /// Drawable pixels per window unit: pointer positions arrive in window units.
+    float pointScaleX_ = 1, pointScaleY_ = 1;
+    /// Frames left to see a full-screen request taken; the window covers the desktop itself after them.
+    int fullscreenCheck_ = 0;
+    static constexpr int kFullscreenCheckFrames = 15;
+    bool desktopFill_ = false;
     bool open_ = false;
     bool captureEvery_ = false;
     bool aiming_ = false;

@@ -13,10 +13,4 @@ std::string shaderHeader();
 /// Compiles and links a program from vertex and fragment bodies; 0 with `outError` set on failure.
 GLuint buildProgram(const std::string& vertexBody, const std::string& fragmentBody, std::string& outError);
 
-/// GLSL that the scene's lit fragment shaders share (put before their bodies): `softShadow(map, coords)`,
-/// the share of the sun a point gets through the shadow map with soft edges; `skyAmbient(n, top, horizon,
-/// strength)`, the light of the sky's hemisphere with the ground's bounce from below; `occlusion(height, n)`,
-/// the cheap occlusion of a surface near its object's foot, where it meets the ground.
-extern const char* const kSceneLighting;
-
 } // namespace qs::gl

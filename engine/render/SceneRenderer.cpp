@@ -1,5 +1,4 @@
-// [SECTION] shaders   [SECTION] meshes and textures   [SECTION] sky   [SECTION] the picture's target
-// [SECTION] effects   [SECTION] frame
+// [SECTION] shaders   [SECTION] meshes and textures   [SECTION] sky   [SECTION] frame
 
 #include "render/SceneRenderer.h"
 
@@ -9,7 +8,9 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
+#include "render/EffectRenderer.h"
 #include "render/GlProgram.h"
+#include "render/SceneShading.h"
 #include "render/SkinnedRenderer.h"
 
 #include <stb_image.h>
@@ -30,7 +31,6 @@ namespace {
 constexpr int kShadowSize = 2048;
 // The shadow map covers a square of twice this many metres around the part of the world the camera looks at.
 constexpr float kShadowReach = 130;
-constexpr std::size_t kMaxParticles = 2048;
 
 // Per vertex: position, normal, texture coordinates, tangent. Per instance: the model matrix and the colour.
 const char* kMeshVertex = R"(
@@ -43,8 +43,6 @@ layout(location = 4) in vec4 iColumn1;
 layout(location = 5) in vec4 iColumn2;
 layout(location = 6) in vec4 iColumn3;
 layout(location = 7) in vec4 iColor;
-uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec4 vTangent;
 out vec3 vWorld;
@@ -56,19 +54,15 @@ void main() {
     mat4 model = mat4(iColumn0, iColumn1, iColumn2, iColumn3);
     vec4 world = model * vec4(aPosition, 1.0);
     vHeight = world.y - iColumn3.y;
-    // For model = rotation * scale the normal matrix is rotation * scale^-1 = model * scale^-2.
     mat3 m = mat3(model);
-    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
+    vec3 n = worldNormal(m, aNormal);
     vNormal = n;
     // Tangents lie in the surface: they follow the model matrix itself.
     vTangent = vec4(m * aTangent.xyz, aTangent.w);
     vWorld = world.xyz;
     vUv = aUv;
     vColor = iColor;
-    // Looked up a little off the surface, so that a face does not shadow itself.
-    vec4 s = uLightViewProjection * vec4(world.xyz + n * 0.12, 1.0);
-    vShadow = s.xyz * 0.5 + 0.5;
+    vShadow = shadowCoords(world.xyz, n, 0.12);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -82,20 +76,11 @@ in vec4 vColor;
 in vec3 vShadow;
 in float vHeight;
 uniform sampler2D uBaseTexture;
-uniform sampler2DShadow uShadowMap;
 uniform sampler2D uNormalTexture;
 uniform bool uNormalMapped;
 uniform vec4 uBaseColor;
 uniform vec3 uEmissive;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-uniform float uAmbient;
 uniform float uGlow;
-uniform float uGain;
-uniform vec3 uCameraPosition;
-uniform float uFogDensity;
 uniform float uGloss;
 uniform float uTime;
 out vec4 fragColor;
@@ -142,9 +127,7 @@ void main() {
     }
     vec3 albedo = base * uBaseColor.rgb * vColor.rgb;
     float shadow = softShadow(uShadowMap, vShadow);
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * shadow;
-    vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, surface);
-    vec3 color = albedo * (ambient + diffuse * uLightColor) + uEmissive * (0.15 + 0.85 * uGlow);
+    vec3 color = albedo * sunAndSky(n, surface, vHeight, shadow) + uEmissive * (0.15 + 0.85 * uGlow);
     if (uGloss > 0.0) {
         // A mirror of the sky (its gradient along the reflected ray) and of the sun, more of it at grazing
         // angles (Schlick's Fresnel term); water ripples.
@@ -156,8 +139,7 @@ void main() {
         vec3 glint = uLightColor * pow(max(dot(r, -uLightDirection), 0.0), 300.0) * 6.0 * shadow;
         color = mix(color, skyColor, fresnel * uGloss) + glint * uGloss;
     }
-    float fog = 1.0 - exp(-distance * uFogDensity);
-    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
+    fragColor = hazed(color, distance);
 }
 )";
 
@@ -174,21 +156,7 @@ void main() {
 }
 )";
 
-const char* kDepthFragment = R"(
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
-// One triangle covering the screen; each pixel looks up the sky along its view ray.
-const char* kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
-}
-)";
-
+// The sky: each pixel of the screen's triangle looks up the sky along its view ray.
 const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform vec3 uRight;
@@ -226,72 +194,6 @@ void main() {
 }
 )";
 
-// Effects: camera-facing round sprites, one instance per particle.
-const char* kParticleVertex = R"(
-layout(location = 0) in vec4 iPositionSize;
-layout(location = 1) in vec4 iColor;
-uniform mat4 uViewProjection;
-uniform vec3 uRight;
-uniform vec3 uUp;
-out vec2 vCorner;
-out vec4 vColor;
-void main() {
-    vec2 c = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
-    vCorner = c;
-    vColor = iColor;
-    vec3 p = iPositionSize.xyz + (uRight * c.x + uUp * c.y) * iPositionSize.w;
-    gl_Position = uViewProjection * vec4(p, 1.0);
-}
-)";
-
-const char* kParticleFragment = R"(
-in vec2 vCorner;
-in vec4 vColor;
-uniform float uGain;
-out vec4 fragColor;
-void main() {
-    float r = dot(vCorner, vCorner);
-    if (r > 1.0) discard;
-    float a = vColor.a * (1.0 - r) * (1.0 - r);
-    fragColor = vec4(vColor.rgb * uGain * a, a);
-}
-)";
-
-// FXAA over the finished picture: where the luminance of a pixel's corners changes, blend along the edge
-// (across the gradient's normal), two taps near and two far, keeping the far blend only while it stays within
-// the corners' range. The version of this filter that its author published for consoles, in short.
-const char* kFxaaFragment = R"(
-in vec2 vNdc;
-uniform sampler2D uPicture;
-uniform vec2 uTexel;
-out vec4 fragColor;
-float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-void main() {
-    vec2 uv = vNdc * 0.5 + 0.5;
-    vec3 nw = texture(uPicture, uv + vec2(-0.5, -0.5) * uTexel).rgb;
-    vec3 ne = texture(uPicture, uv + vec2(0.5, -0.5) * uTexel).rgb;
-    vec3 sw = texture(uPicture, uv + vec2(-0.5, 0.5) * uTexel).rgb;
-    vec3 se = texture(uPicture, uv + vec2(0.5, 0.5) * uTexel).rgb;
-    vec3 m = texture(uPicture, uv).rgb;
-    float lnw = luma(nw), lne = luma(ne), lsw = luma(sw), lse = luma(se), lm = luma(m);
-    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
-    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
-    if (hi - lo < max(0.0312, hi * 0.125)) {
-        fragColor = vec4(m, 1.0);
-        return;
-    }
-    vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
-    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uPicture, uv + dir * (1.0 / 3.0 - 0.5)).rgb +
-                    texture(uPicture, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uPicture, uv - dir * 0.5).rgb + texture(uPicture, uv + dir * 0.5).rgb);
-    float lb = luma(b);
-    fragColor = vec4((lb < lo || lb > hi) ? a : b, 1.0);
-}
-)";
-
 Vec3 rgb(const Color& c) {
     return {c.r, c.g, c.b};
 }
@@ -323,22 +225,6 @@ bool sphereInside(const std::array<std::array<float, 4>, 6>& planes, Vec3 c, flo
     for (const auto& p : planes)
         if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
     return true;
-}
-
-struct EffectLook {
-    int count;
-    float speed, life, size, grow, gravity;
-    float color[4];
-    bool additive;
-};
-
-EffectLook effectLook(const std::string& name) {
-    if (name == "sparks") return {14, 9.0f, 0.35f, 0.05f, 0.0f, 9.8f, {1.0f, 0.8f, 0.35f, 1}, true};
-    if (name == "body") return {14, 1.8f, 0.7f, 0.2f, 0.35f, 3.0f, {0.7f, 0.04f, 0.04f, 0.95f}, false};
-    if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
-    // The shot's smoke: a slow grey cloud drifting up from the muzzle.
-    if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
-    return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
 }
 
 std::uint64_t bytesHash(const std::string& bytes) {
@@ -391,27 +277,21 @@ SceneRenderer::~SceneRenderer() {
     glDeleteTextures(1, &whiteTexture_);
     glDeleteTextures(1, &shadowMap_);
     glDeleteFramebuffers(1, &shadowFbo_);
-    glDeleteBuffers(1, &particleBuffer_);
-    glDeleteVertexArrays(1, &particleVao_);
     glDeleteVertexArrays(1, &emptyVao_);
     skinned_.reset();
-    freeTarget();
-    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_, particleProgram_, fxaaProgram_})
+    effects_.reset();
+    target_.reset();
+    for (GLuint p : {meshProgram_, depthProgram_, skyProgram_})
         glDeleteProgram(p);
 }
 
 bool SceneRenderer::init(std::string& outError) {
-    meshProgram_ = gl::buildProgram(kMeshVertex, std::string(gl::kSceneLighting) + kMeshFragment, outError);
+    meshProgram_ = gl::buildLitProgram(kMeshVertex, kMeshFragment, outError);
     if (!meshProgram_) return false;
-    depthProgram_ = gl::buildProgram(kDepthVertex, kDepthFragment, outError);
+    depthProgram_ = gl::buildDepthProgram(kDepthVertex, outError);
     if (!depthProgram_) return false;
-    skyProgram_ = gl::buildProgram(kSkyVertex, kSkyFragment, outError);
+    skyProgram_ = gl::buildProgram(gl::kScreenTriangleVertex, kSkyFragment, outError);
     if (!skyProgram_) return false;
-    particleProgram_ = gl::buildProgram(kParticleVertex, kParticleFragment, outError);
-    if (!particleProgram_) return false;
-    fxaaProgram_ = gl::buildProgram(kSkyVertex, kFxaaFragment, outError);
-    if (!fxaaProgram_) return false;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
     glGenVertexArrays(1, &emptyVao_);
 
     glGenTextures(1, &whiteTexture_);
@@ -442,25 +322,13 @@ bool SceneRenderer::init(std::string& outError) {
         return false;
     }
 
-    glGenVertexArrays(1, &particleVao_);
-    glBindVertexArray(particleVao_);
-    glGenBuffers(1, &particleBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxParticles * sizeof(ParticleVertex)), nullptr,
-                 GL_DYNAMIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
-    glVertexAttribDivisor(0, 1);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                          reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
-    glVertexAttribDivisor(1, 1);
-    glBindVertexArray(0);
-
     glUseProgram(meshProgram_);
     glUniform1i(glGetUniformLocation(meshProgram_, "uBaseTexture"), 0);
-    glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 1);
     glUniform1i(glGetUniformLocation(meshProgram_, "uNormalTexture"), 2);
+    target_ = std::make_unique<PictureTarget>();
+    if (!target_->init(outError)) return false;
+    effects_ = std::make_unique<EffectRenderer>();
+    if (!effects_->init(outError)) return false;
     skinned_ = std::make_unique<SkinnedRenderer>();
     return skinned_->init(outError);
 }
@@ -713,173 +581,6 @@ void SceneRenderer::drawSky(const Mat4& cam, float fov, float aspect, Vec3 light
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-// [SECTION] the picture's target
-// ------------------------------------------------------------------------------
-
-void SceneRenderer::freeTarget() {
-    if (target_.fbo) glDeleteFramebuffers(1, &target_.fbo);
-    if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
-    if (target_.color) {
-        if (target_.mode == AntiAliasing::Msaa)
-            glDeleteRenderbuffers(1, &target_.color);
-        else
-            glDeleteTextures(1, &target_.color);
-    }
-    target_ = {};
-}
-
-void SceneRenderer::bindTarget(int width, int height) {
-    if (target_.wanted != wantedAntiAliasing_ || target_.width != width || target_.height != height) {
-        freeTarget();
-        target_.wanted = wantedAntiAliasing_;
-        target_.width = width;
-        target_.height = height;
-        AntiAliasing mode = wantedAntiAliasing_;
-        if (mode == AntiAliasing::Msaa && maxSamples_ < 2) mode = AntiAliasing::Fxaa;
-        // A driver may still refuse a kind of target: fall back a step at a time, down to the window itself.
-        while (mode != AntiAliasing::Off) {
-            glGenFramebuffers(1, &target_.fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
-            glGenRenderbuffers(1, &target_.depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
-            if (mode == AntiAliasing::Msaa) {
-                const GLsizei samples = std::min<GLint>(4, maxSamples_);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width,
-                                                 height);
-                glGenRenderbuffers(1, &target_.color);
-                glBindRenderbuffer(GL_RENDERBUFFER, target_.color);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                          target_.color);
-            } else {
-                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-                glGenTextures(1, &target_.color);
-                glBindTexture(GL_TEXTURE_2D, target_.color);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                             nullptr);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
-            }
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
-            target_.mode = mode;
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
-            log::error(std::string("renderer: no ") + (mode == AntiAliasing::Msaa ? "multisampled" : "FXAA") +
-                       " picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                       "; drawing with less anti-aliasing");
-            const AntiAliasing next = mode == AntiAliasing::Msaa ? AntiAliasing::Fxaa : AntiAliasing::Off;
-            freeTarget();
-            target_.wanted = wantedAntiAliasing_;
-            target_.width = width;
-            target_.height = height;
-            mode = next;
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, target_.fbo);
-}
-
-void SceneRenderer::presentTarget(int width, int height) {
-    if (target_.mode == AntiAliasing::Msaa) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else if (target_.mode == AntiAliasing::Fxaa) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glUseProgram(fxaaProgram_);
-        glUniform1i(glGetUniformLocation(fxaaProgram_, "uPicture"), 0);
-        glUniform2f(glGetUniformLocation(fxaaProgram_, "uTexel"), 1.0f / static_cast<float>(width),
-                    1.0f / static_cast<float>(height));
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, target_.color);
-        glBindVertexArray(emptyVao_);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        glDepthMask(GL_TRUE);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-// [SECTION] effects
-// ------------------------------------------------------------------------------------------
-
-void SceneRenderer::spawnEffects(float dt, Vec3 eye, float fovDegrees) {
-    // A puff far away through the scope would be a pixel: effects grow so that each stays about a
-    // hundredth of the view's height across (a miss shows where it struck even at 300 m).
-    const float viewHeightPerMetre = 2 * std::tan(fovDegrees * 0.5f * 3.14159265f / 180);
-    auto random = [this] {
-        seed_ = seed_ * 1664525u + 1013904223u; // a fixed sequence: screenshots stay repeatable
-        return static_cast<float>(seed_ >> 8) / static_cast<float>(1u << 24);
-    };
-    for (const VisualEffect& e : VisualEffects::take()) {
-        EffectLook look = effectLook(e.name);
-        const float readable = 0.012f * distance(eye, e.point) * viewHeightPerMetre;
-        const float grow = std::max(1.0f, readable / look.size);
-        Vec3 n = e.normal.sqrLength() > 1e-6f ? e.normal.normalized() : Vec3{0, 1, 0};
-        for (int i = 0; i < look.count && particles_.size() < kMaxParticles; ++i) {
-            Vec3 jitter{random() * 2 - 1, random() * 2 - 1, random() * 2 - 1};
-            Particle p{};
-            p.position = e.point + n * 0.05f;
-            p.velocity = (n + jitter * 0.7f).normalized() * (look.speed * grow * (0.4f + random()));
-            if (e.name == "muzzle") p.position = e.point + n * (0.05f * static_cast<float>(i));
-            p.life = look.life * (0.7f + 0.6f * random());
-            p.size = look.size * grow * (0.7f + 0.6f * random());
-            p.grow = look.grow * grow;
-            p.gravity = look.gravity;
-            p.additive = look.additive;
-            std::copy(std::begin(look.color), std::end(look.color), p.color);
-            particles_.push_back(p);
-        }
-    }
-    for (Particle& p : particles_) {
-        p.age += dt;
-        p.velocity.y -= p.gravity * dt;
-        p.velocity = p.velocity * (1.0f - std::min(dt * 1.5f, 1.0f));
-        p.position = p.position + p.velocity * dt;
-        p.size += p.grow * dt;
-    }
-    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
-}
-
-void SceneRenderer::drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain,
-                                  FrameStats& stats) {
-    if (particles_.empty()) return;
-    glUseProgram(particleProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "uViewProjection"), 1, GL_FALSE,
-                       viewProjection.m);
-    setVec3(particleProgram_, "uRight", right);
-    setVec3(particleProgram_, "uUp", up);
-    glUniform1f(glGetUniformLocation(particleProgram_, "uGain"), gain);
-    glBindVertexArray(particleVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-    // Two kinds: glowing ones add light (premultiplied, one to one), smoke and blood cover what is behind.
-    for (bool additive : {false, true}) {
-        particleVertices_.clear();
-        for (const Particle& p : particles_) {
-            if (p.additive != additive) continue;
-            float fade = 1.0f - p.age / p.life;
-            particleVertices_.push_back({{p.position.x, p.position.y, p.position.z},
-                                         p.size,
-                                         {p.color[0], p.color[1], p.color[2], p.color[3] * fade}});
-        }
-        if (particleVertices_.empty()) continue;
-        glBlendFunc(GL_ONE, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glBufferSubData(GL_ARRAY_BUFFER, 0,
-                        static_cast<GLsizeiptr>(particleVertices_.size() * sizeof(ParticleVertex)),
-                        particleVertices_.data());
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleVertices_.size()));
-        ++stats.drawCalls;
-        stats.particles += static_cast<int>(particleVertices_.size());
-    }
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-}
-
 // [SECTION] frame
 // --------------------------------------------------------------------------------------------
 
@@ -1100,7 +801,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         skinned_->drawShadows(runtime, lightViewProjection, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    bindTarget(width, height);
+    target_->bind(width, height, wantedAntiAliasing_);
 
     glViewport(0, 0, width, height);
     // Below the horizon the sky draws nothing: the ground and the horizon's land should cover it all.
@@ -1113,9 +814,9 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glDisable(GL_BLEND);
     drawSky(camWorld, fov, aspect, lightDir, lightColor, gain);
     ++stats.drawCalls;
-    spawnEffects(runtime.time().deltaTime, camPos, fov);
+    effects_->update(runtime.time().deltaTime, camPos, fov);
     if (!camera) {
-        presentTarget(width, height);
+        target_->present(width, height);
         return stats;
     }
 
@@ -1125,28 +826,18 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW); // outward cross(b − a, c − a) in a left-handed frame turns clockwise on screen
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uLightViewProjection"), 1, GL_FALSE,
-                       lightViewProjection.m);
-    setVec3(meshProgram_, "uLightDirection", lightDir);
-    setVec3(meshProgram_, "uLightColor", lightColor);
-    setVec3(meshProgram_, "uSkyTop", rgb(sky.top));
-    setVec3(meshProgram_, "uSkyHorizon", rgb(sky.horizon));
-    glUniform1f(glGetUniformLocation(meshProgram_, "uAmbient"), sky.ambient);
-    glUniform1f(glGetUniformLocation(meshProgram_, "uGlow"), std::clamp(sky.glow, 0.0f, 4.0f));
-    glUniform1f(glGetUniformLocation(meshProgram_, "uGain"), gain);
-    setVec3(meshProgram_, "uCameraPosition", camPos);
     const float fogDensity = 2.0f * std::clamp(sky.haze, 0.0f, 10.0f) / farClip;
-    glUniform1f(glGetUniformLocation(meshProgram_, "uFogDensity"), fogDensity);
+    const SceneLighting lighting{viewProjection,      lightDir,    lightColor, rgb(sky.top),
+                                 rgb(sky.horizon),    sky.ambient, camPos,     fogDensity,
+                                 lightViewProjection, shadowMap_,  gain};
+    glUseProgram(meshProgram_);
+    gl::setSceneLighting(meshProgram_, lighting);
+    glUniform1f(glGetUniformLocation(meshProgram_, "uGlow"), std::clamp(sky.glow, 0.0f, 4.0f));
     GLint baseColor = glGetUniformLocation(meshProgram_, "uBaseColor");
     GLint emissive = glGetUniformLocation(meshProgram_, "uEmissive");
     GLint normalMapped = glGetUniformLocation(meshProgram_, "uNormalMapped");
     GLint gloss = glGetUniformLocation(meshProgram_, "uGloss");
     glUniform1f(glGetUniformLocation(meshProgram_, "uTime"), static_cast<float>(runtime.time().time));
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMap_);
-    glActiveTexture(GL_TEXTURE0);
 
     for (auto& [name, b] : batches_) {
         if (b.visible.empty()) continue;
@@ -1175,17 +866,14 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         stats.instances += static_cast<int>(b.visible.size());
     }
     // Skinned bodies: the same camera, light, shadows, haze and gain, skinned on the GPU.
-    skinned_->draw(runtime,
-                   {viewProjection, lightDir, lightColor, rgb(sky.top), rgb(sky.horizon), sky.ambient, camPos,
-                    fogDensity, lightViewProjection, shadowMap_, gain},
-                   stats);
+    skinned_->draw(runtime, lighting, stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
-    drawParticles(viewProjection, camWorld.transformDirection({1, 0, 0}),
-                  camWorld.transformDirection({0, 1, 0}), gain, stats);
+    effects_->draw(viewProjection, camWorld.transformDirection({1, 0, 0}),
+                   camWorld.transformDirection({0, 1, 0}), gain, stats);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
-    presentTarget(width, height);
+    target_->present(width, height);
     return stats;
 }
 

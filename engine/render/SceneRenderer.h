@@ -1,13 +1,14 @@
 #pragma once
 // Draws the 3D scene of a runtime with OpenGL: the sky of the render settings, a shadow map from the first
 // directional light, then every active mesh renderer in view, textured and lit by that light, the sky's
-// ambient and its haze, and last the short-lived effects (dust, sparks, hits, muzzle flashes). Renderers
+// ambient and its haze (SceneShading.h), and last the short-lived effects (EffectRenderer.h). Renderers
 // that share a mesh are drawn together in one instanced draw call per material of the mesh, so the number of
 // draw calls follows the number of distinct meshes, not the number of objects; objects outside the view are
 // culled on the CPU before anything is sent.
 
 #include "mesh/Mat4.h"
 #include "mesh/MeshData.h"
+#include "render/PictureTarget.h"
 
 #include <epoxy/gl.h>
 
@@ -23,6 +24,7 @@ namespace qs {
 class Runtime;
 class Camera;
 class SkinnedRenderer;
+class EffectRenderer;
 class Scatter;
 
 /// What one frame of the scene cost.
@@ -37,11 +39,6 @@ struct FrameStats {
     int particles = 0;
     std::uint64_t triangles = 0;
 };
-
-/// How the scene's edges are smoothed. `Msaa` draws into a multisampled picture (4 samples a pixel) where the
-/// driver offers one and falls back to `Fxaa` (a pass over the finished picture that blends along its
-/// contrasting edges) where it does not.
-enum class AntiAliasing { Off, Fxaa, Msaa };
 
 /// The view the renderer used for the last frame (for the HUD's scope and tests).
 struct ViewInfo {
@@ -67,7 +64,7 @@ public:
     void setScopeFieldOfView(float degrees) { scopeFieldOfView_ = degrees; }
     /// The anti-aliasing wanted (by default `Msaa`); `antiAliasing()` tells the one in use after a frame.
     void setAntiAliasing(AntiAliasing mode) { wantedAntiAliasing_ = mode; }
-    AntiAliasing antiAliasing() const { return target_.mode; }
+    AntiAliasing antiAliasing() const { return target_ ? target_->mode() : AntiAliasing::Off; }
     /// What shows where nothing is drawn below the horizon (by default the sky's horizon, darkened as the
     /// sky is under it). A scene's ground and horizon should leave none of it in view.
     void setClearColor(std::optional<Color> color) { clearColor_ = color; }
@@ -133,18 +130,6 @@ private:
     };
     /// Places a scatter's copies into cells (again when its revision changed).
     void placeScatter(const Scatter& scatter, ScatterSet& set);
-    struct Particle {
-        Vec3 position, velocity;
-        float age, life, size, grow;
-        float color[4];
-        float gravity;
-        bool additive;
-    };
-    struct ParticleVertex {
-        float position[3];
-        float size;
-        float color[4];
-    };
     GpuMesh* mesh(const std::string& name);
     GpuMesh upload(const MeshData& data, const std::string& path);
     GLuint texture(const std::string& path);
@@ -157,29 +142,13 @@ private:
     void drawSky(const Mat4& cameraWorld, float fov, float aspect, Vec3 lightDir, Vec3 lightColor,
                  float gain);
     void bindInstances(GpuMesh& m, std::size_t firstInstance);
-    /// Binds the picture the scene is drawn into (made or remade for the size and the anti-aliasing); the
-    /// window's own framebuffer without anti-aliasing.
-    void bindTarget(int width, int height);
-    /// Puts the scene's picture into the window's framebuffer: resolves the samples, or runs FXAA.
-    void presentTarget(int width, int height);
-    void freeTarget();
-    void spawnEffects(float dt, Vec3 eye, float fovDegrees);
-    void drawParticles(const Mat4& viewProjection, Vec3 right, Vec3 up, float gain, FrameStats& stats);
 
     std::string meshFolder_;
     float scopeFieldOfView_ = 35;
     AntiAliasing wantedAntiAliasing_ = AntiAliasing::Msaa;
     std::optional<Color> clearColor_;
-    struct Target {
-        GLuint fbo = 0, color = 0, depth = 0; // color: a renderbuffer (samples) or a texture (FXAA)
-        int width = 0, height = 0;
-        AntiAliasing wanted = AntiAliasing::Off, mode = AntiAliasing::Off;
-    } target_;
-    GLint maxSamples_ = 0;
-    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0, fxaaProgram_ = 0,
-           emptyVao_ = 0;
+    GLuint meshProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, emptyVao_ = 0;
     GLuint shadowFbo_ = 0, shadowMap_ = 0, whiteTexture_ = 0;
-    GLuint particleVao_ = 0, particleBuffer_ = 0;
     std::map<std::string, GpuMesh, std::less<>> meshes_;
     std::map<std::string, GLuint, std::less<>> textures_;
     struct LentTexture {
@@ -191,12 +160,12 @@ private:
     std::map<std::string, Batch, std::less<>> batches_;
     std::map<const Scatter*, ScatterSet> scatters_;
     std::vector<Candidate> candidates_;
-    std::vector<Particle> particles_;
-    std::vector<ParticleVertex> particleVertices_;
-    std::uint32_t seed_ = 12345;
     ViewInfo view_;
-    // Skinned meshes (SkinnedRenderer.cpp), drawn after the instanced ones.
+    // The picture drawn into (PictureTarget.cpp), the skinned meshes (SkinnedRenderer.cpp), drawn after the
+    // instanced ones, and the effects (EffectRenderer.cpp), drawn last.
+    std::unique_ptr<PictureTarget> target_;
     std::unique_ptr<SkinnedRenderer> skinned_;
+    std::unique_ptr<EffectRenderer> effects_;
 };
 
 } // namespace qs

@@ -3,7 +3,6 @@
 #include "anim/SkinnedMeshRenderer.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
-#include "render/GlProgram.h"
 #include "render/SceneRenderer.h"
 
 #include <cstddef>
@@ -22,11 +21,9 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
-uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat4 uJoints[48];
 uniform vec4 uTint;
-uniform mat4 uLightViewProjection;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
@@ -38,14 +35,11 @@ void main() {
     mat4 model = uModel * skin;
     vec4 world = model * vec4(aPosition, 1.0);
     vHeight = world.y - uModel[3].y;
-    mat3 m = mat3(model);
-    vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-8))));
+    vec3 n = worldNormal(mat3(model), aNormal);
     vNormal = n;
     vWorld = world.xyz;
     vColor = aColor * uTint;
-    vec4 s = uLightViewProjection * vec4(world.xyz + n * 0.05, 1.0);
-    vShadow = s.xyz * 0.5 + 0.5;
+    vShadow = shadowCoords(world.xyz, n, 0.05);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -65,40 +59,19 @@ void main() {
 }
 )";
 
-const char* kSkinDepthFragment = R"(
-out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
-)";
-
 const char* kSkinFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
 in vec3 vShadow;
 in float vHeight;
-uniform sampler2DShadow uShadowMap;
-uniform float uGain;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-uniform float uAmbient;
-uniform vec3 uCameraPosition;
-uniform float uFogDensity;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDirection), 0.0) * softShadow(uShadowMap, vShadow);
-    vec3 ambient = skyAmbient(n, uSkyTop, uSkyHorizon, uAmbient) * occlusion(vHeight, n);
-    vec3 color = vColor.rgb * (ambient + diffuse * uLightColor);
-    float fog = 1.0 - exp(-length(vWorld - uCameraPosition) * uFogDensity);
-    fragColor = vec4(mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0)) * uGain, 1.0);
+    vec3 color = vColor.rgb * sunAndSky(n, n, vHeight, softShadow(uShadowMap, vShadow));
+    fragColor = hazed(color, length(vWorld - uCameraPosition));
 }
 )";
-
-void setVec3(GLuint program, const char* name, Vec3 v) {
-    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
-}
 
 } // namespace
 
@@ -114,14 +87,12 @@ SkinnedRenderer::~SkinnedRenderer() {
 }
 
 bool SkinnedRenderer::init(std::string& outError) {
-    program_ = gl::buildProgram(kSkinVertex, std::string(gl::kSceneLighting) + kSkinFragment, outError);
+    program_ = gl::buildLitProgram(kSkinVertex, kSkinFragment, outError);
     if (!program_) return false;
     jointsLocation_ = glGetUniformLocation(program_, "uJoints");
     modelLocation_ = glGetUniformLocation(program_, "uModel");
     tintLocation_ = glGetUniformLocation(program_, "uTint");
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uShadowMap"), 1);
-    depthProgram_ = gl::buildProgram(kSkinDepthVertex, kSkinDepthFragment, outError);
+    depthProgram_ = gl::buildDepthProgram(kSkinDepthVertex, outError);
     if (!depthProgram_) return false;
     depthJointsLocation_ = glGetUniformLocation(depthProgram_, "uJoints");
     depthModelLocation_ = glGetUniformLocation(depthProgram_, "uModel");
@@ -185,21 +156,7 @@ void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, Begi
 void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats& stats) {
     auto begin = [&] {
         glUseProgram(program_);
-        glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProjection"), 1, GL_FALSE,
-                           l.viewProjection.m);
-        setVec3(program_, "uLightDirection", l.lightDirection);
-        setVec3(program_, "uLightColor", l.lightColor);
-        setVec3(program_, "uSkyTop", l.skyTop);
-        setVec3(program_, "uSkyHorizon", l.skyHorizon);
-        glUniform1f(glGetUniformLocation(program_, "uAmbient"), l.ambient);
-        setVec3(program_, "uCameraPosition", l.cameraPosition);
-        glUniform1f(glGetUniformLocation(program_, "uFogDensity"), l.fogDensity);
-        glUniformMatrix4fv(glGetUniformLocation(program_, "uLightViewProjection"), 1, GL_FALSE,
-                           l.lightViewProjection.m);
-        glUniform1f(glGetUniformLocation(program_, "uGain"), l.gain);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, l.shadowMap);
-        glActiveTexture(GL_TEXTURE0);
+        gl::setSceneLighting(program_, l);
     };
     eachBody(runtime, jointsLocation_, modelLocation_, begin,
              [&](SkinnedMeshRenderer& r, const GpuModel& gpu) {

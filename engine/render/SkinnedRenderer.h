@@ -5,6 +5,7 @@
 // frame's camera, light, shadow map, haze and scope gain, so bodies are lit like everything else.
 
 #include "mesh/Mat4.h"
+#include "render/SceneShading.h"
 
 #include <epoxy/gl.h>
 
@@ -19,22 +20,6 @@ struct FrameStats;
 namespace anim {
 struct SkinnedModel;
 }
-
-/// The camera and light of the frame, as the scene renderer set them up.
-struct SceneLighting {
-    Mat4 viewProjection;
-    Vec3 lightDirection{0, -1, 0};
-    Vec3 lightColor;
-    Vec3 skyTop, skyHorizon;
-    float ambient = 0.4f;
-    Vec3 cameraPosition;
-    float fogDensity = 0;
-    /// The shadow map (a depth texture with comparison) and the light's view-projection it was drawn with.
-    Mat4 lightViewProjection;
-    GLuint shadowMap = 0;
-    /// Brightness gain of the whole picture (the scope's at night).
-    float gain = 1;
-};
 
 class SkinnedRenderer {
 public:

@@ -208,6 +208,7 @@ std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup,
         float width;
     };
     std::vector<Word> words;
+    const float maxWidth = std::max(item.x1 - item.x0, size);
     bool space = false, newline = false;
     for (const Run& run : runs) {
         std::size_t i = 0;
@@ -228,13 +229,31 @@ std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup,
             if (j == std::string::npos) j = run.text.size();
             std::string w = run.text.substr(i, j - i);
             float width = font->CalcTextSizeA(size, FLT_MAX, 0, w.c_str()).x;
+            // A word wider than the box (a long address) is cut where the box ends, between characters
+            // (never inside one), and goes on on the next line.
+            while (width > maxWidth && w.size() > 1) {
+                std::size_t cut = 1;
+                for (std::size_t k = 1; k < w.size(); ++k) {
+                    if ((static_cast<unsigned char>(w[k]) & 0xC0) == 0x80) continue;
+                    if (font->CalcTextSizeA(size, FLT_MAX, 0, w.c_str(), w.c_str() + k).x > maxWidth) break;
+                    cut = k;
+                }
+                while (cut < w.size() && (static_cast<unsigned char>(w[cut]) & 0xC0) == 0x80)
+                    ++cut;
+                std::string head = w.substr(0, cut);
+                words.push_back(
+                    {head, run.link, space, newline, font->CalcTextSizeA(size, FLT_MAX, 0, head.c_str()).x});
+                space = false;
+                newline = true;
+                w.erase(0, cut);
+                width = font->CalcTextSizeA(size, FLT_MAX, 0, w.c_str()).x;
+            }
             words.push_back({std::move(w), run.link, space, newline, width});
             space = newline = false;
             i = j;
         }
     }
     float spaceWidth = font->CalcTextSizeA(size, FLT_MAX, 0, " ").x;
-    float maxWidth = std::max(item.x1 - item.x0, size);
     // Break into lines, then centre each line and the block.
     std::vector<std::vector<std::size_t>> lines(1);
     std::vector<float> widths(1, 0);

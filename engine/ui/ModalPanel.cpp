@@ -26,7 +26,8 @@ ModalPanel* ModalPanel::top(const Runtime& runtime) {
     for (const Ref<ModalPanel>& ref : open_) {
         ModalPanel* p = ref.get();
         if (p && p->isActiveAndEnabled() && &p->gameObject().runtime() == &runtime &&
-            (!best || p->openedAt() > best->openedAt()))
+            (!best || p->layer > best->layer ||
+             (p->layer == best->layer && p->openedAt() > best->openedAt())))
             best = p;
     }
     return best;

@@ -1,9 +1,9 @@
 #pragma once
 // A modal panel: while its object is active it is a dialog over everything else. The one opened last is on
-// top: the renderer draws it above every other widget and the HUD, over a dimming backdrop, and gives it all
-// pointer, keyboard and pad input; nothing behind it can be clicked and the game sees no presses. Panels
-// opened earlier stay open beneath it and come back on top when it closes. `cancel` is the button that
-// Escape (or a pad's back button) clicks, such as a dialog's Close or No.
+// top (within its `layer`): the renderer draws it above every other widget and the HUD, over a dimming
+// backdrop, and gives it all pointer, keyboard and pad input; nothing behind it can be clicked and the game
+// sees no presses. Panels opened earlier stay open beneath it and come back on top when it closes. `cancel`
+// is the button that Escape (or a pad's back button) clicks, such as a dialog's Close or No.
 
 #include "core/Color.h"
 #include "core/Component.h"
@@ -21,6 +21,9 @@ public:
     /// Drawn over the whole window beneath the panel; a clear colour leaves the view behind undimmed.
     Color backdrop{0.0f, 0.0f, 0.0f, 0.55f};
     Ref<Button> cancel;
+    /// A panel of a higher layer stays above those of a lower one, whenever they opened (an ad's face above
+    /// the game's dialogs).
+    int layer = 0;
 
     void onEnable() override;
     void onDisable() override;
@@ -39,7 +42,9 @@ public:
     void close();
 
     static void describe(TypeBuilder<ModalPanel>& t) {
-        t.field("backdrop", &ModalPanel::backdrop).field("cancel", &ModalPanel::cancel);
+        t.field("backdrop", &ModalPanel::backdrop)
+            .field("cancel", &ModalPanel::cancel)
+            .field("layer", &ModalPanel::layer);
         t.operation("close", &ModalPanel::close);
     }
 

@@ -19,6 +19,11 @@ std::string groupThousands(std::int64_t value) {
     return negative ? "-" + out : out;
 }
 
+std::string formatMoney(std::int64_t value) {
+    const std::string grouped = groupThousands(value);
+    return value < 0 ? "-$" + grouped.substr(1) : "$" + grouped;
+}
+
 std::string formatDistance(double metres) {
     if (!std::isfinite(metres)) return "-";
     // Round to tenths first so that 9.96 reads "10.0 m", not "9.10 m".

@@ -47,6 +47,17 @@ void registerAdsScenarioCommands() {
                 return ctx.fail("expected " + w[0] + " ads shown, found " + std::to_string(found));
             return true;
         });
+    add("ad-auto-close", 1, "ad-auto-close SECONDS|off", false,
+        [](qs::ScenarioContext& ctx, const Words& w, std::string_view) {
+            double seconds = -1;
+            if (w[0] != "off") {
+                auto [end, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), seconds);
+                if (ec != std::errc() || end != w[0].data() + w[0].size() || seconds < 0)
+                    return ctx.fail("expected seconds or off, found '" + w[0] + "'");
+            }
+            qs::kit::AdDisplay::get().setAutoCloseSeconds(seconds);
+            return true;
+        });
     add("close-ad", 0, "close-ad", false, [](qs::ScenarioContext& ctx, const Words&, std::string_view) {
         if (!qs::kit::AdDisplay::get().adOnScreen()) return ctx.fail("no ad is on screen");
         qs::kit::AdDisplay::get().close();
@@ -56,7 +67,8 @@ void registerAdsScenarioCommands() {
         const auto& shown = qs::kit::AdDisplay::get().shownAds();
         if (shown.empty()) ctx.print("no ads shown");
         for (const auto& ad : shown)
-            ctx.print(ad.text() + " (frame " + std::to_string(ad.frame) + ")");
+            ctx.print(ad.text() + " (frame " + std::to_string(ad.frame) +
+                      (ad.rewarded ? ", rewarded)" : ")"));
         ctx.print("on screen: " + qs::kit::adOnScreen());
         return true;
     });

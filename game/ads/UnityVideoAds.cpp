@@ -32,7 +32,7 @@ void UnityVideoAds::ShowRewardedVideo() {
     if (ServerDataManager* holder = ServerDataManager::Instance.get()) placement = holder->UnityVideoID;
     qs::kit::VideoAdNetwork& network = qs::kit::VideoAdNetwork::get();
     if (network.isReady(placement))
-        network.show(placement);
+        network.show(placement, qs::kit::AdFormat::Rewarded);
     else
         qs::log::info("Rewarded video is not ready at the moment! Please try again later!");
 }

@@ -1,7 +1,6 @@
 #include "content/DLC.h"
 
 #include "content/UnityDLC.h"
-#include "menus/LevelSelection.h"
 
 #include "assets/AssetBundle.h"
 #include "core/GameObject.h"
@@ -10,15 +9,6 @@
 #include "platform/Folders.h"
 
 #include <cmath>
-
-namespace {
-void showArrows(bool shown) {
-    if (LevelSelection* screen = LevelSelection::instance.get()) {
-        if (qs::GameObject* arrow = screen->left.get()) arrow->setActive(shown);
-        if (qs::GameObject* arrow = screen->right.get()) arrow->setActive(shown);
-    }
-}
-} // namespace
 
 void DLC::init(std::string dlcname, std::string dlcurl) {
     name_ = std::move(dlcname);
@@ -40,31 +30,48 @@ void DLC::Download() {
         return;
     }
     qs::log::info("working 222");
+    // The request belongs to the item, not to its routine: the player may page to another chapter (which
+    // hides this item and ends its routine) and back while the download runs on.
+    request_ = qs::net::get(bundleurl, {.owner = qs::Ref<qs::Component>(this)});
+    downloading_ = true;
+    ++running_;
+    if (qs::Button* button = Downloadbutton.get()) button->gameObject().setActive(false);
+    showProgress();
     startCoroutine(coDownload());
 }
 
-qs::Coroutine DLC::coDownload() {
-    downloading_ = true;
-    ++running_;
-    struct Running {
-        DLC& item;
-        ~Running() {
-            item.downloading_ = false;
-            --running_;
-        }
-    } running{*this};
-    if (qs::Button* button = Downloadbutton.get()) button->gameObject().setActive(false);
-    showArrows(false);
+void DLC::onEnable() {
+    // Back on the page shown: follow the running download again.
+    if (downloading_ && request_) {
+        showProgress();
+        startCoroutine(coDownload());
+    }
+}
 
-    auto request = qs::net::get(bundleurl, {.owner = qs::Ref<qs::Component>(this)});
+void DLC::onDestroy() {
+    if (downloading_) --running_;
+    downloading_ = false;
+    request_.reset();
+}
+
+void DLC::showProgress() {
+    const float progress = request_ ? request_->downloadProgress() : 0.0f;
+    if (qs::Slider* bar = Progressbar.get()) bar->setValue(progress);
+    if (qs::Text* text = nameText.get()) text->text = percentText(progress);
+}
+
+qs::Coroutine DLC::coDownload() {
+    const std::shared_ptr<qs::net::Request> request = request_;
+    if (!request) co_return;
     while (!request->isDone() && !request->failed()) {
-        if (qs::Slider* bar = Progressbar.get()) bar->setValue(request->downloadProgress());
-        if (qs::Text* text = nameText.get()) {
-            const float value = Progressbar ? Progressbar->value() : request->downloadProgress();
-            text->text = percentText(value);
-        }
+        showProgress();
         co_await qs::nextFrame();
     }
+    if (request_ != request) co_return; // a routine of an earlier showing finished it meanwhile
+    // Done either way: the item no longer downloads, whatever comes of the body.
+    request_.reset();
+    downloading_ = false;
+    --running_;
     if (request->failed()) {
         qs::log::error("content: download of " + bundleurl + " failed: " + request->error());
         offerAgain();
@@ -111,7 +118,6 @@ void DLC::offerAgain() {
     if (qs::Slider* bar = Progressbar.get()) bar->setValue(0);
     if (qs::Text* text = nameText.get()) text->text.clear();
     if (qs::Button* button = Downloadbutton.get()) button->gameObject().setActive(true);
-    if (running_ <= 1) showArrows(true); // this download still counts until the routine ends
 }
 
 void DLC::describe(qs::TypeBuilder<DLC>& t) {

@@ -2,13 +2,16 @@
 // One download item of the level-selection screen: a button, a progress bar and a percentage text for one
 // content-list entry. It is shown only while the entry's bundle is not stored. Its download shows the
 // progress as it grows, checks that the body is a chapter the game can load, stores it in the content folder
-// (a temporary file renamed into place) and has the loader reload all content.
+// (a temporary file renamed into place) and has the loader reload all content. The chapter arrows stay
+// while it runs: paging away hides the item and the download goes on; paging back shows its progress.
 
 #include "core/Behaviour.h"
+#include "net/Request.h"
 #include "ui/Button.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
 
+#include <memory>
 #include <string>
 
 class DLC : public qs::Behaviour {
@@ -36,12 +39,19 @@ public:
     /// Downloads of any item that are running.
     static int runningDownloads() { return running_; }
 
+    void onEnable() override;
+    void onDestroy() override;
+
     static void describe(qs::TypeBuilder<DLC>& t);
 
 private:
+    /// Follows the running request until it is done, then checks and stores the body.
     qs::Coroutine coDownload();
-    /// After a failed download: the button and the chapter arrows come back, the bar goes to 0.
+    /// The bar and the percentage at the request's progress.
+    void showProgress();
+    /// After a failed download: the button comes back, the bar goes to 0.
     void offerAgain();
+    std::shared_ptr<qs::net::Request> request_;
     std::string name_;
     bool downloading_ = false;
     static inline int running_ = 0;

@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/Runtime.h"
+#include "ui/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,26 +25,6 @@ void show(const qs::Ref<qs::GameObject>& obj, bool on) {
 }
 
 } // namespace
-
-std::string GameOver::money(long long value) {
-    const bool negative = value < 0;
-    // Magnitude in unsigned arithmetic: the most negative value has no positive twin.
-    unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(value) : value;
-    std::string digits = std::to_string(m);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return (negative ? "-$" : "$") + out;
-}
-
-std::string GameOver::metres(float value) {
-    if (!std::isfinite(value) || value < 0) value = 0;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f m", static_cast<double>(value));
-    return buf;
-}
 
 std::string GameOver::clockTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
@@ -90,15 +71,15 @@ void GameOver::completion(int n) {
         r.levelsUnlocked += 1;
         SaveLoadManager::SaveData(r);
     }
-    setText(LevelRewardText, money(Score));
-    setText(DistanceText, metres(BestDistance));
+    setText(LevelRewardText, qs::ui::formatMoney(Score));
+    setText(DistanceText, qs::ui::formatDistance(std::max(BestDistance, 0.0f)));
     r.TotalScore += Levelscore;
     r.balance += Score;
     r.Diamonds += diamondreward;
     SaveLoadManager::SaveData(r);
     show(LevelcompleteDialouge, true);
     show(summary, true);
-    setText(TotalBalance, money(r.balance));
+    setText(TotalBalance, qs::ui::formatMoney(r.balance));
     setText(diamondrewardText, "+" + std::to_string(diamondreward));
     mission::displayAds();
 }
@@ -116,11 +97,11 @@ void GameOver::failure() {
         r.TotalScore += Levelscore;
         SaveLoadManager::SaveData(r);
         setText(TotalscoreText, std::to_string(r.TotalScore));
-        setText(TotalBalance, money(r.balance));
+        setText(TotalBalance, qs::ui::formatMoney(r.balance));
     } else {
         qs::log::error("result: no progress holder; the outcome is not recorded");
     }
-    setText(LevelRewardText, money(LevelReward));
+    setText(LevelRewardText, qs::ui::formatMoney(LevelReward));
     innocent = false;
     droneLost = false;
     mission::displayAds();

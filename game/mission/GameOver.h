@@ -57,10 +57,6 @@ public:
     void Restart();
     void NextLevel();
 
-    /// Cash as the screens show it: "$12,450" (thousands separated, "-$40" below zero).
-    static std::string money(long long value);
-    /// A distance: "123.4 m", one decimal.
-    static std::string metres(float value);
     /// Seconds as minutes and seconds: "1:07"; "12:00" for 720.
     static std::string clockTime(double seconds);
     /// Hits of shots as a whole percentage, "86%"; "-" when no shot was fired.

@@ -178,7 +178,7 @@ void VehicleSelection::start() {
         balance = record->balance;
         Diamond = record->Diamonds;
     }
-    setText(balanceText, "$" + qs::ui::groupThousands(balance));
+    setText(balanceText, qs::ui::formatMoney(balance));
     setText(DiamondText, qs::ui::groupThousands(Diamond));
     ChangeGunCamera();
     greyOut();
@@ -278,7 +278,7 @@ void VehicleSelection::BuyPlayer() {
         balance -= *cost;
         record->balance = balance;
         SaveLoadManager::SaveData(*record);
-        setText(balanceText, "$" + qs::ui::groupThousands(balance));
+        setText(balanceText, qs::ui::formatMoney(balance));
         showModel(PlayerID, true);
         setActive(BuyDialouge, false);
     } else {
@@ -515,7 +515,7 @@ void VehicleSelection::UpdateButton(std::string button) {
     }
     GetValues();
     if (record) {
-        setText(balanceText, "$" + qs::ui::groupThousands(record->balance));
+        setText(balanceText, qs::ui::formatMoney(record->balance));
         setText(DiamondText, qs::ui::groupThousands(record->Diamonds));
     }
 }

@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "net/Reachability.h"
 
+#include <algorithm>
+
 namespace qs::kit {
 
 const char* adSdkName(AdSdk sdk) {
@@ -37,6 +39,13 @@ void AdDisplay::input(float unscaledDt) {
         if (tick()) tickers_.push_back(std::move(tick));
     if (onScreen_ && autoCloseSeconds_ >= 0 && clock_ - shownAt_ >= autoCloseSeconds_)
         closeNow("closed by itself");
+    if (onScreen_) panel_.update(secondsUntilClose(), onScreen_->format == AdFormat::Rewarded);
+}
+
+double AdDisplay::secondsUntilClose() const {
+    if (!onScreen_) return 0;
+    const double wait = onScreen_->format == AdFormat::Rewarded ? kRewardedLength : kInterstitialCloseAfter;
+    return std::max(wait - (clock_ - shownAt_), 0.0);
 }
 
 void AdDisplay::close() {
@@ -45,6 +54,12 @@ void AdDisplay::close() {
 
 void AdDisplay::closeNow(const char* why) {
     std::string what = onScreen_->text();
+    if (onScreen_->format == AdFormat::Rewarded && secondsUntilClose() <= 0) {
+        // The record's newest entry is the ad on screen.
+        if (!shown_.empty()) shown_.back().rewarded = true;
+        log::info("ad stand-in: " + what + " rewarded");
+    }
+    panel_.remove();
     onScreen_.reset();
     auto onClosed = std::move(onClosed_);
     onClosed_ = nullptr;
@@ -61,15 +76,16 @@ void AdDisplay::reset() {
     clock_ = 0;
     shownAt_ = 0;
     autoCloseSeconds_ = kDefaultAutoCloseSeconds;
+    panel_.remove();
     onScreen_.reset();
     onClosed_ = nullptr;
     shown_.clear();
     tickers_.clear();
 }
 
-bool AdDisplay::present(AdSdk sdk, std::string id, std::function<void()> onClosed) {
+bool AdDisplay::present(AdSdk sdk, std::string id, AdFormat format, std::function<void()> onClosed) {
     attachToCurrentRuntime();
-    ShownAd ad{sdk, std::move(id), 0};
+    ShownAd ad{sdk, std::move(id), 0, format};
     if (onScreen_) {
         log::warning("ad stand-in: " + ad.text() + " not shown, " + onScreen_->text() + " is on screen");
         return false;
@@ -79,6 +95,10 @@ bool AdDisplay::present(AdSdk sdk, std::string id, std::function<void()> onClose
     onScreen_ = ad;
     onClosed_ = std::move(onClosed);
     shownAt_ = clock_;
+    if (autoCloseSeconds_ < 0) {
+        panel_.open(ad, [this] { close(); });
+        panel_.update(secondsUntilClose(), format == AdFormat::Rewarded);
+    }
     if (shown_.size() >= kMaxShownRecords) shown_.pop_front();
     shown_.push_back(std::move(ad));
     return true;

@@ -1,11 +1,13 @@
 #pragma once
 // What the two ad SDK stand-ins share: their clock, the network they load over, and the one full-screen ad
-// surface. Headless, an ad on screen is logged and closes by itself after a set time; a desktop client draws
-// `onScreen()` as a full-screen advertisement with a close button that calls `close()`.
+// surface. Headless, an ad on screen is logged and closes by itself after a set time. Where the player
+// closes it (the window: auto-close off), the ad is drawn as its panel (ads/AdPanel.h): who it is from, a
+// countdown, then a close button that calls `close()`.
 //
 // The clock runs on the engine's frames, unscaled: the SDKs keep loading and an ad still closes while the
 // game stands at time scale 0 (the pause screen asks for an interstitial just before it freezes time).
 
+#include "ads/AdPanel.h"
 #include "core/Runtime.h"
 
 #include <cstddef>
@@ -23,6 +25,10 @@ enum class AdSdk { AdMob, VideoNetwork };
 /// "AdMob" or "video".
 const char* adSdkName(AdSdk sdk);
 
+/// What an ad is: an interstitial may close after a few seconds; a rewarded video plays to its end, and
+/// closing it then earns its reward.
+enum class AdFormat { Interstitial, Rewarded };
+
 /// One ad put on screen.
 struct ShownAd {
     AdSdk sdk = AdSdk::AdMob;
@@ -30,6 +36,9 @@ struct ShownAd {
     std::string id;
     /// The engine frame during which it was shown.
     std::uint64_t frame = 0;
+    AdFormat format = AdFormat::Interstitial;
+    /// A rewarded ad that was closed after playing to its end.
+    bool rewarded = false;
 
     /// "AdMob:<ad unit>" or "video:<placement>".
     std::string text() const;
@@ -55,9 +64,18 @@ public:
     bool adOnScreen() const { return onScreen_.has_value(); }
     /// The ad on screen, if any.
     const std::optional<ShownAd>& onScreen() const { return onScreen_; }
-    /// Closes the ad on screen (its close button); nothing happens without one. Its SDK's closed event fires.
+    /// Closes the ad on screen (its close button); nothing happens without one. A rewarded ad that has played
+    /// to its end is rewarded first (logged, and marked in the record); then its SDK's closed event fires.
     void close();
-    /// Seconds an ad stays up before it closes by itself; a negative value keeps it until `close()`.
+    /// Seconds before the ad on screen may be closed (an interstitial's countdown, a rewarded video's
+    /// length); 0 once it may, or with no ad up.
+    double secondsUntilClose() const;
+    static constexpr double kInterstitialCloseAfter = 3;
+    static constexpr double kRewardedLength = 5;
+    /// True while the ad on screen is drawn as its panel, waiting for the player's close.
+    bool panelShown() const { return panel_.isOpen(); }
+    /// Seconds an ad stays up before it closes by itself; a negative value keeps it until `close()`, and the
+    /// ads shown from then on are drawn as their panel (the window sets it so).
     void setAutoCloseSeconds(double seconds) { autoCloseSeconds_ = seconds; }
     double autoCloseSeconds() const { return autoCloseSeconds_; }
     static constexpr double kDefaultAutoCloseSeconds = 3;
@@ -76,7 +94,7 @@ public:
     // For the SDK stand-ins
     // ------------------------------------------------------------------------------------------
     /// Puts an ad on screen; `onClosed` runs when it goes. False (logged) if another ad is already up.
-    bool present(AdSdk sdk, std::string id, std::function<void()> onClosed);
+    bool present(AdSdk sdk, std::string id, AdFormat format, std::function<void()> onClosed);
     /// Runs `tick` once a frame, after the clock moved, until it returns false.
     void addTicker(std::function<bool()> tick);
 
@@ -91,6 +109,7 @@ private:
     std::function<void()> onClosed_;
     std::deque<ShownAd> shown_;
     std::vector<std::function<bool()>> tickers_;
+    AdPanel panel_;
 };
 
 } // namespace qs::kit

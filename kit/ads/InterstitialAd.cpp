@@ -110,7 +110,7 @@ void InterstitialAd::show() {
         return;
     }
     std::weak_ptr<State> weak = state_;
-    bool shown = AdDisplay::get().present(AdSdk::AdMob, state_->adUnitId, [weak]() {
+    bool shown = AdDisplay::get().present(AdSdk::AdMob, state_->adUnitId, AdFormat::Interstitial, [weak]() {
         if (std::shared_ptr<State> s = weak.lock()) {
             s->phase = State::Phase::Shown;
             s->closed.fire();

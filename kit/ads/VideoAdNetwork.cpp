@@ -56,14 +56,14 @@ bool VideoAdNetwork::isReady(std::string_view placementId) const {
     return AdDisplay::get().clock() - since >= *delay;
 }
 
-void VideoAdNetwork::show(std::string_view placementId) {
+void VideoAdNetwork::show(std::string_view placementId, AdFormat format) {
     if (!isReady(placementId)) {
         log::warning("ad stand-in: video placement " + std::string(placementId) +
                      " is not ready; nothing shown");
         return;
     }
     std::string id(placementId);
-    bool shown = AdDisplay::get().present(AdSdk::VideoNetwork, id, [this, id]() {
+    bool shown = AdDisplay::get().present(AdSdk::VideoNetwork, id, format, [this, id]() {
         // The network caches the placement's next ad once this one is gone.
         auto it = placements_.find(id);
         if (it == placements_.end()) return;

@@ -4,6 +4,7 @@
 // placement is ready as its fill says (`setFill`, for every placement or for one), counted from the
 // initialisation and again from the moment its last ad left the screen.
 
+#include "ads/AdDisplay.h"
 #include "ads/AdFill.h"
 
 #include <cstdint>
@@ -24,8 +25,8 @@ public:
     bool isInitialized() const { return initialized_; }
     /// True when the placement has an ad to show now.
     bool isReady(std::string_view placementId) const;
-    /// Shows a ready placement (logged and ignored otherwise).
-    void show(std::string_view placementId);
+    /// Shows a ready placement (logged and ignored otherwise) as an interstitial or a rewarded video.
+    void show(std::string_view placementId, AdFormat format = AdFormat::Interstitial);
 
     /// The fill of every placement without one of its own.
     void setFill(AdFill fill) { fill_ = fill; }

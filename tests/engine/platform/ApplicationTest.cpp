@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,14 +33,14 @@ TEST(Application, HeadlessLinksAreOnlyLogged) {
     EXPECT_TRUE(app::openUrl("https://play.google.com/store/apps/details?id=com.quiverstone.sniper"));
     EXPECT_TRUE(
         log.contains("open link: https://play.google.com/store/apps/details?id=com.quiverstone.sniper"));
-    EXPECT_TRUE(app::openUrl("market://details?id=x"));
 }
 
-TEST(Application, OnlyWebAndStoreAddressesAreOpened) {
+TEST(Application, OnlyWebAddressesAreOpened) {
     HeadlessScope headless(true);
-    const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "",
-                             "ftp://example.com/", "http://a b/",         "http://x/\n--help",
-                             "/usr/bin/xterm",     "-e http://x",         "http:"};
+    const char* refused[] = {"file:///etc/passwd",   "javascript:alert(1)", "",
+                             "ftp://example.com/",   "http://a b/",         "http://x/\n--help",
+                             "/usr/bin/xterm",       "-e http://x",         "http:",
+                             "market://details?id=x"};
     for (const char* url : refused) {
         qs::LogCapture log;
         EXPECT_FALSE(app::openUrl(url)) << url;
@@ -68,6 +70,46 @@ TEST(Application, TheOpenerGetsTheAddressAsItsOneArgumentWithoutAShell) {
     EXPECT_EQ(dir.read("args.txt"), "1\n" + url + "\n");
     struct stat st {};
     EXPECT_NE(::stat(dir.file("pwned").c_str(), &st), 0);
+}
+
+TEST(Application, AnAddressTheDesktopCannotOpenIsHandedToTheFailureHandler) {
+    // Openers first on PATH: one that opens, one that ends as xdg-open does without a browser (status 3),
+    // and none at all. The failed ones reach the handler, in a frame of the running runtime.
+    TempFolder dir;
+    for (auto [name, status] : {std::pair{"opens", 0}, std::pair{"fails", 3}}) {
+        std::string script =
+            dir.write(std::string(name) + "/xdg-open", "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        ::chmod(script.c_str(), 0755);
+    }
+    std::filesystem::create_directories(dir.path() + "/none");
+    const char* oldPath = std::getenv("PATH");
+    std::string savedPath = oldPath ? oldPath : "";
+    std::vector<std::string> failed;
+    app::setLinkFailedHandler([&failed](const std::string& url) { failed.push_back(url); });
+    qs::Runtime rt;
+    struct Case {
+        const char* folder;
+        bool handedOn;
+        bool fails;
+    };
+    for (const Case& c : {Case{"opens", true, false}, Case{"fails", true, true}, Case{"none", false, true}}) {
+        SCOPED_TRACE(c.folder);
+        failed.clear();
+        ::setenv("PATH", (dir.path() + "/" + c.folder).c_str(), 1);
+        const std::string url = std::string("https://example.com/") + c.folder;
+        EXPECT_EQ(app::openUrl(url), c.handedOn);
+        ::setenv("PATH", savedPath.c_str(), 1);
+        for (int i = 0; i < 500 && failed.empty(); ++i) {
+            rt.step(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(failed, c.fails ? std::vector<std::string>{url} : std::vector<std::string>{});
+    }
+    app::setLinkFailedHandler(nullptr);
+
+    // Without a window the clipboard keeps the text here.
+    app::copyToClipboard("https://example.com/copied");
+    EXPECT_EQ(app::clipboardText(), "https://example.com/copied");
 }
 
 TEST(Application, IdentifierQuitAndScreenAwake) {

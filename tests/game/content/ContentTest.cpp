@@ -234,7 +234,7 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
     // The old town is the third chapter page.
     run("press Canvas/Right\npress Canvas/Right\nframes 1\nexpect-visible Canvas/Chapter3 true\n"
         "press Canvas/Chapter3/Download/Button\n");
-    EXPECT_FALSE(arrowsShown()) << "the arrows hide while a download runs";
+    EXPECT_TRUE(arrowsShown()) << "the arrows stay while a download runs";
     EXPECT_FALSE(item(1)->Downloadbutton->gameObject().activeSelf());
     // The bar and the percentage follow the request, frame by frame, never going back.
     float last = 0;
@@ -261,8 +261,10 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
 }
 
 TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
-    // The server sends the old town (33 KB) at 50 KB/s, so the download runs over many frames.
-    start({"--fault", "/dlc/oldtown.bundle=trickle:50000"});
+    // The server sends the old town (33 KB) at 20 KB/s, so the download runs over many frames. Meanwhile
+    // the player pages away from its chapter and back, again and again: the download goes on while its
+    // page is hidden, and the bar is back where the request has it in the frame the page shows again.
+    start({"--fault", "/dlc/oldtown.bundle=trickle:20000"});
     openScreen();
     run("press Canvas/Right\npress Canvas/Right\nframes 1\npress Canvas/Chapter3/Download/Button\n");
     float last = 0;
@@ -270,22 +272,32 @@ TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
     for (int frame = 0; frame < 5000 && item(1)->downloading(); ++frame) {
         const float value = item(1)->Progressbar->value();
         EXPECT_GE(value, last) << "frame " << frame;
+        EXPECT_EQ(item(1)->nameText->text, DLC::percentText(value)) << "frame " << frame;
         last = value;
         if (value > 0 && value < 1) {
-            ++partial;
-            // What a chapter arrow does: every item is set up again.
-            UnityDLC::main->showDlc();
-            ++changes;
-            EXPECT_EQ(item(1)->Progressbar->value(), value) << "frame " << frame;
+            // From the first partial frame on, however few frames a loaded machine gets through.
+            if (partial++ % 5 == 0) {
+                // Away to the chapter before and, a frame later, back.
+                run("press Canvas/Left\nexpect-visible Canvas/Chapter3/Download false\nframes 1\n"
+                    "press Canvas/Right\n");
+                // A download that ended while its page was hidden is stored as the page shows, and its item
+                // hides.
+                if (item(1)->downloading()) run("expect-visible Canvas/Chapter3/Download true\n");
+                ++changes;
+                EXPECT_GE(item(1)->Progressbar->value(), value) << "frame " << frame;
+                EXPECT_TRUE(arrowsShown());
+            }
             EXPECT_FALSE(item(1)->Downloadbutton->gameObject().activeSelf());
         }
         rt->step(1.0f / 60);
         qs::net::HttpClient::current()->waitForActivity(16);
     }
     EXPECT_GT(partial, 2) << "the bar shows the download's progress on its way";
+    EXPECT_GT(changes, 0);
     run("wait-content\n");
     EXPECT_EQ(item(1)->Progressbar->value(), 1);
     EXPECT_TRUE(qs::folders::fileExists(stored("oldtown.bundle")));
+    EXPECT_EQ(DLC::runningDownloads(), 0);
 }
 
 TEST_F(Content, StoredEntriesAreHiddenAtOnceAndLoadOnceInListOrder) {

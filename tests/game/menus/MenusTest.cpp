@@ -9,6 +9,8 @@
 #include "shop/VehicleSelection.h"
 #include "state/SingltonClass.h"
 
+#include "ads/AdDisplay.h"
+#include "ads/AdStandIns.h"
 #include "ads/Datamanager.h"
 #include "audio/AudioDevice.h"
 #include "content/UnityDLC.h"
@@ -255,6 +257,77 @@ TEST_F(MenusTest, PlayLevelRecordsTheLevelAsksForAnInterstitialAndLoadsOnlyAnUnl
         "frames 2\n"
         "expect-scene MyScene\n");
     EXPECT_EQ(LevelSelection::chosenLevel(), 3) << "the choice outlives the screen";
+}
+
+TEST_F(MenusTest, AnAdThatWaitsForThePlayerIsAPanelOverEveryScreenThatClosesOnItsButton) {
+    // As in the window: the ads do not close by themselves. The first ad is the AdMob interstitial, shown by
+    // level selection's play over the mission it loads; the next falls through to the rewarded video, shown
+    // by the mission's pause button, above the pause panel that opens after it.
+    qs::kit::resetAdStandIns();
+    struct Reset {
+        ~Reset() {
+            qs::kit::resetAdStandIns();
+        } // also when a line fails: the next test's ads close by themselves
+    } reset;
+    const std::string admob = "AdMob:ca-app-pub-3940256099942544/1033173712";
+    run("load termandcondition\nframes 1\nstore-set isads 1\nseconds 1.5\n"
+        "ad-auto-close off\nad-fill admob never\n"
+        "ad-fill video never Interstitial_Android\nad-fill video always Rewarded_Android\n"
+        "load LevelSelection\nframes 1\n"
+        "press-bound PlayLevel 1\nframes 2\n"
+        "expect-scene MyScene\n"
+        "expect-ad-on-screen " +
+        admob +
+        "\n"
+        "expect-log HandleAdOpened event received\n"
+        "expect-text AdPanel/Ad/From \"An ad from AdMob\"\n"
+        "expect-text AdPanel/Ad/Id \"Interstitial ca-app-pub-3940256099942544/1033173712\"\n"
+        "expect-text AdPanel/Ad/Countdown \"Close in 3\"\n"
+        "expect-visible AdPanel/Ad/Close false\n"
+        // Behind the ad the mission's briefing takes no press.
+        "clear-log\n"
+        "press Canvas/Briefing/OK\n"
+        "expect-log press: 'Canvas/Briefing/OK' is behind a dialog; nothing happens\n"
+        "seconds 2.5\n"
+        "expect-text AdPanel/Ad/Countdown \"Close in 1\"\n"
+        "seconds 0.6\n"
+        "expect-visible AdPanel/Ad/Close true\n"
+        "expect-ad-on-screen " +
+        admob +
+        "\n"
+        "expect-no-log HandleAdClosed event received\n"
+        "press AdPanel/Ad/Close\nframes 1\n"
+        "expect-log HandleAdClosed event received\n"
+        "expect-ad-on-screen none\n"
+        "expect-no-object AdPanel\n"
+        "press Canvas/Briefing/OK\nframes 2\n"
+        "expect-time-scale 1\n"
+
+        // The pause button asks for an ad, then opens its panel and stops the mission: the ad stays on top.
+        "clear-log\n"
+        "press Canvas/PauseButton\nframes 1\n"
+        "expect-ad-on-screen video:Rewarded_Android\n"
+        "expect-visible Canvas/Pause true\n"
+        "expect-time-scale 0\n"
+        "expect-text AdPanel/Ad/From \"An ad from the video ad network\"\n"
+        "expect-text AdPanel/Ad/Countdown \"Reward in 5\"\n"
+        "press Canvas/Pause/Resume\n"
+        "expect-log press: 'Canvas/Pause/Resume' is behind a dialog; nothing happens\n"
+        // Its countdown runs while the mission stands still.
+        "seconds 5.1\n"
+        "expect-text AdPanel/Ad/Countdown \"Reward earned\"\n"
+        "expect-no-log ad stand-in: video:Rewarded_Android rewarded\n"
+        "press AdPanel/Ad/Close\nframes 1\n"
+        "expect-log ad stand-in: video:Rewarded_Android rewarded\n"
+        "expect-log ad stand-in: video:Rewarded_Android closed\n"
+        "expect-ad-on-screen none\n"
+        "expect-ads-shown 2\n"
+        "press Canvas/Pause/Resume\nframes 1\n"
+        "expect-time-scale 1\n");
+    const auto& shown = qs::kit::AdDisplay::get().shownAds();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0].rewarded);
+    EXPECT_TRUE(shown[1].rewarded);
 }
 
 TEST_F(MenusTest, ChapterPagesAtBothEnds) {

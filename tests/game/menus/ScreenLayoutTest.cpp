@@ -11,6 +11,8 @@
 #include "shop/VehicleSelection.h"
 #include "state/SingltonClass.h"
 
+#include "ads/AdDisplay.h"
+#include "ads/AdStandIns.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "net/Reachability.h"
@@ -20,6 +22,7 @@
 #include "render/InputState.h"
 #include "render/UiRenderer.h"
 #include "scenario/Scenario.h"
+#include "ui/LinkPanel.h"
 #include "ui/ModalPanel.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,36 @@ TEST_F(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     ASSERT_NE(objective, nullptr);
     objective->setActive(true);
     checkWithEveryDialog("mission", hud);
+}
+
+TEST_F(ScreenLayoutTest, TheAdPanelAndTheLinkDialogFitEveryWindowOverTheMission) {
+    run("load termandcondition\nframes 2\nload MyScene\nframes 2\n");
+    qs::kit::resetAdStandIns();
+    qs::kit::AdDisplay& display = qs::kit::AdDisplay::get();
+    display.setAutoCloseSeconds(-1);
+    struct Case {
+        qs::kit::AdSdk sdk;
+        const char* id;
+        qs::kit::AdFormat format;
+    };
+    for (const Case& c :
+         {Case{qs::kit::AdSdk::AdMob, "ca-app-pub-3940256099942544/1033173712",
+               qs::kit::AdFormat::Interstitial},
+          Case{qs::kit::AdSdk::VideoNetwork, "Rewarded_Android", qs::kit::AdFormat::Rewarded}}) {
+        ASSERT_TRUE(display.present(c.sdk, c.id, c.format, {}));
+        run("frames 1\n");
+        EXPECT_EQ(check(std::string("ad ") + c.id + ", counting down"), "");
+        run("seconds 5.2\nexpect-visible AdPanel/Ad/Close true\n");
+        EXPECT_EQ(check(std::string("ad ") + c.id + ", with its close button"), "");
+        run("press AdPanel/Ad/Close\nframes 1\nexpect-no-object AdPanel\n");
+    }
+    qs::kit::resetAdStandIns();
+
+    qs::ui::showLinkPanel(
+        *rt, "https://play.google.com/store/apps/details?id=com.quiverstone.sniper&referrer="
+             "utm_source%3Dquiverstone%26utm_medium%3Dmenu%26utm_campaign%3Drate%26utm_term%3D1");
+    run("frames 1\n");
+    EXPECT_EQ(check("the dialog of a link"), "");
 }
 
 } // namespace

@@ -114,22 +114,6 @@ TEST(ResultTest, OutcomesAppliedToTheProgressRecord) {
 }
 
 TEST(ResultTest, FiguresAreFormattedForAPlayer) {
-    struct Money {
-        long long value;
-        const char* shown;
-    };
-    for (Money m : {Money{0, "$0"}, Money{999, "$999"}, Money{1000, "$1,000"}, Money{2450, "$2,450"},
-                    Money{1234567, "$1,234,567"}, Money{-40, "-$40"}, Money{-1000, "-$1,000"},
-                    Money{2147483647, "$2,147,483,647"},
-                    Money{-9223372036854775807LL - 1, "-$9,223,372,036,854,775,808"}})
-        EXPECT_EQ(GameOver::money(m.value), m.shown) << m.value;
-    struct Distance {
-        float value;
-        const char* shown;
-    };
-    for (Distance d : {Distance{0, "0.0 m"}, Distance{123.46f, "123.5 m"}, Distance{42.04f, "42.0 m"},
-                       Distance{-3, "0.0 m"}, Distance{std::numeric_limits<float>::quiet_NaN(), "0.0 m"}})
-        EXPECT_EQ(GameOver::metres(d.value), d.shown) << d.value;
     struct Clock {
         double seconds;
         const char* shown;

@@ -23,6 +23,8 @@
 
 #include "game/GameFixture.h"
 
+#include "ui/NumberFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,7 +94,7 @@ TEST_F(RoadTest, LevelOneFromTheFirstSceneToTheResultAndBack) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->balance, live.balance);
     EXPECT_EQ(saved->levelsUnlocked, 2);
-    run("expect-text Canvas/Summary/Balance " + GameOver::money(live.balance) + "\n");
+    run("expect-text Canvas/Summary/Balance " + qs::ui::formatMoney(live.balance) + "\n");
 
     // Play again: the same level with the same gun.
     run("press Canvas/Restart\n"

@@ -238,7 +238,7 @@ TEST_F(ShopTest, EveryAttributeAtEveryLevelFromZeroToPastTheLimit) {
             const int charged = (cat.*tables.cash)[static_cast<std::size_t>(level)];
             EXPECT_EQ(record().balance, 1000000 - charged);
             EXPECT_EQ(shop()->balance, record().balance);
-            EXPECT_EQ(text(shop()->balanceText), "$" + qs::ui::groupThousands(record().balance));
+            EXPECT_EQ(text(shop()->balanceText), qs::ui::formatMoney(record().balance));
             EXPECT_EQ(record().Diamonds, 100000);
             EXPECT_EQ(gun(0).*a.level, level + 1);
             auto file = saved();
@@ -327,7 +327,7 @@ TEST_F(ShopTest, CashAndDiamondsPayTheirOwnTablesWithExactlyEnoughButNotOneLess)
             EXPECT_EQ(saved()->balance, record().balance);
             EXPECT_EQ(saved()->Diamonds, record().Diamonds);
         }
-        EXPECT_EQ(text(shop()->balanceText), "$" + qs::ui::groupThousands(record().balance));
+        EXPECT_EQ(text(shop()->balanceText), qs::ui::formatMoney(record().balance));
         EXPECT_EQ(text(shop()->DiamondText), qs::ui::groupThousands(record().Diamonds));
         // The damage text is written by cash purchases only; the stability text by none of these.
         EXPECT_EQ(text(shop()->DamageT),
