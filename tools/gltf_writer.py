@@ -68,12 +68,21 @@ class Part:
         m = (a[1][0] + b[1][0] + c[1][0], a[1][1] + b[1][1] + c[1][1], a[1][2] + b[1][2] + c[1][2])
         if g[0] * m[0] + g[1] * m[1] + g[2] * m[2] < 0:
             b, c = c, b
-        base = len(self.pos)
         for p, nv, t in (a, b, c):
+            self.idx.append(self._shared_vertex(p, _unit(nv), t))
+
+    def _shared_vertex(self, p, n, t):
+        """The index of a corner, written once however many smooth triangles meet at it (the renderer shades a
+        vertex once, so a lathe's band costs a vertex per quad rather than six)."""
+        key = (tuple(round(v, 6) for v in p), tuple(round(v, 5) for v in n), tuple(round(v, 6) for v in t))
+        if not hasattr(self, "_corners"):
+            self._corners = {}
+        if key not in self._corners:
+            self._corners[key] = len(self.pos)
             self.pos.append(tuple(float(v) for v in p))
-            self.nrm.append(_unit(nv))
+            self.nrm.append(n)
             self.uv.append(t)
-        self.idx += [base, base + 1, base + 2]
+        return self._corners[key]
 
 
 def _sub(a, b):
