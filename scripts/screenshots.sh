@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/render.md into docs/screenshots/: the first level of each setting by day and
-# by night, a crowd through the scope, level 20 at night through the scope, the main menu, level selection,
-# the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
+# by night, a crowd through the scope (at 2.2× and at 5.5×), level 20 at night through the scope, the first
+# screen, the main menu, level selection, the gun shop and its upgrade panel, each at 1280 × 720 in the game's
+# window on a
 # virtual display (Xvfb, Mesa's software renderer). The shop's shots are taken with the live-ops server running
 # on a free loopback port with the shipped content (data/liveops), so they show the catalogue's prices. Builds
 # first unless QS_BUILD names a build folder that holds the game and the server.
@@ -51,11 +52,13 @@ shoot() {
   fi
   # A fresh save folder each time: every shot starts from a new player's state.
   rm -rf "$work/save"
-  if "$game" --data-dir "$work/save" --app-data-dir "$root/data" --frames 30 --screenshot "$out/$name.png" \
+  if "$game" --data-dir "$work/save" --app-data-dir "${app_data:-$root/data}" --frames 30 --screenshot "$out/$name.png" \
     "$@" >"$work/$name.log" 2>&1; then
     # Kept small for the repository: the picture in 256 colours (python3-pil), when PIL is there.
-    /usr/bin/python3 -c 'import sys; from PIL import Image; p = sys.argv[1]; Image.open(p).convert("RGB").quantize(256, dither=Image.Dither.NONE).save(p, optimize=True)' \
-      "$out/$name.png" 2>/dev/null || true
+    # The crowd's shots by octree, which keeps the small saturated patches of clothing that a median cut
+    # spends on the sky's and the grass's gradients.
+    /usr/bin/python3 -c 'import sys; from PIL import Image; p, octree = sys.argv[1], sys.argv[2] == "octree"; Image.open(p).convert("RGB").quantize(256, method=Image.Quantize.FASTOCTREE if octree else None, dither=Image.Dither.NONE).save(p, optimize=True)' \
+      "$out/$name.png" "${palette:-median}" 2>/dev/null || true
     echo "screenshots: $out/$name.png"
   else
     echo "screenshots: $name failed:" >&2
@@ -68,8 +71,31 @@ for level in 1 7 13 19 25; do
   shoot "level$level-day" MyScene --scene MyScene --level "$level" --clock 12:00 --press Canvas/Briefing/OK
   shoot "level$level-night" MyScene --scene MyScene --level "$level" --clock 22:00 --press Canvas/Briefing/OK
 done
-shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
+palette=octree shoot level30-crowd-scope MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 1
 shoot level20-night-scope MyScene --scene MyScene --level 20 --clock 22:00 --press Canvas/Briefing/OK --zoom 1
+# The crowd of level 30 at the 5.5× step of the best rifle: the shipped data, linked, with the first rifle (a new
+# player's) given the last rifle's zoom steps.
+app_data="$work/scoped"
+mkdir -p "$app_data/prefabs"
+for entry in "$root/data"/*; do [ "$(basename "$entry")" = prefabs ] || ln -s "$entry" "$app_data/"; done
+for entry in "$root/data/prefabs"/*; do [ "$(basename "$entry")" = Gun0.json ] || ln -s "$entry" "$app_data/prefabs/"; done
+/usr/bin/python3 - "$root/data/prefabs" "$app_data/prefabs/Gun0.json" <<'PY'
+import json, sys
+def zooms(o):
+    for c in o.get("components", []):
+        if "zoomLevels" in c.get("fields", {}):
+            yield c["fields"]
+    for child in o.get("children", []):
+        yield from zooms(child)
+first = json.load(open(sys.argv[1] + "/Gun0.json"))
+best = next(zooms(json.load(open(sys.argv[1] + "/Gun4.json"))["object"]))["zoomLevels"]
+for fields in zooms(first["object"]):
+    fields["zoomLevels"] = best
+json.dump(first, open(sys.argv[2], "w"))
+PY
+palette=octree shoot level30-crowd-scope-5x MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 2
+app_data=
+shoot first-screen termandcondition --scene termandcondition --clock 12:00
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot level-selection LevelSelection --scene LevelSelection --clock 12:00
 

@@ -62,6 +62,8 @@ const char* contentTypeFor(const fs::path& file) {
     if (ext == ".txt") return "text/plain; charset=utf-8";
     if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
     if (ext == ".css") return "text/css";
+    if (ext == ".js" || ext == ".mjs") return "text/javascript; charset=utf-8";
+    if (ext == ".wasm") return "application/wasm";
     if (ext == ".png") return "image/png";
     if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
     if (ext == ".zip") return "application/zip";

@@ -398,6 +398,8 @@ private:
         if (!decodeUrlPath(rawPath_, in.path)) return respond(message(400, "bad request"));
         path_ = in.path;
         in.contentType = std::string(request[http::field::content_type]);
+        in.acceptEncoding = std::string(request[http::field::accept_encoding]);
+        in.ifNoneMatch = std::string(request[http::field::if_none_match]);
         in.body = std::move(request.body());
         if (server_.onWorker && server_.onWorker(in)) {
             // The worker's time is not the client's: no read or write waits meanwhile.
@@ -429,12 +431,15 @@ private:
         pieces_.clear();
         piece_ = 0;
         std::string extra;
+        for (const auto& [name, value] : out.headers)
+            extra += name + ": " + value + "\r\n";
         std::string type = out.contentType;
         if (out.file && !openFile(*out.file)) {
             if (server_.errorLog) server_.errorLog("cannot read " + out.file->string());
             out = message(500, "cannot read the file");
             status_ = 500;
             type = out.contentType;
+            extra.clear(); // the file's coding and validator do not describe this answer
         }
         if (out.file && fd_ >= 0) {
             extra += "Accept-Ranges: bytes\r\n";

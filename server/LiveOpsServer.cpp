@@ -30,6 +30,13 @@ bool LiveOpsServer::open(std::string& outError) {
     routes.settingsFile = config_.settingsFile;
     routes.faults = config_.faults;
     routes.maxUploadBytes = config_.http.maxBodyBytes;
+    if (!config_.webDir.empty()) {
+        if (!ContentFolder(config_.webDir).valid()) {
+            outError = "the web page's folder " + config_.webDir + " is not a folder";
+            return false;
+        }
+        routes.webDir = config_.webDir;
+    }
     auto log = [this](const std::string& line) { logLine(line); };
     routes_ = std::make_unique<Routes>(routes, content_, *installs_, log, &metrics_);
     HttpServer::Log requestLog;

@@ -28,6 +28,8 @@ struct ServerConfig {
     /// Connections, time-outs and the largest request body accepted (larger ones get 413).
     HttpLimits http;
     bool logRequests = true;
+    /// The folder of the game's web page, served at /play/; empty: none.
+    std::string webDir;
 };
 
 class LiveOpsServer {

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -52,6 +54,7 @@ Routes::Routes(RoutesConfig config, const ContentFolder& content, InstallStore& 
     if (config_.settingsFile.empty()) config_.settingsFile = content_.root() / kSettingsFileName;
     std::error_code ec;
     settingsCanonical_ = fs::weakly_canonical(config_.settingsFile, ec);
+    if (!config_.webDir.empty()) web_.emplace(config_.webDir);
 }
 
 std::shared_ptr<const LiveOpsSettings> Routes::settings(std::string& outError) const {
@@ -128,6 +131,8 @@ RouteResponse Routes::handle(const RouteRequest& request) const {
         } else {
             r.body = request.path == "/appdata" ? configurationAnswer(*loaded) : probeAnswer(*loaded);
         }
+    } else if (web_ && (request.path == "/play" || request.path.rfind("/play/", 0) == 0)) {
+        r = page(request);
     } else {
         r = file(request.path);
     }
@@ -166,6 +171,83 @@ RouteResponse Routes::upload(const RouteRequest& request) const {
     }
     if (metrics_) metrics_->rowStored();
     return message(200, "details saved");
+}
+
+namespace {
+
+/// Whether an Accept-Encoding header takes gzip ("gzip", "x-gzip" or "*", unless with q=0).
+bool takesGzip(std::string_view header) {
+    while (!header.empty()) {
+        std::size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        std::size_t semi = item.find(';');
+        std::string_view name = item.substr(0, semi), params = semi == item.npos ? "" : item.substr(semi + 1);
+        auto trim = [](std::string_view v) {
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+                v.remove_prefix(1);
+            while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+                v.remove_suffix(1);
+            return v;
+        };
+        name = trim(name);
+        params = trim(params);
+        if (name != "gzip" && name != "x-gzip" && name != "*") continue;
+        // q=0, q=0.0, q=0.000: refused.
+        if (params.size() >= 3 && params.substr(0, 2) == "q=" &&
+            params.substr(2).find_first_not_of("0.") == std::string_view::npos)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+/// A strong validator of a file's content as it is now: its size and modification time.
+std::string entityTag(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ULL +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+    return tag;
+}
+
+} // namespace
+
+RouteResponse Routes::page(const RouteRequest& request) const {
+    if (request.path == "/play") {
+        RouteResponse r = message(301, "the game's page is at /play/");
+        r.headers.emplace_back("Location", "/play/");
+        return r;
+    }
+    const std::string inside = request.path.substr(5); // "/..." below the page's folder
+    auto found = web_->resolve(inside);
+    if (!found) return file(request.path); // the same 404 as any other missing file
+    RouteResponse r;
+    r.contentType = contentTypeFor(*found);
+    r.file = *found;
+    // The page's files keep their names from one build to the next: the browser asks again each time and
+    // gets 304 while they are the same.
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    r.headers.emplace_back("Vary", "Accept-Encoding");
+    if (takesGzip(request.acceptEncoding)) {
+        auto packed = web_->resolve(inside + ".gz");
+        if (packed) {
+            r.file = *packed;
+            r.headers.emplace_back("Content-Encoding", "gzip");
+        }
+    }
+    std::string tag = entityTag(*r.file);
+    if (!tag.empty()) {
+        r.headers.emplace_back("ETag", tag);
+        if (request.ifNoneMatch == tag) {
+            r.status = 304;
+            r.file.reset();
+            r.body.clear();
+        }
+    }
+    return r;
 }
 
 RouteResponse Routes::file(const std::string& path) const {

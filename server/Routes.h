@@ -10,6 +10,8 @@
 // | POST /game/adddetails   | the install upload, stored in the install database                      |
 // | GET /healthz            | 200 while the install database answers, else 503                        |
 // | GET /metrics            | the counters (Metrics.h) in the Prometheus text format                  |
+// | GET /play/<path>        | the game's web page (--web-dir): a file of its folder, gzip-coded when  |
+// |                         | the client takes it and the folder has the file's .gz beside it         |
 // | GET /<path>             | a file of the content folder                                            |
 // Faults (from the command line or the settings file) apply before any of these.
 
@@ -35,6 +37,9 @@ struct RouteRequest {
     std::string path;
     std::string contentType;
     std::string body;
+    /// The request's Accept-Encoding and If-None-Match headers.
+    std::string acceptEncoding;
+    std::string ifNoneMatch;
 };
 
 struct RouteResponse {
@@ -44,6 +49,8 @@ struct RouteResponse {
     std::string body;
     /// A file to stream as the body.
     std::optional<std::filesystem::path> file;
+    /// Further header lines (name, value): coding, caching.
+    std::vector<std::pair<std::string, std::string>> headers;
     /// Seconds to wait before answering (a slow fault).
     double delaySeconds = 0;
     /// Bytes per second to send the answer at (a trickle fault); 0: as fast as the client takes it.
@@ -57,6 +64,8 @@ struct RoutesConfig {
     std::vector<Fault> faults;
     /// Largest request body accepted (larger ones get 413).
     std::size_t maxUploadBytes = 16 * 1024;
+    /// The folder of the game's web page (scripts/web-build.sh), served at /play/; empty: none.
+    std::filesystem::path webDir;
 };
 
 class Routes {
@@ -82,12 +91,14 @@ private:
     std::shared_ptr<const LiveOpsSettings> settings(std::string& outError) const;
     RouteResponse upload(const RouteRequest& request) const;
     RouteResponse file(const std::string& path) const;
+    RouteResponse page(const RouteRequest& request) const;
 
     RoutesConfig config_;
     const ContentFolder& content_;
     InstallStore& installs_;
     std::function<void(const std::string&)> log_;
     Metrics* metrics_;
+    std::optional<ContentFolder> web_;
     std::filesystem::path settingsCanonical_;
     struct SettingsCache {
         bool filled = false;

@@ -132,6 +132,9 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
     cli.addText("--content-dir", o.server.contentDir,
                 "The content folder served (default: liveops/ of the installed data, else data/liveops)")
         ->type_name("DIR");
+    cli.addText("--web-dir", o.server.webDir,
+                "The game's web page to serve at /play/ (build/web/site of scripts/web-build.sh)")
+        ->type_name("DIR");
     cli.addText("--db", o.server.databasePath,
                 "The install records: a SQLite file, or postgresql://... for a PostgreSQL database shared by "
                 "several servers")
@@ -310,6 +313,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("listening on %s:%d\n", o.host.c_str(), bound);
+        if (!o.server.webDir.empty() && wanted == o.port)
+            std::printf("the game's page: http://%s:%d/play/\n", o.host.c_str(), bound);
     }
     std::fflush(stdout);
     server.start();

@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenery  # noqa: E402  the looks: settings, per-level scenery, target marker, skies (tools/scenery.py)
+from make_character import VARIANTS, variant_name  # noqa: E402  the people's looks (tools/make_character.py)
 
 LEVELS = 30
 
@@ -168,29 +169,52 @@ def body_part(name, pos, suffix, mult, collider, joint):
     }
 
 
-def body(mesh):
+def body(mesh, skirt=False):
     """The body-part colliders on the bones of a skinned body (tools/make_character.py): one per bone that
-    bends on its own, so that every box stays on the drawn limb it covers through every clip (the left limbs
-    stand at -X in the game's frame)."""
+    bends on its own, each fitted to the drawn part it covers, so that every box stays on it through every clip
+    (the left limbs stand at -X in the game's frame). Civilians' coat tails and skirts hang from the hips to
+    the knees: their hips box covers them."""
     box = lambda size: {"type": "BoxCollider", "fields": {"size": size}}
+    hips = (body_part("Hips", [0, 0.74, 0], 4, 1.5, box([0.52, 0.54, 0.42]), "Hips") if skirt
+            else body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"))
     parts = [
         body_part("Head", [0, 1.66, 0], 1, 3, {"type": "SphereCollider", "fields": {"radius": 0.14}}, "Head"),
         # Chest and neck: a rifle bullet there is lethal (the weakest rifle's 40 times 2.5 is a character's 100).
         body_part("Body", [0, 1.28, 0], 0, 2.5, box([0.4, 0.6, 0.26]), "Chest"),
-        body_part("Hips", [0, 0.91, 0], 4, 1.5, box([0.36, 0.16, 0.24]), "Hips"),
+        hips,
     ]
     for side, x in (("L", -1), ("R", 1)):
         parts += [
-            body_part("Arm" + side, [0.2 * x, 1.28, 0], 2, 0.5, box([0.12, 0.32, 0.12]), "UpperArm" + side),
+            body_part("Arm" + side, [0.2 * x, 1.29, 0], 2, 0.5, box([0.12, 0.36, 0.12]), "UpperArm" + side),
             body_part("Forearm" + side, [0.2 * x, 0.98, 0], 2, 0.5, box([0.1, 0.4, 0.1]), "LowerArm" + side),
-            body_part("Leg" + side, [0.1 * x, 0.69, 0], 3, 0.6, box([0.16, 0.46, 0.16]), "UpperLeg" + side),
-            body_part("Shin" + side, [0.1 * x, 0.27, 0], 3, 0.6, box([0.13, 0.46, 0.14]), "LowerLeg" + side),
+            body_part("Leg" + side, [0.1 * x, 0.70, 0], 3, 0.6, box([0.16, 0.50, 0.16]), "UpperLeg" + side),
+            body_part("Shin" + side, [0.1 * x, 0.255, 0], 3, 0.6, box([0.13, 0.49, 0.14]), "LowerLeg" + side),
         ]
     return parts + [{"name": "Look", "components": [{"type": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}]}]
 
 
 TARGET_LOOK = "characters/target"
 CIVILIAN_OUTFITS = ["characters/civilian_coat", "characters/civilian_dress"]
+PREFAB_LOOKS = {}  # prefab name → its outfit, filled by prefabs()
+
+
+def dressed(lv, prefab, overrides):
+    """The overrides of a character placed in level `lv`, with one of its outfit's looks (skin, clothing
+    colours, hat, bag) on its body and on the body it leaves: the looks of an outfit take turns within a
+    level from a start of the level's own, so people of one kind in a level differ."""
+    overrides = list(overrides)
+    base = PREFAB_LOOKS.get(prefab)
+    for o in list(overrides):
+        if o.get("object") == "Look" and o.get("component") == "SkinnedMeshRenderer":
+            base = o["fields"]["mesh"]
+            overrides.remove(o)
+    if base is None:
+        return overrides
+    turn = lv.outfit_turns.get(base, (lv.n * 5 + len(base)) % VARIANTS)
+    lv.outfit_turns[base] = turn + 1
+    mesh = variant_name(base, turn % VARIANTS)
+    return overrides + [{"object": path, "component": "SkinnedMeshRenderer", "fields": {"mesh": mesh}}
+                        for path in ("Look", "DeadBody/Look")]
 
 
 # A killed character's body stays where it fell until the mission ends (no mission lasts an hour).
@@ -209,6 +233,7 @@ def dead_body(mesh):
 
 def character(name, tag, mesh, movers, hp=100, score=10, children=()):
     """A character: its hit points, its movers (components of the root), its body, and the body it leaves."""
+    PREFAB_LOOKS[name] = mesh
     return {"object": {
         "name": name, "id": "self", "tag": tag, "layer": IGNORE_RAYCAST,
         "components": [{"type": "DamageManager", "fields": {"hp": hp, "GiveScore": score, "deadbody": [ref("corpse")],
@@ -218,7 +243,7 @@ def character(name, tag, mesh, movers, hp=100, score=10, children=()):
                        # the body parts stand as one in the physics world's pair search
                        {"type": "ColliderGroup"}]
         + movers + [{"type": "WoundReaction"}, {"type": "Footsteps"}],
-        "children": body(mesh) + list(children) + [dead_body(mesh)],
+        "children": body(mesh, skirt=tag != "Enemy") + list(children) + [dead_body(mesh)],
     }}
 
 
@@ -376,6 +401,7 @@ class Level:
         self.n, self.plan = n, plan
         self.kids, self.templates, self.killable = [], [], 0
         self.counts = {}
+        self.outfit_turns = {}  # outfit → how many of its people the level has dressed (see dressed())
         self.difficulty = (n - 1) / 29  # 0 on level 1, 1 on level 30
 
     def id(self, name):
@@ -399,6 +425,7 @@ class Level:
     def instance(self, kind, prefab, pos, yaw=0, overrides=(), killable=True, tag=None):
         obj = {"name": self.name(kind), "prefab": prefab,
                "transform": {"position": rounded(pos), "rotation": [0, round(yaw, 1), 0]}}
+        overrides = dressed(self, prefab, overrides)
         if overrides:
             obj["overrides"] = list(overrides)
         if tag:
@@ -408,7 +435,8 @@ class Level:
         return self.add(obj)
 
     def template(self, name, prefab, overrides):
-        self.templates.append({"name": name, "id": self.id(name), "prefab": prefab, "overrides": overrides})
+        self.templates.append({"name": name, "id": self.id(name), "prefab": prefab,
+                               "overrides": dressed(self, prefab, overrides)})
         return ref(self.id(name))
 
 

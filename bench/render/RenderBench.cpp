@@ -1,16 +1,17 @@
 // The cost of a frame in the client at 1280 × 720 on Mesa's software renderer (under Xvfb), on a level built
 // from the game's own art (data/meshes): terrain, buildings, vehicles, trees and clutter, the player's perch
-// and rifle, and N characters (body, head and the target marker). Measured: the main thread's CPU time per
-// frame (what building and sending the frame costs; llvmpipe's rasteriser threads are not in it), the wall
-// time, and the draw calls, which must stay flat as identical objects are added, because identical meshes
-// are drawn instanced. A second case turns the camera away from everything: culling must cut the cost. A
-// third scatters 1,000 to 100,000 copies of grass, stones and trees: drawn instanced too, their draw calls
-// flat.
+// and rifle, and N characters (the game's skinned people in their looks, a marker over every third).
+// Measured: the main thread's CPU time per frame (what building and sending the frame costs; llvmpipe's
+// rasteriser threads are not in it), the wall time, and the draw calls, which must stay flat as identical
+// objects are added, because identical meshes are drawn instanced. A second case turns the camera away from
+// everything: culling must cut the cost. A third scatters 1,000 to 100,000 copies of grass, stones and trees:
+// drawn instanced too, their draw calls flat.
 //
 // Run: build/<dir>/bench/render/bench_render (starts its own Xvfb).
 
 #include "XvfbDisplay.h"
 
+#include "anim/SkinnedMeshRenderer.h"
 #include "core/GameObject.h"
 #include "core/Runtime.h"
 #include "graphics/Graphics.h"
@@ -68,10 +69,15 @@ Transform& buildLevel(Runtime& rt, int characters, int props) {
         float angle = static_cast<float>(i % 21 - 10) * 2.5f, dist = 45 + static_cast<float>(i / 21) * 20;
         root->transform().setPosition(
             {dist * std::sin(angle * kDeg2Rad), 0, dist * std::cos(angle * kDeg2Rad)});
-        Transform* t = &root->transform();
-        part(rt, t, "capsule", {0, 0.9f, 0}, {0.5f, 0.9f, 0.5f}, {0.55f, 0.23f, 0.23f, 1});
-        part(rt, t, "sphere", {0, 1.65f, 0}, {0.25f, 0.25f, 0.25f}, {0.9f, 0.75f, 0.6f, 1});
-        part(rt, t, "target_marker", {0, 2.2f, 0});
+        root->transform().setEulerAngles({0, static_cast<float>(i * 47 % 360), 0});
+        // The looks in turn, as a level dresses its people: a target, then two civilians.
+        static const std::array<const char*, 3> outfits{"characters/target", "characters/civilian_coat",
+                                                        "characters/civilian_dress"};
+        const int look = i / 3 % 6;
+        GameObject* body = rt.createObject("Look", &root->transform());
+        body->addComponent<SkinnedMeshRenderer>()->mesh =
+            std::string(outfits[static_cast<std::size_t>(i % 3)]) + (look ? "_" + std::to_string(look) : "");
+        if (i % 3 == 0) part(rt, &root->transform(), "target_marker", {0, 2.2f, 0});
     }
     return cam->transform();
 }
@@ -114,7 +120,7 @@ void scatter(Runtime& rt, int copies) {
     }
 }
 
-void frameOf(benchmark::State& state, bool lookAway, int copies) {
+void frameOf(benchmark::State& state, bool lookAway, int copies, float fieldOfView = 60) {
     if (!display().ok()) {
         state.SkipWithError("Xvfb did not start");
         return;
@@ -134,7 +140,8 @@ void frameOf(benchmark::State& state, bool lookAway, int copies) {
         return;
     }
     if (lookAway) camera.setEulerAngles({-80, 0, 0}); // at the empty sky
-    client.frame();                                   // loads meshes and pictures, places the copies
+    camera.gameObject().getComponent<Camera>()->fieldOfView = fieldOfView;
+    client.frame(); // loads meshes and pictures, places the copies
     for (auto _ : state)
         client.frame();
     const FrameStats& s = client.lastStats().scene;
@@ -156,6 +163,10 @@ void BM_LevelFrameLookingAway(benchmark::State& state) {
 }
 void BM_ScatteredFrame(benchmark::State& state) {
     frameOf(state, false, static_cast<int>(state.range(3)));
+}
+// Through the scope at about 5× (a 12° view): the people near the middle drawn at their full detail.
+void BM_ScopeFrame(benchmark::State& state) {
+    frameOf(state, false, static_cast<int>(state.range(3)), 12);
 }
 // Arguments: characters, scenery objects, anti-aliasing (0 off, 1 FXAA, 2 MSAA, the game's own). The first
 // rows are the busiest level of the game (8 targets and 8 civilians, some 50 scenery objects) without and
@@ -183,6 +194,7 @@ BENCHMARK(BM_ScatteredFrame)
     ->Args({256, 50, 2, 10000})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_ScopeFrame)->Args({16, 50, 2, 17000})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 } // namespace qs

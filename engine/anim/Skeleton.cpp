@@ -19,6 +19,17 @@ int SkinnedModel::jointIndex(std::string_view name) const {
     return -1;
 }
 
+std::size_t SkinnedModel::levelAt(float distance) const {
+    std::size_t level = 0;
+    while (level < lods.size() && distance >= lods[level].distance)
+        ++level;
+    return level;
+}
+
+const std::vector<std::uint32_t>& SkinnedModel::levelIndices(std::size_t level) const {
+    return level == 0 || level > lods.size() ? indices : lods[level - 1].indices;
+}
+
 std::vector<JointPose> SkinnedModel::restPose() const {
     std::vector<JointPose> out;
     out.reserve(joints.size());

@@ -61,12 +61,28 @@ struct SkinVertex {
     float weights[4] = {1, 0, 0, 0};
 };
 
+/// A coarser mesh of the model (triangles over the same vertices), drawn from `distance` on.
+struct DetailLevel {
+    float distance = 0; // metres, as seen through a 60° view
+    std::vector<std::uint32_t> indices;
+};
+
 /// A skinned mesh with its skeleton and clips.
 struct SkinnedModel {
     std::vector<Joint> joints; // parents before children
     std::vector<Clip> clips;
-    std::vector<SkinVertex> vertices;
-    std::vector<std::uint32_t> indices;
+    std::vector<SkinVertex> vertices;   // every level's
+    std::vector<std::uint32_t> indices; // the full detail's triangles
+    std::vector<DetailLevel> lods; // coarser levels by growing distance (mesh nodes with extras.lodDistance)
+    /// How far from the model's origin the body may reach in any pose: its farthest vertex at rest, with a
+    /// quarter more for limbs that swing out (a body that falls turns about its origin at the feet).
+    float reach = 0;
+
+    /// The level to draw at `distance` (metres as seen through a 60° view): 0 for the full detail, k for
+    /// `lods[k - 1]`, the coarsest level whose distance it has reached.
+    std::size_t levelAt(float distance) const;
+    /// The triangles of that level.
+    const std::vector<std::uint32_t>& levelIndices(std::size_t level) const;
 
     /// The clip of that name, or nullptr.
     const Clip* clip(std::string_view name) const;

@@ -45,6 +45,25 @@ struct Loader {
     std::map<int, int> jointOfNode;    // node → joint index in `out`
     std::vector<int> jointOfSkinIndex; // the skin's joint order → joint index in `out`
 
+    std::size_t indexCount() const {
+        std::size_t n = out.indices.size();
+        for (const DetailLevel& l : out.lods)
+            n += l.indices.size();
+        return n;
+    }
+
+    /// The level of detail a mesh node is: 0 without `extras.lodDistance`, else the distance (a finite
+    /// positive number; anything else is refused).
+    bool lodDistance(const tinygltf::Node& node, float& distance) {
+        distance = 0;
+        if (!node.extras.IsObject() || !node.extras.Has("lodDistance")) return true;
+        const tinygltf::Value& v = node.extras.Get("lodDistance");
+        const double d = v.IsNumber() ? v.GetNumberAsDouble() : -1;
+        if (!(d > 0 && d < 1e6)) return fail("a level of detail's lodDistance is not a positive distance");
+        distance = static_cast<float>(d);
+        return true;
+    }
+
     bool fail(std::string why) {
         if (err.empty()) err = std::move(why);
         return false;
@@ -135,7 +154,9 @@ struct Loader {
 
     // [SECTION] mesh ---------------------------------------------------------------------------------------
 
-    bool primitive(const tinygltf::Primitive& prim) {
+    /// Reads the primitive's vertices into the model and its triangles into `into` (the model's own or a
+    /// level of detail's).
+    bool primitive(const tinygltf::Primitive& prim, std::vector<std::uint32_t>& into) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return true;
         auto attr = [&](const char* name) { return gltf::attribute(prim, name); };
         if (attr("POSITION") < 0) return true;
@@ -199,12 +220,10 @@ struct Loader {
             out.vertices.push_back(v);
         }
         std::vector<std::uint32_t> local;
-        if (!gltf::readIndices(gltf, prim, n, limits.maxIndices - out.indices.size(), local, err))
-            return false;
+        if (!gltf::readIndices(gltf, prim, n, limits.maxIndices - indexCount(), local, err)) return false;
         // Mirroring X turns the winding over.
         for (std::size_t t = 0; t + 2 < local.size(); t += 3)
-            out.indices.insert(out.indices.end(),
-                               {base + local[t], base + local[t + 2], base + local[t + 1]});
+            into.insert(into.end(), {base + local[t], base + local[t + 2], base + local[t + 1]});
         return true;
     }
 
@@ -300,14 +319,35 @@ bool loadSkinnedModel(const std::string& path, SkinnedModel& out, std::string& o
                 built = loader.fail("a node names a missing mesh");
                 break;
             }
+            float distance = 0;
+            if (!(built = loader.lodDistance(node, distance))) break;
+            std::vector<std::uint32_t>* into = &out.indices;
+            if (distance > 0) {
+                auto level = std::find_if(out.lods.begin(), out.lods.end(),
+                                          [&](const DetailLevel& l) { return l.distance == distance; });
+                if (level == out.lods.end())
+                    level = out.lods.insert(out.lods.end(), DetailLevel{distance, {}});
+                into = &level->indices;
+            }
             for (const tinygltf::Primitive& prim :
                  model.meshes[static_cast<std::size_t>(node.mesh)].primitives)
-                if (!(built = loader.primitive(prim))) break;
+                if (!(built = loader.primitive(prim, *into))) break;
             if (!built) break;
         }
     }
+    if (built) {
+        std::erase_if(out.lods, [](const DetailLevel& l) { return l.indices.empty(); });
+        std::sort(out.lods.begin(), out.lods.end(),
+                  [](const DetailLevel& a, const DetailLevel& b) { return a.distance < b.distance; });
+    }
     built = built && loader.clips();
     if (built && out.indices.empty()) built = loader.fail("no triangles are bound to the skin");
+    if (built) {
+        float farthest = 0;
+        for (const SkinVertex& v : out.vertices)
+            farthest = std::max(farthest, v.position.length());
+        out.reach = farthest * 1.25f;
+    }
     if (!built) {
         out = {};
         outError = path + ": " + why;

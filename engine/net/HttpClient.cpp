@@ -1,4 +1,5 @@
 #include "net/HttpClient.h"
+#include "net/HttpTransport.h"
 
 #include "core/Log.h"
 #include "net/Reachability.h"
@@ -18,37 +19,9 @@ namespace qs::net {
 
 namespace {
 
-std::vector<HttpClient*>& liveClients() {
-    static std::vector<HttpClient*> clients;
-    return clients;
-}
-
 void initCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The system that polls the clients of one runtime. The runtime keeps a plain pointer to it and says nothing
-// when it goes, so a pump is never freed or unregistered: once its clients are gone it polls nothing. That
-// lets a client and its runtime end in either order.
-class Pump : public System {
-public:
-    std::vector<HttpClient*> clients;
-    void input(float) override {
-        for (HttpClient* c : std::vector<HttpClient*>(clients))
-            if (std::find(clients.begin(), clients.end(), c) != clients.end()) c->poll();
-    }
-};
-
-Pump& pumpFor(Runtime& runtime) {
-    // Never destroyed (not even at exit), so that a runtime outliving static destruction still points at a
-    // live pump.
-    static auto* pumps = new std::unordered_map<Runtime*, std::unique_ptr<Pump>>;
-    std::unique_ptr<Pump>& pump = (*pumps)[&runtime];
-    if (!pump) pump = std::make_unique<Pump>();
-    // A runtime made later at the same address does not know the pump yet; adding twice is harmless.
-    runtime.addSystem(pump.get());
-    return *pump;
 }
 
 CURLM* multi(void* p) {
@@ -136,72 +109,12 @@ struct TransferState {
 // [SECTION] the request
 // ----------------------------------------------------------------------------
 
-Request::Request(Method method, std::string url) : method_(method), url_(std::move(url)) {}
-
 float Request::downloadProgress() const {
     return live_ ? live_->progress.load(std::memory_order_relaxed) : progress_;
 }
 
-Request::~Request() {
-    if (client_) client_->detach(*this); // abandoned in flight: cancel it
-}
-
-void Request::onDone(Ref<Component> owner, std::function<void(Request&)> callback) {
-    if (!callback) return;
-    owner_ = owner;
-    hasOwner_ = !owner.handle().isNull();
-    if (done_) {
-        if (!hasOwner_ || owner_) callback(*this);
-        return;
-    }
-    callback_ = std::move(callback);
-    if (client_) client_->keepAlive(*this);
-}
-
-void Request::abort() {
-    if (!done_) finishWithNetworkError("request aborted");
-}
-
-void Request::answer(long status, bool networkError, bool httpError, std::string error, std::string body) {
-    if (done_) return;
-    status_ = status;
-    networkError_ = networkError;
-    httpError_ = httpError;
-    error_ = std::move(error);
-    body_ = std::move(body);
-    if (!networkError) progress_ = 1;
-    done_ = true;
-    if (!callback_) return;
-    auto callback = std::move(callback_);
-    callback_ = nullptr;
-    if (!hasOwner_ || owner_) callback(*this);
-}
-
-void Request::finishWithNetworkError(std::string message) {
-    std::shared_ptr<Request> keep;
-    if (client_) keep = client_->detach(*this);
-    callback_ = nullptr;
-    done_ = true;
-    networkError_ = true;
-    error_ = std::move(message);
-    // `keep` may hold the last reference: nothing touches the request after this point.
-}
-
 // [SECTION] the client
 // ----------------------------------------------------------------------------
-
-HttpClientOptions HttpClientOptions::fromSettings(const Settings& settings) {
-    HttpClientOptions o;
-    std::int64_t cap = settings.getInt("http-max-body-bytes");
-    if (cap > 0) o.maxBodyBytes = static_cast<std::size_t>(cap);
-    return o;
-}
-
-HttpClient::HttpClient(Runtime& runtime, HttpClientOptions options) : HttpClient(std::move(options)) {
-    Pump& pump = pumpFor(runtime);
-    pump.clients.push_back(this);
-    pump_ = &pump;
-}
 
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {
     initCurlOnce();
@@ -216,7 +129,7 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options))
             multi_ = nullptr;
         }
     }
-    liveClients().push_back(this);
+    detail::liveClients().push_back(this);
 }
 
 HttpClient::~HttpClient() {
@@ -236,20 +149,8 @@ HttpClient::~HttpClient() {
     finished_.clear();
     if (multi_) curl_multi_cleanup(multi(multi_));
     // The runtime may be gone already: only the pump, which is never freed, is touched.
-    if (pump_) std::erase(static_cast<Pump*>(pump_)->clients, this);
-    std::erase(liveClients(), this);
-}
-
-HttpClient* HttpClient::current() {
-    return liveClients().empty() ? nullptr : liveClients().back();
-}
-
-std::shared_ptr<Request> HttpClient::get(std::string url, RequestOptions options) {
-    return start(Method::Get, std::move(url), nullptr, options);
-}
-
-std::shared_ptr<Request> HttpClient::postForm(std::string url, const Form& form, RequestOptions options) {
-    return start(Method::Post, std::move(url), &form, options);
+    if (pump_) std::erase(static_cast<detail::Pump*>(pump_)->clients, this);
+    std::erase(detail::liveClients(), this);
 }
 
 std::shared_ptr<Request> HttpClient::start(Method method, std::string url, const Form* form,
@@ -397,11 +298,6 @@ std::shared_ptr<Request> HttpClient::detach(Request& request) {
     return std::move(t.keepAlive);
 }
 
-void HttpClient::keepAlive(Request& request) {
-    auto it = transfers_.find(&request);
-    if (it != transfers_.end()) it->second.keepAlive = request.shared_from_this();
-}
-
 void HttpClient::complete(Request& r, TransferState& t) {
     r.status_ = t.status;
     const CURLcode code = t.result;
@@ -470,78 +366,6 @@ void HttpClient::waitForActivity(int maxMilliseconds) {
     std::unique_lock lock(mutex_);
     finishedSignal_.wait_for(lock, std::chrono::milliseconds(std::max(0, maxMilliseconds)),
                              [this] { return !finished_.empty(); });
-}
-
-// [SECTION] free functions
-// ----------------------------------------------------------------------------
-
-namespace {
-std::shared_ptr<Request> noClient(Method method, std::string url) {
-    auto r = std::make_shared<Request>(method, std::move(url));
-    log::error("http: no HTTP client is running; " + r->url() + " is not fetched");
-    r->abort();
-    return r;
-}
-} // namespace
-
-RequestTap& requestTap() {
-    static RequestTap tap;
-    return tap;
-}
-
-std::shared_ptr<Request> tapped(Method method, std::string url, const Form* form,
-                                const RequestOptions& options) {
-    const RequestTap& tap = requestTap();
-    std::shared_ptr<Request> r;
-    if (tap.answerFrom) {
-        r = std::make_shared<Request>(method, std::move(url));
-        r->owner_ = options.owner;
-        r->hasOwner_ = !options.owner.handle().isNull();
-        tap.answerFrom(r);
-        return r;
-    }
-    if (HttpClient* c = HttpClient::current())
-        r = c->start(method, std::move(url), form, options);
-    else
-        r = noClient(method, std::move(url));
-    if (tap.started) tap.started(*r);
-    if (tap.answered && r->isDone()) tap.answered(*r, true);
-    return r;
-}
-
-std::shared_ptr<Request> get(std::string url, RequestOptions options) {
-    return tapped(Method::Get, std::move(url), nullptr, options);
-}
-
-std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options) {
-    return tapped(Method::Post, std::move(url), &form, options);
-}
-
-std::string encodeForm(const Form& form) {
-    initCurlOnce();
-    std::string out;
-    auto escape = [&](const std::string& text) {
-        if (text.empty()) return;
-        if (text.size() > static_cast<std::size_t>(INT_MAX)) return;
-        // Since curl 7.82 the handle argument is not used.
-        char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
-        if (escaped) {
-            out += escaped;
-            curl_free(escaped);
-        }
-    };
-    for (const auto& [name, value] : form) {
-        if (!out.empty()) out += '&';
-        escape(name);
-        out += '=';
-        escape(value);
-    }
-    return out;
-}
-
-std::unique_ptr<HttpClient> startNetworking(Runtime& runtime, const Settings& settings) {
-    applyNetworkSetting(settings);
-    return std::make_unique<HttpClient>(runtime, HttpClientOptions::fromSettings(settings));
 }
 
 } // namespace qs::net

@@ -3,9 +3,13 @@
 #include "core/Log.h"
 #include "platform/Settings.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -32,6 +36,11 @@ bool isCarrierName(std::string_view name) {
 } // namespace
 
 Reachability platformReachability() {
+#ifdef __EMSCRIPTEN__
+    // The browser knows only whether it is online at all.
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) ? Reachability::LocalNetwork
+                                                            : Reachability::NotReachable;
+#else
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return Reachability::NotReachable;
     Reachability best = Reachability::NotReachable;
@@ -49,6 +58,7 @@ Reachability platformReachability() {
     }
     ::freeifaddrs(list);
     return best;
+#endif
 }
 
 Reachability reachability() {

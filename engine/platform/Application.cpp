@@ -4,6 +4,9 @@
 #include "core/Runtime.h"
 #include "platform/Settings.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +126,12 @@ bool openUrl(std::string_view url) {
         log::info("open link: " + address);
         return true;
     }
+#ifdef __EMSCRIPTEN__
+    // In a web page: a new tab, which cannot reach back into the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, address.c_str());
+    log::info("open link: " + address);
+    return true;
+#else
     reapOpeners();
     std::string program = "xdg-open";
     std::vector<char*> argv = {program.data(), address.data(), nullptr};
@@ -136,6 +145,7 @@ bool openUrl(std::string_view url) {
     watchOpeners(++g_watchChain);
     log::info("open link: " + address);
     return true;
+#endif
 }
 
 std::string identifier() {

@@ -2,6 +2,9 @@
 
 #include "core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,7 +182,17 @@ bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& b
         ::fsync(dfd);
         ::close(dfd);
     }
+    persistChanges();
     return true;
+}
+
+void persistChanges() {
+#ifdef __EMSCRIPTEN__
+    // The page's script (app/web/pre.js) copies the changed files to IndexedDB in one transaction.
+    EM_ASM({
+        if (Module.persistFolders) Module.persistFolders();
+    });
+#endif
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& text) {
@@ -190,6 +203,7 @@ bool deleteFile(const std::string& path) {
     std::error_code ec;
     bool removed = fs::remove(path, ec);
     if (ec) log::warning("cannot delete " + path + ": " + ec.message());
+    if (removed) persistChanges();
     return removed;
 }
 

@@ -39,6 +39,10 @@ std::optional<std::string> readTextFile(const std::string& path, std::size_t max
 bool writeFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool writeFileAtomic(const std::string& path, const std::string& text);
 bool deleteFile(const std::string& path);
+/// In a web page the folders live in memory: this copies their changes to the browser's lasting storage
+/// (IndexedDB, in one transaction: a file there is the old one or the whole new one, never torn). Every
+/// `writeFileAtomic` calls it; elsewhere it does nothing.
+void persistChanges();
 /// The names (not paths) of the entries of a folder, sorted; empty if it does not exist.
 std::vector<std::string> listFolder(const std::string& path);
 /// Creates the folder and its parents; true if it exists afterwards.

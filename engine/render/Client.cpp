@@ -13,6 +13,9 @@
 #include "ui/LinkPanel.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
@@ -159,21 +162,35 @@ bool Client::open(const ClientOptions& options) {
     else
         log::warning(std::string("client: no gamepads: ") + SDL_GetError());
     setKeyNamer(&sdlKeyName);
+#ifdef __EMSCRIPTEN__
+    // In a web page: WebGL 2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#ifdef __EMSCRIPTEN__
+    // In a web page the window is the browser's: the canvas takes the whole of it, whatever size the settings
+    // ask, and follows it when it changes (SDL resizes a resizable canvas with the page).
+    const int width = EM_ASM_INT({ return window.innerWidth; });
+    const int height = EM_ASM_INT({ return window.innerHeight; });
+#else
+    const int width = options.width, height = options.height;
+#endif
     // A size kept from a larger display opens no larger than this one can show.
     int maxW = 8192, maxH = 8192;
     if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         maxW = std::max(usable.w, 64), maxH = std::max(usable.h, 64);
-    impl_->window =
-        SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::clamp(options.width, 64, maxW), std::clamp(options.height, 64, maxH), flags);
+    impl_->window = SDL_CreateWindow("Quiverstone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     std::clamp(width, 64, maxW), std::clamp(height, 64, maxH), flags);
     if (!impl_->window) {
         log::error(std::string("client: cannot open the window: ") + SDL_GetError());
         return false;
@@ -247,6 +264,9 @@ void Client::updateSizes() {
 }
 
 void Client::applyWindowRequest() {
+#ifdef __EMSCRIPTEN__
+    return; // the page's window is the browser's (see open)
+#endif
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
     windowRevision_ = request.revision;

@@ -7,6 +7,9 @@
 namespace qs::render {
 
 bool displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#endif
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;

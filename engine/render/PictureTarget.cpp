@@ -93,7 +93,14 @@ void PictureTarget::bind(int width, int height, AntiAliasing wanted) {
                                                  height);
                 glGenRenderbuffers(1, &color_);
                 glBindRenderbuffer(GL_RENDERBUFFER, color_);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+                // The picture is resolved straight into the window, which must have the same format: in a
+                // web page the WebGL canvas has no alpha channel.
+#ifdef __EMSCRIPTEN__
+                const GLenum format = GL_RGB8;
+#else
+                const GLenum format = GL_RGBA8;
+#endif
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
             } else {
                 glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);

@@ -219,31 +219,6 @@ void setVec3(GLuint program, const char* name, Vec3 v) {
     glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
 }
 
-// The six planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of a view-projection's clip volume.
-std::array<std::array<float, 4>, 6> frustumPlanes(const Mat4& vp) {
-    std::array<std::array<float, 4>, 6> planes{};
-    for (int i = 0; i < 6; ++i) {
-        int row = i / 2;
-        float sign = (i % 2) ? -1.0f : 1.0f;
-        float len = 0;
-        for (int c = 0; c < 4; ++c)
-            planes[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
-                vp.at(3, c) + sign * vp.at(row, c);
-        auto& p = planes[static_cast<std::size_t>(i)];
-        len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (len > 0)
-            for (float& v : p)
-                v /= len;
-    }
-    return planes;
-}
-
-bool sphereInside(const std::array<std::array<float, 4>, 6>& planes, Vec3 c, float r) {
-    for (const auto& p : planes)
-        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
-    return true;
-}
-
 std::uint64_t bytesHash(const std::string& bytes) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : bytes) {
@@ -542,20 +517,24 @@ SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
         data = meshes::primitive(name);
     } else if (!validMeshName(name)) {
         log::error("renderer: mesh name '" + name + "' is not a valid asset name");
-    } else if (const std::string* lent = assetfiles::find("mesh", name)) {
-        std::string err;
-        if (!loadGltfMeshFromMemory(*lent, "mesh '" + name + "'", data, err))
-            log::error("renderer: mesh '" + name + "' not loaded: " + err);
     } else {
+        // "file#Node" is one node of the file, in its own frame (a part that its object moves).
+        const std::size_t hash = name.find('#');
+        const std::string file = name.substr(0, hash);
+        const std::string node = hash == std::string::npos ? std::string() : name.substr(hash + 1);
         std::string err;
-        std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + name;
         bool loaded = false;
-        for (const char* ext : {"", ".glb", ".gltf"}) {
-            std::string path = base + ext;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) continue;
-            loaded = loadGltfMesh(path, data, err);
-            break;
+        if (const std::string* lent = assetfiles::find("mesh", file)) {
+            loaded = loadGltfMeshFromMemory(*lent, "mesh '" + file + "'", data, err, {}, node);
+        } else {
+            std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + file;
+            for (const char* ext : {"", ".glb", ".gltf"}) {
+                std::string path = base + ext;
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(path, ec)) continue;
+                loaded = loadGltfMesh(path, data, err, {}, node);
+                break;
+            }
         }
         if (!loaded)
             log::error("renderer: mesh '" + name + "' not loaded: " + (err.empty() ? "no such file" : err));
@@ -637,6 +616,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     // The light's view: an orthographic box around the stretch of world in front of the camera, snapped to
     // whole shadow texels so that shadow edges do not crawl as the camera turns.
     Vec3 camPos = camWorld.transformPoint({0, 0, 0}), camForward = camWorld.transformDirection({0, 0, 1});
+    // Distances for levels of detail as a 60° view would show them: through a scope things look nearer.
+    const float detailScale = std::tan(fov * 0.5f * kDeg2Rad) / std::tan(30.0f * kDeg2Rad);
     Vec3 focus = camPos + camForward * std::min(kShadowReach * 0.8f, farClip * 0.5f);
     Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     Mat4 lightRotation = Mat4::trs({0, 0, 0}, Quat::lookRotation(lightDir, up), {1, 1, 1}).rigidInverse();
@@ -684,8 +665,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
                 }
     }
     if (camera) {
-        auto viewPlanes = frustumPlanes(viewProjection);
-        auto lightPlanes = frustumPlanes(lightViewProjection);
+        const ViewVolume viewPlanes(viewProjection), lightPlanes(lightViewProjection);
         for (MeshRenderer* r : runtime.findObjectsOfType<MeshRenderer>()) {
             if (!r->enabled()) continue;
             GpuMesh* m = mesh(r->mesh);
@@ -695,8 +675,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             Mat4 model = Mat4::trs(t.position(), t.rotation(), scale);
             Vec3 center = model.transformPoint(m->center);
             float radius = m->radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-            bool inView = sphereInside(viewPlanes, center, radius);
-            bool inBox = lit && sphereInside(lightPlanes, center, radius);
+            bool inView = viewPlanes.touches(center, radius);
+            bool inBox = lit && lightPlanes.touches(center, radius);
             if (!inView) ++stats.culled;
             if (!inView && !inBox) continue;
             Candidate c{{}, &r->mesh, lightRotation.transformPoint(center), radius, inView, inBox};
@@ -730,7 +710,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
     }
     // Scattered copies: whole cells in view and within their draw distance join their mesh's batch.
     if (camera) {
-        auto viewPlanes = frustumPlanes(viewProjection);
+        const ViewVolume viewPlanes(viewProjection);
         for (auto& [key, set] : scatters_)
             set.seen = false;
         for (Scatter* sc : runtime.findObjectsOfType<Scatter>()) {
@@ -744,8 +724,7 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
             const float far2 = set.drawDistance * set.drawDistance;
             for (const ScatterCell& cell : set.cells) {
                 const float d = (cell.center - camPos).length();
-                if (d > set.drawDistance + cell.radius ||
-                    !sphereInside(viewPlanes, cell.center, cell.radius)) {
+                if (d > set.drawDistance + cell.radius || !viewPlanes.touches(cell.center, cell.radius)) {
                     stats.culled += static_cast<int>(cell.instances.size());
                     continue;
                 }
@@ -887,7 +866,8 @@ FrameStats SceneRenderer::draw(Runtime& runtime, int width, int height) {
         stats.instances += static_cast<int>(b.visible.size());
     }
     // Skinned bodies: the same camera, light, shadows, haze and gain, skinned on the GPU.
-    skinned_->draw(runtime, lighting, stats);
+    const ViewVolume bodiesVolume(viewProjection);
+    skinned_->draw(runtime, lighting, {camPos, detailScale, &bodiesVolume}, stats);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     effects_->draw(viewProjection, camWorld.transformDirection({1, 0, 0}),

@@ -2,6 +2,32 @@
 
 #include "render/GlProgram.h"
 
+#include <cmath>
+
+namespace qs {
+
+ViewVolume::ViewVolume(const Mat4& vp) {
+    for (int i = 0; i < 6; ++i) {
+        const int row = i / 2;
+        const float sign = (i % 2) ? -1.0f : 1.0f;
+        auto& p = planes[static_cast<std::size_t>(i)];
+        for (int c = 0; c < 4; ++c)
+            p[static_cast<std::size_t>(c)] = vp.at(3, c) + sign * vp.at(row, c);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+            for (float& v : p)
+                v /= len;
+    }
+}
+
+bool ViewVolume::touches(Vec3 c, float r) const {
+    for (const auto& p : planes)
+        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+    return true;
+}
+
+} // namespace qs
+
 namespace qs::gl {
 
 namespace {

@@ -8,9 +8,18 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <string>
 
 namespace qs {
+
+/// The six planes of a view-projection's clip volume (a·x + b·y + c·z + d >= 0 inside), for culling.
+struct ViewVolume {
+    std::array<std::array<float, 4>, 6> planes{};
+    explicit ViewVolume(const Mat4& viewProjection);
+    /// Whether the sphere reaches into the volume.
+    bool touches(Vec3 center, float radius) const;
+};
 
 /// The camera and light of the frame, as the scene renderer set them up.
 struct SceneLighting {

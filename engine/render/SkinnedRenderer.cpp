@@ -5,6 +5,8 @@
 #include "core/Runtime.h"
 #include "render/SceneRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace qs {
@@ -73,6 +75,11 @@ void main() {
 }
 )";
 
+void drawLevel(const SkinnedRenderer::GpuModel::Level& level) {
+    glDrawElements(GL_TRIANGLES, level.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(level.first) * sizeof(std::uint32_t)));
+}
+
 } // namespace
 
 SkinnedRenderer::~SkinnedRenderer() {
@@ -121,51 +128,68 @@ SkinnedRenderer::GpuModel& SkinnedRenderer::upload(const std::shared_ptr<const a
     attribute(2, 4, GL_FLOAT, offsetof(V, color));
     attribute(3, 4, GL_UNSIGNED_SHORT, offsetof(V, joints)); // joint numbers, read as floats
     attribute(4, 4, GL_FLOAT, offsetof(V, weights));
+    // Every level's triangles in one buffer, each level a range of it, in the model's order of levels.
+    std::vector<std::uint32_t> all;
+    for (std::size_t level = 0; level <= model->lods.size(); ++level) {
+        const std::vector<std::uint32_t>& indices = model->levelIndices(level);
+        m.levels.push_back({static_cast<GLsizei>(all.size()), static_cast<GLsizei>(indices.size())});
+        all.insert(all.end(), indices.begin(), indices.end());
+    }
     glGenBuffers(1, &m.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(model->indices.size() * sizeof(std::uint32_t)),
-                 model->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(std::uint32_t)),
+                 all.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    m.indexCount = static_cast<GLsizei>(model->indices.size());
     return m;
 }
 
 template <class Begin, class DrawBody>
-void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin,
-                               DrawBody&& drawBody) {
+void SkinnedRenderer::eachBody(Runtime& runtime, GLint joints, GLint model, const BodyView* view, int& culled,
+                               Begin&& begin, DrawBody&& drawBody) {
     bool first = true;
     for (SkinnedMeshRenderer* r : runtime.findObjectsOfType<SkinnedMeshRenderer>()) {
         if (!r->enabled()) continue;
         std::shared_ptr<const anim::SkinnedModel> shared = r->sharedModel();
         if (!shared || shared->indices.empty() || shared->joints.size() > anim::kMaxJoints) continue;
+        const Transform& t = r->transform();
+        const Vec3 scale = t.lossyScale();
+        if (view && view->volume &&
+            !view->volume->touches(t.position(),
+                                   shared->reach *
+                                       std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}))) {
+            ++culled;
+            continue;
+        }
         if (first) {
             first = false;
             begin();
         }
         GpuModel& gpu = upload(shared);
-        const Transform& t = r->transform();
-        Mat4 world = Mat4::trs(t.position(), t.rotation(), t.lossyScale());
+        Mat4 world = Mat4::trs(t.position(), t.rotation(), scale);
         const std::vector<Mat4>& skin = r->skinMatrices();
         glUniformMatrix4fv(model, 1, GL_FALSE, world.m);
         glUniformMatrix4fv(joints, static_cast<GLsizei>(skin.size()), GL_FALSE, skin.data()->m);
-        drawBody(*r, gpu);
+        glBindVertexArray(gpu.vao);
+        const std::size_t level =
+            view ? shared->levelAt(distance(t.position(), view->camera) * view->detailScale)
+                 : shared->lods.size();
+        drawBody(*r, gpu.levels[level]);
     }
 }
 
-void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, FrameStats& stats) {
+void SkinnedRenderer::draw(Runtime& runtime, const SceneLighting& l, const BodyView& view,
+                           FrameStats& stats) {
     auto begin = [&] {
         glUseProgram(program_);
         gl::setSceneLighting(program_, l);
     };
-    eachBody(runtime, jointsLocation_, modelLocation_, begin,
-             [&](SkinnedMeshRenderer& r, const GpuModel& gpu) {
+    eachBody(runtime, jointsLocation_, modelLocation_, &view, stats.culled, begin,
+             [&](SkinnedMeshRenderer& r, const GpuModel::Level& level) {
                  glUniform4f(tintLocation_, r.color.r, r.color.g, r.color.b, r.color.a);
-                 glBindVertexArray(gpu.vao);
-                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+                 drawLevel(level);
                  ++stats.drawCalls;
                  ++stats.instances;
-                 stats.triangles += static_cast<std::uint64_t>(gpu.indexCount / 3);
+                 stats.triangles += static_cast<std::uint64_t>(level.count / 3);
              });
 }
 
@@ -175,10 +199,10 @@ void SkinnedRenderer::drawShadows(Runtime& runtime, const Mat4& lightViewProject
         glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightViewProjection"), 1, GL_FALSE,
                            lightViewProjection.m);
     };
-    eachBody(runtime, depthJointsLocation_, depthModelLocation_, begin,
-             [&](SkinnedMeshRenderer&, const GpuModel& gpu) {
-                 glBindVertexArray(gpu.vao);
-                 glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    int unseen = 0; // a body out of view still casts its shadow into it
+    eachBody(runtime, depthJointsLocation_, depthModelLocation_, nullptr, unseen, begin,
+             [&](SkinnedMeshRenderer&, const GpuModel::Level& level) {
+                 drawLevel(level);
                  ++stats.drawCalls;
                  ++stats.shadowDrawCalls;
              });

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs {
 
@@ -20,6 +21,15 @@ struct FrameStats;
 namespace anim {
 struct SkinnedModel;
 }
+
+/// How the camera sees the bodies: where it stands and how much its view magnifies, for each body's level of
+/// detail (the distance to a body times `detailScale` is the distance a 60° view would show it at), and the
+/// volume it sees, outside which bodies are not drawn (none: every body is).
+struct BodyView {
+    Vec3 camera;
+    float detailScale = 1;
+    const ViewVolume* volume = nullptr;
+};
 
 class SkinnedRenderer {
 public:
@@ -31,23 +41,31 @@ public:
     /// Builds the shader; needs a current OpenGL context.
     bool init(std::string& outError);
     /// Draws every active, enabled skinned mesh renderer of the runtime; adds its calls to `stats`.
-    void draw(Runtime& runtime, const SceneLighting& lighting, FrameStats& stats);
-    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`.
+    void draw(Runtime& runtime, const SceneLighting& lighting, const BodyView& view, FrameStats& stats);
+    /// Draws the bodies' depth into the bound shadow map with `lightViewProjection`, each at its model's
+    /// coarsest level: a shadow shows no face.
     void drawShadows(Runtime& runtime, const Mat4& lightViewProjection, FrameStats& stats);
 
-private:
     struct GpuModel {
         std::shared_ptr<const anim::SkinnedModel> model; // kept so the key stays valid
         GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
-        GLsizei indexCount = 0;
+        struct Level {
+            GLsizei first = 0, count = 0; // in indices of the one index buffer
+        };
+        std::vector<Level> levels; // as the model numbers them: the full detail, then the coarser
     };
+
+private:
     GpuModel& upload(const std::shared_ptr<const anim::SkinnedModel>& model);
     /// For every drawable body (enabled, with a model of at most the joints the shader holds): uploads its
     /// model, sets its skinning matrices and world matrix on the uniforms `joints` and `model`, and calls
-    /// `drawBody(renderer, gpu model)`. `begin()` runs once, before the first body, and not at all without
-    /// one.
+    /// `drawBody(renderer, level of detail)`: the level for its distance from `view`'s camera, or without a
+    /// view the coarsest. Bodies whose bounds lie outside the view's volume are skipped and counted in
+    /// `culled`. `begin()` runs once, before the first body, and not at all
+    /// without one.
     template <class Begin, class DrawBody>
-    void eachBody(Runtime& runtime, GLint joints, GLint model, Begin&& begin, DrawBody&& drawBody);
+    void eachBody(Runtime& runtime, GLint joints, GLint model, const BodyView* view, int& culled,
+                  Begin&& begin, DrawBody&& drawBody);
 
     GLuint program_ = 0, depthProgram_ = 0;
     GLint jointsLocation_ = -1, modelLocation_ = -1, tintLocation_ = -1;

@@ -194,6 +194,13 @@ TEST_F(AppTest, EveryKindOfLevelPlaysThroughTheProgram) {
     }
 }
 
+// People of one kind in a level differ, and each leaves a body in its own look (tests/app/people.scenario).
+TEST_F(AppTest, PeopleOfAKindInALevelLookDifferent) {
+    GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/people.scenario'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario passed"), std::string::npos) << r.output;
+}
+
 // Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
 // impact of each surface, the report's travel at the speed of sound and the subtitles of what is heard
 // (tests/app/shots/).
@@ -209,9 +216,10 @@ TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
 
 // A player's shots through the scope on the real level (tests/app/shooting/): the dot on a chest at 50 m
 // kills; at 250 m in a crosswind the range-finder's hold on the reticle's marks strikes the head; the
-// difficulty gives or takes the scope's aids; the level's flags point the way its wind blows.
+// difficulty gives or takes the scope's aids; the level's flags point the way its wind blows; after a shot the
+// rifle's bolt is worked and comes to rest again.
 TEST_F(AppTest, ShotsOnTheReticleLandWhereThePlayerPutsThem) {
-    for (const char* shot : {"first-shot", "crosswind", "difficulty", "wind-flags"}) {
+    for (const char* shot : {"first-shot", "crosswind", "difficulty", "wind-flags", "bolt"}) {
         SCOPED_TRACE(shot);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shooting/" +
                             shot + ".scenario'");

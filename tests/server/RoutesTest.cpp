@@ -116,6 +116,77 @@ TEST_F(RoutesFixture, FaultsMakeAPathSlowFailingOrGarbled) {
     }
 }
 
+TEST_F(RoutesFixture, ServesTheWebPageWithItsTypesCodingAndValidators) {
+    TempFolder web;
+    web.write("index.html", "<!doctype html>");
+    web.write("quiverstone.js", "var Module;");
+    web.write("quiverstone.wasm", std::string("\0asm", 4));
+    web.write("quiverstone.wasm.gz", "packed");
+    web.write("quiverstone.data", "data");
+    liveops::ContentFolder folder(content.path());
+    liveops::RoutesConfig config;
+    config.webDir = web.path();
+    liveops::Routes routes(config, folder, *installs, [](const std::string&) {});
+    auto header = [](const liveops::RouteResponse& r, const std::string& name) {
+        for (const auto& [n, v] : r.headers)
+            if (n == name) return v;
+        return std::string();
+    };
+    struct Case {
+        const char* path;
+        const char* acceptEncoding;
+        int status;
+        const char* type;
+        const char* servedFile; // empty: no file
+        const char* coding;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"/play/", "", 200, "text/html; charset=utf-8", "index.html", ""},
+             {"/play/quiverstone.js", "gzip", 200, "text/javascript; charset=utf-8", "quiverstone.js", ""},
+             {"/play/quiverstone.wasm", "gzip, deflate, br", 200, "application/wasm", "quiverstone.wasm.gz",
+              "gzip"},
+             {"/play/quiverstone.wasm", "deflate, gzip;q=0", 200, "application/wasm", "quiverstone.wasm", ""},
+             {"/play/quiverstone.wasm", "", 200, "application/wasm", "quiverstone.wasm", ""},
+             {"/play/quiverstone.data", "*", 200, "application/octet-stream", "quiverstone.data", ""},
+             {"/play/../liveops.json", "", 404, nullptr, "", ""},
+             {"/play/missing.js", "gzip", 404, nullptr, "", ""},
+             {"/page.html", "gzip", 200, "text/html; charset=utf-8", "", ""}, // the content folder's own
+         }) {
+        SCOPED_TRACE(std::string(c.path) + " with Accept-Encoding: " + c.acceptEncoding);
+        liveops::RouteRequest request{"GET", c.path, "", ""};
+        request.acceptEncoding = c.acceptEncoding;
+        liveops::RouteResponse r = routes.handle(request);
+        EXPECT_EQ(r.status, c.status);
+        if (c.type) EXPECT_EQ(r.contentType, c.type);
+        if (*c.servedFile) {
+            ASSERT_TRUE(r.file);
+            EXPECT_EQ(r.file->filename(), c.servedFile);
+            EXPECT_EQ(header(r, "Content-Encoding"), c.coding);
+            EXPECT_EQ(header(r, "Cache-Control"), "no-cache");
+            EXPECT_EQ(header(r, "Vary"), "Accept-Encoding");
+            EXPECT_FALSE(header(r, "ETag").empty());
+        }
+    }
+
+    // The validator: the same file answers 304 without a body; a changed one (or the other coding) does not.
+    liveops::RouteRequest request{"GET", "/play/quiverstone.wasm", "", ""};
+    request.acceptEncoding = "gzip";
+    const std::string tag = header(routes.handle(request), "ETag");
+    request.ifNoneMatch = tag;
+    liveops::RouteResponse again = routes.handle(request);
+    EXPECT_EQ(again.status, 304);
+    EXPECT_FALSE(again.file);
+    request.acceptEncoding = "";
+    EXPECT_EQ(routes.handle(request).status, 200) << "the plain file has a validator of its own";
+    web.write("quiverstone.wasm.gz", "packed again, longer");
+    request.acceptEncoding = "gzip";
+    EXPECT_EQ(routes.handle(request).status, 200) << "a rebuilt file is sent again";
+
+    liveops::RouteResponse bare = routes.handle({"GET", "/play", "", ""});
+    EXPECT_EQ(bare.status, 301);
+    EXPECT_EQ(header(bare, "Location"), "/play/");
+}
+
 TEST(LiveOpsServerFaults, TheProcessTakesFaultsFromItsCommandLine) {
     qs::test::LiveOpsServerOptions options;
     options.extraArgs = {

@@ -286,6 +286,60 @@ TEST(SkinnedModel, ASmallValidFileLoads) {
     EXPECT_EQ(m.indices.size(), 3u);
 }
 
+TEST(SkinnedModel, AMeshNodeWithALodDistanceIsACoarserLevelOfTheSameSkin) {
+    test::TempFolder folder;
+    TinyModel tiny;
+    // A second node draws the same triangle from 50 m on.
+    tiny.doc["nodes"].push_back({{"mesh", 0}, {"skin", 0}, {"extras", {{"lodDistance", 50}}}});
+    tiny.doc["scenes"][0]["nodes"].push_back(3);
+    anim::SkinnedModel m;
+    std::string err;
+    ASSERT_TRUE(anim::loadSkinnedModel(tiny.write(folder), m, err)) << err;
+    EXPECT_EQ(m.indices.size(), 3u);
+    ASSERT_EQ(m.lods.size(), 1u);
+    EXPECT_FLOAT_EQ(m.lods[0].distance, 50);
+    ASSERT_EQ(m.lods[0].indices.size(), 3u);
+    EXPECT_EQ(m.vertices.size(), 6u) << "each level has vertices of its own";
+    for (std::uint32_t i : m.lods[0].indices)
+        EXPECT_GE(i, 3u) << "the coarser level's triangles name its own vertices";
+    EXPECT_EQ(m.levelAt(0), 0u);
+    EXPECT_EQ(m.levelAt(49.9f), 0u);
+    EXPECT_EQ(m.levelAt(50), 1u);
+    EXPECT_EQ(m.levelAt(1e5f), 1u);
+    EXPECT_EQ(&m.levelIndices(0), &m.indices);
+    EXPECT_EQ(&m.levelIndices(1), &m.lods[0].indices);
+}
+
+// Every look of every outfit: up close it has the shape of a person (face, hands, boots, gear), from afar a
+// level of a few hundred triangles; each within its budget.
+TEST(SkinnedModel, EveryLookOfEveryOutfitStaysWithinItsTriangleBudgets) {
+    struct Budget {
+        const char* outfit;
+        std::size_t nearLeast, nearMost, farMost;
+    };
+    const Budget budgets[] = {
+        {"target", 1500, 2400, 600}, {"civilian_coat", 1500, 2400, 600}, {"civilian_dress", 1400, 2400, 600}};
+    for (const Budget& b : budgets) {
+        for (int look = 0; look < 6; ++look) {
+            const std::string name =
+                look == 0 ? b.outfit : std::string(b.outfit) + "_" + std::to_string(look);
+            SCOPED_TRACE(name);
+            anim::SkinnedModel m;
+            std::string err;
+            ASSERT_TRUE(anim::loadSkinnedModel(characterPath(name.c_str()), m, err)) << err;
+            const std::size_t near = m.indices.size() / 3;
+            EXPECT_GE(near, b.nearLeast);
+            EXPECT_LE(near, b.nearMost);
+            ASSERT_EQ(m.lods.size(), 1u);
+            const std::size_t far = m.lods[0].indices.size() / 3;
+            EXPECT_LE(far, b.farMost);
+            EXPECT_LE(far * 3, near) << "the far level is at most a third of the near";
+            EXPECT_GE(m.lods[0].distance, 20);
+            EXPECT_LE(m.lods[0].distance, 80);
+        }
+    }
+}
+
 TEST(SkinnedModel, DamagedAndHostileFilesAreRefusedCleanly) {
     struct Case {
         const char* what;
@@ -326,6 +380,14 @@ TEST(SkinnedModel, DamagedAndHostileFilesAreRefusedCleanly) {
          }},
         {"buffer outside the folder", [](TinyModel& t) { t.doc["buffers"][0]["uri"] = "../../etc/passwd"; }},
         {"a node tree with a cycle", [](TinyModel& t) { t.doc["nodes"][1]["children"] = {0}; }},
+        {"a level of detail at no distance",
+         [](TinyModel& t) {
+             t.doc["nodes"][2]["extras"] = {{"lodDistance", -5}};
+         }},
+        {"a level of detail at a distance that is not a number",
+         [](TinyModel& t) {
+             t.doc["nodes"][2]["extras"] = {{"lodDistance", "far"}};
+         }},
     };
     for (const Case& c : cases) {
         test::TempFolder folder;

@@ -200,6 +200,42 @@ TEST_F(SkinnedClient, TwoFramesOfTheWalkDifferInTheCharactersPixels) {
     EXPECT_EQ(difference(c, d).count(), 0);
 }
 
+TEST_F(SkinnedClient, AFarBodyIsDrawnAtItsCoarserLevelAScopeBringsTheFullOneBackAndOneOutOfViewIsNotDrawn) {
+    GameObject* body = character("target", 180, "Idle");
+    auto* look = body->getComponent<SkinnedMeshRenderer>();
+    const anim::SkinnedModel* model = look->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->lods.size(), 1u);
+    const std::uint64_t full = model->indices.size() / 3, coarse = model->lods[0].indices.size() / 3;
+    const float from = model->lods[0].distance;
+    Camera* camera = rt_.findObjectsOfType<Camera>().front();
+    render::Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    frames(client, 1);
+    const std::uint64_t without = client.lastStats().scene.triangles; // the sky's
+    body->setActive(true);
+    struct Case {
+        float distance, fieldOfView;
+        std::uint64_t triangles;
+    };
+    // The shadow pass draws the same level; its triangles are not counted.
+    const Case cases[] = {{2.6f, 60, full},
+                          {from * 0.9f, 60, full},
+                          {from * 1.1f, 60, coarse},
+                          {from * 4, 60, coarse},
+                          // Through a 5× scope (a 12° view) a body at four times the distance looks nearer.
+                          {from * 4, 12, full},
+                          // Behind the camera: not drawn at all.
+                          {-3, 60, 0}};
+    for (const Case& c : cases) {
+        body->transform().setPosition({0, 0, c.distance});
+        camera->fieldOfView = c.fieldOfView;
+        frames(client, 1);
+        EXPECT_EQ(client.lastStats().scene.triangles - without, c.triangles)
+            << c.distance << " m at " << c.fieldOfView << "°";
+    }
+}
+
 TEST_F(SkinnedClient, ABodyCastsItsShadowOnTheGround) {
     // Seen from 12 m straight above, a body on a pale plane, the sun behind it at 45 degrees of elevation
     // shining towards +Z (the top of the picture): the ground 0.6 to 1.4 m beyond the body lies in its

@@ -221,73 +221,88 @@ float outside(const qs::Collider& c, Vec3 p) {
 }
 
 TEST(HitBoxes, StayOnTheDrawnBodyAtEveryFrameOfEveryClip) {
-    // Each drawn vertex may stand outside every hit box by no more at any frame than it does at rest (hands
-    // and feet stick out a little there) plus a margin: a box that lagged its limb, sat on the other side's
-    // bone, or stayed straight while the limb bent would leave its vertices behind.
+    // Every drawn vertex that lies within 2 cm of the hit boxes at rest stays within 2 cm of them at every
+    // frame of every clip: a box that lagged its limb, sat on the other side's bone, or stayed straight while
+    // the limb bent would leave its vertices behind, and coat tails or a skirt that only the legs' boxes
+    // covered would be left uncovered between the legs in a stride (the coats and dresses of the first
+    // outfits left 23 cm). Every look of each outfit, near and far levels alike, on the template that wears
+    // it.
     qs::folders::setApplicationDataPath(std::string(QS_SOURCE_DIR) + "/data");
     game::registerTypes();
     qs::Runtime rt;
     game::Session session(rt, qs::Settings::global());
-    // The margin each may leave: the target's body is covered but where head and chest meet at the neck.
-    // With one box per leg and arm, on the thighs and upper arms only, a walk left 25 cm of shin and forearm
-    // uncovered, a run 40 cm.
     struct Kind {
         const char* prefab;
-        float margin;
+        const char* outfit;
     };
-    for (Kind kind : {Kind{"Target", 0.05f}}) {
-        SCOPED_TRACE(kind.prefab);
-        qs::GameObject* c =
-            qs::data::Prefabs::shared().instantiate(rt, kind.prefab, Vec3{}, qs::Quat::identity());
-        ASSERT_NE(c, nullptr);
-        for (const auto& comp : c->components())
-            if (!dynamic_cast<qs::Collider*>(comp.get())) comp->setEnabled(false); // posed by the test alone
-        auto* look = c->getComponentInChildren<qs::SkinnedMeshRenderer>();
-        ASSERT_NE(look, nullptr);
-        const qs::anim::SkinnedModel* model = look->model();
-        ASSERT_NE(model, nullptr);
-        std::vector<const qs::Collider*> boxes;
-        for (qs::FollowJoint* f : c->getComponentsInChildren<qs::FollowJoint>())
-            if (auto* col = f->gameObject().getComponent<qs::Collider>()) boxes.push_back(col);
-        ASSERT_GE(boxes.size(), 11u);
-        auto distances = [&] {
-            rt.step(1.0f / 60.0f); // the animation step moves the boxes onto the pose
-            const std::vector<qs::Mat4>& skin = look->skinMatrices();
-            const qs::Transform& lt = look->transform();
-            std::vector<float> out;
-            for (const qs::anim::SkinVertex& v : model->vertices) {
-                Vec3 m{};
-                for (int k = 0; k < 4; ++k)
-                    if (v.weights[k] > 0) m += skin[v.joints[k]].transformPoint(v.position) * v.weights[k];
-                const Vec3 world = lt.position() + lt.rotation() * qs::scale(m, lt.lossyScale());
-                float d = 1e9f;
-                for (const qs::Collider* b : boxes)
-                    d = std::min(d, outside(*b, world));
-                out.push_back(d);
+    constexpr float kMargin = 0.02f;
+    for (Kind kind : {Kind{"Target", "target"}, Kind{"Civilian", "civilian_coat"},
+                      Kind{"Civilian", "civilian_dress"}, Kind{"Prisoner", "civilian_dress"}})
+        for (int variant = 0; variant < 6; ++variant) {
+            const std::string mesh = std::string("characters/") + kind.outfit +
+                                     (variant ? "_" + std::to_string(variant) : std::string());
+            SCOPED_TRACE(std::string(kind.prefab) + " in " + mesh);
+            qs::GameObject* c =
+                qs::data::Prefabs::shared().instantiate(rt, kind.prefab, Vec3{}, qs::Quat::identity());
+            ASSERT_NE(c, nullptr);
+            for (const auto& comp : c->components())
+                if (!dynamic_cast<qs::Collider*>(comp.get()))
+                    comp->setEnabled(false); // posed by the test alone
+            auto* look = c->getComponentInChildren<qs::SkinnedMeshRenderer>();
+            ASSERT_NE(look, nullptr);
+            look->mesh = mesh;
+            const qs::anim::SkinnedModel* model = look->model();
+            ASSERT_NE(model, nullptr);
+            std::vector<const qs::Collider*> boxes;
+            for (qs::FollowJoint* f : c->getComponentsInChildren<qs::FollowJoint>())
+                if (auto* col = f->gameObject().getComponent<qs::Collider>()) boxes.push_back(col);
+            ASSERT_GE(boxes.size(), 11u);
+            auto distances = [&] {
+                rt.step(1.0f / 60.0f); // the animation step moves the boxes onto the pose
+                const std::vector<qs::Mat4>& skin = look->skinMatrices();
+                const qs::Transform& lt = look->transform();
+                std::vector<float> out;
+                for (const qs::anim::SkinVertex& v : model->vertices) {
+                    Vec3 m{};
+                    for (int k = 0; k < 4; ++k)
+                        if (v.weights[k] > 0)
+                            m += skin[v.joints[k]].transformPoint(v.position) * v.weights[k];
+                    const Vec3 world = lt.position() + lt.rotation() * qs::scale(m, lt.lossyScale());
+                    float d = 1e9f;
+                    for (const qs::Collider* b : boxes)
+                        d = std::min(d, outside(*b, world));
+                    out.push_back(d);
+                }
+                return out;
+            };
+            std::vector<qs::anim::JointPose> pose = model->restPose();
+            look->setPose(pose);
+            distances(); // the first step binds the boxes to their joints
+            look->setPose(pose);
+            const std::vector<float> rest = distances();
+            std::size_t covered = 0;
+            for (float d : rest)
+                covered += d <= kMargin;
+            // What the boxes do not cover at rest is gear and the tips of things: the rifle, bags, hat brims,
+            // toes.
+            EXPECT_GE(static_cast<double>(covered) / static_cast<double>(rest.size()), 0.75)
+                << "the boxes cover the body at rest";
+            for (const qs::anim::Clip& clip : model->clips) {
+                float worst = 0;
+                double worstAt = 0;
+                for (double time = 0; time <= clip.length + 1e-6; time += 1.0 / 30) {
+                    pose = model->restPose();
+                    qs::anim::sampleClip(clip, static_cast<float>(time), pose);
+                    look->setPose(pose);
+                    const std::vector<float> now = distances();
+                    for (std::size_t i = 0; i < now.size(); ++i)
+                        if (rest[i] <= kMargin && now[i] > worst) worst = now[i], worstAt = time;
+                }
+                EXPECT_LE(worst, kMargin) << clip.name << " at " << worstAt << " s";
             }
-            return out;
-        };
-        std::vector<qs::anim::JointPose> pose = model->restPose();
-        look->setPose(pose);
-        distances(); // the first step binds the boxes to their joints
-        look->setPose(pose);
-        const std::vector<float> rest = distances();
-        for (const qs::anim::Clip& clip : model->clips) {
-            float worst = 0;
-            double worstAt = 0;
-            for (double time = 0; time <= clip.length + 1e-6; time += 1.0 / 30) {
-                pose = model->restPose();
-                qs::anim::sampleClip(clip, static_cast<float>(time), pose);
-                look->setPose(pose);
-                const std::vector<float> now = distances();
-                for (std::size_t i = 0; i < now.size(); ++i)
-                    if (now[i] - rest[i] > worst) worst = now[i] - rest[i], worstAt = time;
-            }
-            EXPECT_LE(worst, kind.margin) << clip.name << " at " << worstAt << " s";
+            rt.destroy(c);
+            rt.step(0);
         }
-        rt.destroy(c);
-        rt.step(0);
-    }
 }
 
 } // namespace
