@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots of docs/render.md into docs/screenshots/: the first level of each setting by day and
-# by night, a crowd through the scope (at 2.2× and at 5.5×), level 20 at night through the scope, the main
-# menu, level selection, the gun shop and its upgrade panel, each at 1280 × 720 in the game's window on a
+# by night, a crowd through the scope (at 2.2× and at 5.5×), level 20 at night through the scope, the first
+# screen, the main menu, level selection, the gun shop and its upgrade panel, each at 1280 × 720 in the game's
+# window on a
 # virtual display (Xvfb, Mesa's software renderer). The shop's shots are taken with the live-ops server running
 # on a free loopback port with the shipped content (data/liveops), so they show the catalogue's prices. Builds
 # first unless QS_BUILD names a build folder that holds the game and the server.
@@ -94,6 +95,7 @@ json.dump(first, open(sys.argv[2], "w"))
 PY
 palette=octree shoot level30-crowd-scope-5x MyScene --scene MyScene --level 30 --clock 12:00 --press Canvas/Briefing/OK --zoom 2
 app_data=
+shoot first-screen termandcondition --scene termandcondition --clock 12:00
 shoot main-menu MainMenu --scene MainMenu --clock 12:00
 shoot level-selection LevelSelection --scene LevelSelection --clock 12:00
 

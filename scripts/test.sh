@@ -9,7 +9,10 @@ types=(RelWithDebInfo)
 [ "${QS_SKIP_SANITIZE:-0}" = 1 ] || types+=(Sanitize)
 for type in "${types[@]}"; do
   echo "== build and test: $type"
-  "$root/scripts/build.sh" "$type"
+  # The benchmarks are built (and so kept compiling) once, in the normal build; the sanitizer build runs none.
+  bench=ON
+  [ "$type" = Sanitize ] && bench=OFF
+  QS_BENCH=$bench "$root/scripts/build.sh" "$type"
   (cd "$root/build/$type" && ctest --output-on-failure -j "$jobs")
 done
 # Further checks that other parts of the project add (a fuzzing run, peer checks); each runs from the root.

@@ -6,7 +6,7 @@ repository root after changing a texture or a shape; the output is committed. Ne
 (python3-numpy, python3-pil).
 
 Sections: textures, materials, props (buildings, walls, fences, crates, vehicles, plants), terrain per
-setting, perches, rifles, the target marker.
+setting, perches, the target marker. The rifles are tools/make_rifles.py's.
 """
 import argparse
 import math
@@ -559,52 +559,6 @@ def perch_hill():
     return mesh
 
 
-# ---- rifles ---------------------------------------------------------------------------------------------------
-
-
-def rifle(kind):
-    """Five rifles along +Z from the grip (z = 0) to the muzzle (z = 0.6): different stocks, barrels, scopes."""
-    mesh = Mesh()
-    stock, barrel_len, barrel_r, scope_len, scope_r, furniture = [
-        ("stock_wood", 0.55, 0.012, 0.30, 0.022, "stock_wood"),
-        ("stock_tan", 0.6, 0.013, 0.34, 0.026, "stock_tan"),
-        ("camouflage", 0.62, 0.015, 0.36, 0.028, "camouflage"),
-        ("gunmetal", 0.66, 0.017, 0.40, 0.032, "gunmetal"),
-        ("gunmetal", 0.72, 0.020, 0.46, 0.036, "camouflage"),
-    ][kind]
-    # Stock: a tall butt with its pad, a slim wrist to the grip, a cheek rest on the heavier rifles; then the
-    # fore-end under the barrel.
-    butt_h = 0.12 + 0.01 * kind
-    mesh.box(M[stock], (0, -0.03, -0.37), (0.045, butt_h, 0.13))
-    mesh.box(M["rubber"], (0, -0.03, -0.44), (0.047, butt_h + 0.004, 0.015))
-    mesh.box(M[stock], (0, -0.005, -0.2), (0.04, 0.055, 0.22))
-    mesh.box(M[stock], (0, -0.06, -0.24), (0.038, 0.05, 0.14))
-    if kind >= 2:
-        mesh.box(M[stock], (0, 0.035, -0.33), (0.035, 0.03, 0.14))
-    mesh.box(M[furniture], (0, 0.0, 0.08), (0.05, 0.06, 0.3))
-    mesh.box(M["gunmetal"], (0, 0.04, 0.02), (0.045, 0.04, 0.3))
-    mesh.box(M["gunmetal"], (0, -0.07, 0.02), (0.035, 0.08, 0.06 + 0.01 * kind))  # magazine
-    mesh.box(M[stock], (0, -0.09, -0.08), (0.035, 0.1, 0.04))  # grip
-    # Barrel to the muzzle at z = 0.6, with a brake on the heavier rifles.
-    z0 = 0.6 - barrel_len
-    mesh.cylinder(M["gunmetal"], (0, 0.035, z0 + barrel_len / 2), barrel_r, barrel_len, 16, axis="z")
-    if kind >= 3:
-        mesh.box(M["gunmetal"], (0, 0.035, 0.58), (0.04, 0.035, 0.06))
-    if kind == 4:
-        for sx in (-1, 1):  # a bipod folded along the barrel
-            mesh.box(M["gunmetal"], (sx * 0.02, -0.01, 0.3), (0.01, 0.01, 0.22))
-    # The scope: tube, two bells, lenses, mounts.
-    sy = 0.1 + 0.004 * kind
-    mesh.cylinder(M["gunmetal"], (0, sy, 0.02), scope_r, scope_len, 24, axis="z")
-    mesh.cylinder(M["gunmetal"], (0, sy, 0.02 + scope_len / 2), scope_r * 1.45, 0.06, 24, axis="z")
-    mesh.cylinder(M["gunmetal"], (0, sy, 0.02 - scope_len / 2), scope_r * 1.25, 0.05, 24, axis="z")
-    mesh.box(M["lens"], (0, sy, 0.02 + scope_len / 2 + 0.031), (scope_r * 2.2, scope_r * 2.2, 0.002), faces="Z")
-    mesh.cylinder(M["gunmetal"], (0, sy + scope_r * 1.2, 0.04), 0.008, 0.03, 8)  # turret
-    for z in (-0.08, 0.1):
-        mesh.box(M["gunmetal"], (0, (sy + 0.04) / 2 + 0.01, z), (0.03, sy - 0.05, 0.02))
-    return mesh
-
-
 def target_marker():
     """A downward-pointing chevron that floats over a target's head."""
     mesh = Mesh()
@@ -643,8 +597,6 @@ def make_meshes():
     }
     for setting in scenery.SETTINGS:
         meshes["terrain_" + setting] = terrain(setting)
-    for k in range(5):
-        meshes[f"rifle{k}"] = rifle(k)
     for name, mesh in sorted(meshes.items()):
         write_glb(os.path.join(MESHES, name + ".glb"), mesh)
 

@@ -11,6 +11,10 @@ player with diamonds skip the cash. Run it from the repository root; the output 
 import argparse
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_rifles  # noqa: E402
 
 # Per gun: name, cash price in the shop, base values, the four upgrade steps of damage, clip size and ammo pack,
 # and a price tier that scales every upgrade price.
@@ -118,7 +122,30 @@ def bullet_prefab(i, g):
     }}
 
 
+def bolt_poses(travel):
+    """The bolt worked after a shot, as the gun's bolt progress runs from 0 to 1: the handle lifted (turned up
+    about the bore), the bolt drawn back to throw the case, pushed home and the handle turned down."""
+    return [{"at": 0, "offset": [0, 0, 0], "rotation": [0, 0, 0]},
+            {"at": 0.12, "offset": [0, 0, 0], "rotation": [0, 0, 60]},
+            {"at": 0.4, "offset": [0, 0, -travel], "rotation": [0, 0, 60]},
+            {"at": 0.66, "offset": [0, 0, 0], "rotation": [0, 0, 60]},
+            {"at": 0.8, "offset": [0, 0, 0], "rotation": [0, 0, 0]}]
+
+
+def rifle_parts(i, color="#FFFFFF"):
+    """The rifle's mesh (tools/make_rifles.py) as objects: the rest of the rifle on the object itself (its
+    MeshRenderer), and a child per part at its place, drawing that node of the file."""
+    layout = make_rifles.parts(i)
+    body = {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}#Rifle", "color": color}}
+    children = [{"name": name, "transform": {"position": make_rifles.engine_position(layout[name])},
+                 "components": [{"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}#{name}", "color": color}}]}
+                for name in make_rifles.PART_NAMES]
+    return body, children
+
+
 def gun_prefab(i, g):
+    body, parts = rifle_parts(i)
+    muzzle = make_rifles.parts(i)["muzzle"]
     return {"object": {
         "name": f"Gun{i}", "id": "gun",
         "components": [
@@ -130,13 +157,16 @@ def gun_prefab(i, g):
                 # Steadiness in the scope, 0 to 1: the steadier the rifle, the less the breath sways it.
                 "stability": round(g["stability"] / 100, 2),
                 # At this many metres, in still air, the bullet strikes the reticle's centre.
-                "zeroDistance": 100, "shotSound": f"shot_rifle{i}"}},
-            # The rifle's own mesh (tools/make_art.py), modelled in metres, held low and to the right.
-            {"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}", "color": "#FFFFFF"}},
+                "zeroDistance": 100, "shotSound": f"shot_rifle{i}",
+                "boltMotion": {"ref": "gun", "component": "PartMotion"}}},
+            # The rifle's own mesh, modelled in metres, held low and to the right.
+            body,
+            {"type": "PartMotion", "fields": {"part": {"ref": "gun", "path": "Bolt", "component": "Transform"},
+                                              "poses": bolt_poses(make_rifles.parts(i)["bolt_travel"])}},
             {"type": "AudioSource", "fields": {"playOnAwake": False}},
         ],
         "transform": {"position": [0.19, -0.25, 0.55]},
-        "children": [{"name": "Muzzle", "transform": {"position": [0, 0, 0.6]}}],
+        "children": parts + [{"name": "Muzzle", "transform": {"position": [0, 0, muzzle]}}],
     }}
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the menu screens: the first screen's widgets (data/prefabs/FirstScreen.json, placed by
+"""Writes the menu screens: the scene behind them (data/prefabs/MenuBackdrop.json: a perch at dusk, a rifle on
+its bipod), the first screen's widgets (data/prefabs/FirstScreen.json, placed by
 data/scenes/termandcondition.json beside the long-lived objects), the main menu (data/scenes/MainMenu.json), level
 selection (data/scenes/LevelSelection.json) and the settings panel (data/prefabs/SettingsPanel.json) that the main
 menu and the mission's pause panel open.
@@ -79,6 +80,21 @@ def button(name, label, pos, size, target, operation, argument=None, color=BLUE,
     return obj
 
 
+def with_icon(obj, sprite):
+    """Puts an icon (tools/make_icon.py's sprite `icon_<sprite>`) at the left of a button, its label beside it."""
+    w, h = obj["components"][0]["fields"]["sizeDelta"]
+    side = round(h * 0.56)
+    pad = round(h * 0.22)
+    left = -w / 2 + pad
+    obj["children"].append({"name": "Icon", "components": [
+        rect((left + side / 2, 0), (side, side)), {"type": "Image", "fields": {"sprite": "icon_" + sprite}}]})
+    label = obj["children"][0]["components"][0]["fields"]
+    start = left + side + 6
+    label["anchoredPosition"] = [round((start + w / 2 - pad) / 2, 1), 0]
+    label["sizeDelta"] = [round(w / 2 - pad - start, 1), h]
+    return obj
+
+
 def panel(name, id_, color, children, size=None, active=False):
     obj = {"name": name, "active": active,
            "components": [rect(size=size) if size else rect(stretch=True), {"type": "Image", "fields": {"color": color}}],
@@ -99,7 +115,34 @@ def modal(obj, cancel=None, backdrop="#00000000"):
 
 
 def background():
-    return {"name": "Background", "components": [rect(stretch=True), {"type": "Image", "fields": {"color": BACKGROUND}}]}
+    """Over the menus' scene (`backdrop`): a shade that darkens the edges and the foot, so the widgets read."""
+    return {"name": "Background", "components": [rect(stretch=True), {"type": "Image", "fields": {
+        "color": "#FFFFFF", "sprite": "menu_shade"}}]}
+
+
+def backdrop():
+    """The scene behind the menus: a rocky knoll at dusk, the heavy rifle on its bipod on the rock, looking out
+    over hills to a low sun (the first screen, the main menu and level selection place this prefab)."""
+    sky = {"name": "dusk", "top": "#1C2A4A", "horizon": "#E39A5A", "ambient": 0.32, "lightTint": "#FFB27A",
+           "glow": 0.35, "haze": 0.8}
+    return {"object": {"name": "MenuBackdrop", "children": [
+        {"name": "Sky", "components": [{"type": "SceneSky", "fields": {"material": sky}}]},
+        {"name": "Sun", "transform": {"rotation": [9, 200, 0]},
+         "components": [{"type": "Light", "fields": {"intensity": 1.1}}]},
+        {"name": "Land", "transform": {"position": [0, 0, 0]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "terrain_forest", "color": "#FFFFFF"}}]},
+        {"name": "Knoll", "transform": {"position": [0, 0, -150]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "perch_hill", "color": "#FFFFFF"}}]},
+        {"name": "Rifle", "transform": {"position": [0.15, 2.265, -150.9], "rotation": [0, -8, 0]},
+         "components": [{"type": "MeshRenderer", "fields": {"mesh": "rifle4", "color": "#FFFFFF"}}]},
+        {"name": "Camera", "transform": {"position": [-0.75, 2.665, -152.3], "rotation": [8, 10, 0]},
+         "components": [{"type": "Camera", "fields": {"fieldOfView": 50, "nearClip": 0.05}}]},
+    ]}}
+
+
+def logo():
+    return {"name": "Logo", "components": [rect((0, 255), (640, 160)), {"type": "Image", "fields": {
+        "color": "#FFFFFF", "sprite": "logo"}}]}
 
 
 def title(content, subtitle=None):
@@ -139,10 +182,11 @@ def first_screen():
                     "fontSize": 28, "color": WHITE}},
                 {"type": "HrefManager", "fields": {"hyperLinkDetails": [
                     {"hyperlinkName": "privacy", "hyperlinkDescription": "The privacy policy"}]}}]},
-            button("Accept", "Accept and play", (0, -140), (380, 80), screen, "loadnext", color=GREEN, font=32),
+            with_icon(button("Accept", "Accept and play", (0, -140), (380, 80), screen, "loadnext", color=GREEN,
+                             font=32), "accept"),
         ], size=(900, 480), active=True),
     ]))
-    widgets = canvas([background()] + title("QUIVERSTONE", "Sniper missions") + [
+    widgets = canvas([background(), logo()] + [
         text("Loading", "Loading...", (0, -250), (600, 50), 30, GREY),
         {"name": "AdsStart", "id": "adsstart", "active": False},
         policy,
@@ -150,7 +194,7 @@ def first_screen():
     ])
     return {"object": {"name": "FirstScreen", "id": "screen", "components": [{"type": "termandcondition", "fields": {
         "privacypolicyPannel": ref("policy"), "checkconnectionerror": ref("nonetwork"), "adsstart": ref("adsstart")}}],
-        "children": [widgets]}}
+        "children": [{"name": "MenuBackdrop", "prefab": "MenuBackdrop"}, widgets]}}
 
 
 # The actions a player can bind, in the order of qs::InputBindings::kDefaults (engine/render/InputState.h).
@@ -247,22 +291,25 @@ def settings_panel():
 
 def main_menu():
     menu = ref("menu", "MainMenu")
-    widgets = canvas([background()] + title("QUIVERSTONE", "Main menu") + [
-        button("Play", "PLAY", (0, 110), (380, 96), menu, "Play", color=GREEN, font=44),
-        button("Settings", "Settings", (0, 5), (380, 72), ref("settings", "GameSettings"), "show"),
+    widgets = canvas([background(), logo()] + [
+        with_icon(button("Play", "PLAY", (0, 110), (380, 96), menu, "Play", color=GREEN, font=44), "play"),
+        with_icon(button("Settings", "Settings", (0, 5), (380, 72), ref("settings", "GameSettings"), "show"),
+                  "settings"),
         # One of the two sound buttons shows: "Sound: on" turns it off, "Sound: off" turns it on.
-        button("SoundOff", "Sound: on", (0, -85), (380, 72), menu, "soundoffun", id_="soundoff"),
-        button("SoundOn", "Sound: off", (0, -85), (380, 72), menu, "soundonfun", id_="soundon", active=False),
-        button("Rate", "Rate us", (-200, -180), (360, 72), menu, "RateUs"),
-        button("MoreGames", "More games", (200, -180), (360, 72), menu, "MoreApp"),
-        button("Quit", "Quit", (0, -280), (260, 64), menu, "quit", color=RED),
+        with_icon(button("SoundOff", "Sound: on", (0, -85), (380, 72), menu, "soundoffun", id_="soundoff"),
+                  "sound_on"),
+        with_icon(button("SoundOn", "Sound: off", (0, -85), (380, 72), menu, "soundonfun", id_="soundon",
+                         active=False), "sound_off"),
+        with_icon(button("Rate", "Rate us", (-200, -180), (360, 72), menu, "RateUs"), "rate"),
+        with_icon(button("MoreGames", "More games", (200, -180), (360, 72), menu, "MoreApp"), "more"),
+        with_icon(button("Quit", "Quit", (0, -280), (260, 64), menu, "quit", color=RED), "quit"),
         {"name": "SettingsPanel", "id": "settings", "prefab": "SettingsPanel"},
         no_network(),
     ])
     screen = {"name": "Menu", "id": "menu", "components": [{"type": "MainMenu", "fields": {
         "NextSceneName": NEXT_AFTER_MENU, "soundoff": ref("soundoff"), "soundon": ref("soundon"),
         "checkconnectionerror": ref("nonetwork")}}]}
-    return {"format": 1, "objects": [screen, widgets]}
+    return {"format": 1, "objects": [screen, {"name": "MenuBackdrop", "prefab": "MenuBackdrop"}, widgets]}
 
 
 def level_selection():
@@ -308,7 +355,7 @@ def level_selection():
         text("Hint", "Levels with a padlock are locked: complete the level before them to open them.", (0, -195),
              (1000, 34), 22, GREY),
         # The bottom row, under a chapter's download item.
-        button("Back", "Back", (-480, -318), (240, 60), me, "back"),
+        with_icon(button("Back", "Back", (-480, -318), (240, 60), me, "back"), "back"),
         # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
         button("Scenes", "Downloaded scenes", (0, -318), (320, 60), ref("screen", "SceneButton"), "loadscene",
                argument="BundleScenes"),
@@ -327,7 +374,7 @@ def level_selection():
         "onetimeplay": True, "left": ref("left"), "right": ref("right"),
         "dlcPrefab": [ref(f"download{k + 1}", "DLC") for k in range(len(CHAPTERS) - 1)],
         "dlclevels": [ref(f"downloaded{k + 1}") for k in range(len(CHAPTERS) - 1)]}}]}
-    return {"format": 1, "objects": [screen, widgets]}
+    return {"format": 1, "objects": [screen, {"name": "MenuBackdrop", "prefab": "MenuBackdrop"}, widgets]}
 
 
 def chapter_view():
@@ -379,6 +426,7 @@ def main():
     parser.add_argument("--root", default=ROOT,
                         help="write data/ under this folder instead of the repository's (default: %(default)s)")
     ROOT = parser.parse_args().root
+    write("data/prefabs/MenuBackdrop.json", backdrop())
     write("data/prefabs/FirstScreen.json", first_screen())
     write("data/prefabs/SettingsPanel.json", settings_panel())
     write("data/scenes/MainMenu.json", main_menu())

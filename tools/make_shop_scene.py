@@ -14,6 +14,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_guns  # noqa: E402
+import make_rifles  # noqa: E402
 from make_guns import GUNS  # noqa: E402
 from make_mission_scene import ref, text  # noqa: E402
 
@@ -91,6 +93,19 @@ def button(name, caption, pos, size, operation, argument=None, id_=None, color="
     return obj
 
 
+def with_icon(obj, sprite):
+    """An icon (tools/make_icon.py's sprite `icon_<sprite>`) at the left of a button, its label beside it."""
+    w, h = obj["components"][0]["fields"]["sizeDelta"]
+    side, pad = round(h * 0.56), round(h * 0.22)
+    left = -w / 2 + pad
+    obj["children"].append({"name": "Icon", "components": [
+        rect([left + side / 2, 0], [side, side]), {"type": "Image", "fields": {"sprite": "icon_" + sprite}}]})
+    start = left + side + 6
+    obj["children"][0]["components"][0]["fields"].update(
+        {"anchoredPosition": [round((start + w / 2 - pad) / 2, 1), 0], "sizeDelta": [round(w / 2 - pad - start, 1), h]})
+    return obj
+
+
 def mesh(name, pos, scale, color, shape="box", active=True, id_=None):
     obj = {"name": name, "transform": {"position": pos, "scale": scale},
            "components": [{"type": "MeshRenderer", "fields": {"mesh": shape, "color": color}}]}
@@ -101,25 +116,53 @@ def mesh(name, pos, scale, color, shape="box", active=True, id_=None):
     return obj
 
 
+SCALE = 17  # the rifles are modelled in metres; on the stand they are shown this many times as large
+
+
+def rifle_extent(i):
+    """The rifle's length along its barrel, from the butt to the muzzle (metres, its own frame)."""
+    return -0.5, make_rifles.parts(i)["muzzle"]
+
+
+def middle(i):
+    butt, muzzle = rifle_extent(i)
+    return (butt + muzzle) / 2
+
+
+def on_stand(i, point):
+    """Where a point of rifle i (its glTF frame) is in the world while the stand has not turned: the rifle lies
+    across the view, its muzzle to the right, its middle over the post."""
+    x, y, z = make_rifles.engine_position(point)
+    return [round(SCALE * (z - middle(i)), 3), round(4 + SCALE * y, 3), round(-SCALE * x, 3)]
+
+
+def close_up(name, below=0.0):
+    """The camera's target for a close-up of a part: the part's place on the stand, averaged over the rifles
+    (`below`: metres of the rifle under the part's origin, where the part hangs down)."""
+    points = [on_stand(i, (p[0], p[1] + below, p[2])) for i in range(len(GUNS))
+              for p in [make_rifles.parts(i)[name]]]
+    return [round(sum(p[k] for p in points) / len(points), 2) for k in range(3)]
+
+
 def gun_model(i, g):
-    """Gun i on the stand: stock, body and barrel along X, and five sizes of each upgradeable part."""
-    dark, metal = g["color"], "#2A2A2E"
-    length = 1.6 + 0.15 * i  # later guns have longer barrels
-    parts = [
-        mesh("Stock", [-1.6, 0, 0], [1.2, 0.42, 0.28], dark),
-        mesh("Body", [0, 0.05, 0], [1.8, 0.45, 0.34], metal),
-        mesh("Barrel", [0.9 + length / 2, 0.1, 0], [length, 0.12, 0.12], metal),
-    ]
+    """Gun i on the stand: the rifle (tools/make_rifles.py) lit and turning, with five sizes of each
+    upgradeable part (scope, magazine, grip), the one of the gun's level showing."""
+    body, fixed = make_guns.rifle_parts(i)
+    bolt = [c for c in fixed if c["name"] == "Bolt"]
+    where = {c["name"]: c["transform"]["position"] for c in fixed}
     scopes, mags, grips = [], [], []
     for level in range(LEVELS):
-        scopes.append(mesh(f"Scope{level}", [0.1, 0.45, 0], [0.8 + 0.18 * level, 0.16 + 0.03 * level,
-                                                              0.16 + 0.03 * level],
-                           "#111114", "capsule" if level >= 3 else "box", level == 0, f"scope{i}_{level}"))
-        mags.append(mesh(f"Magazine{level}", [0.35, -0.35 - 0.06 * level, 0], [0.3, 0.35 + 0.12 * level, 0.2],
-                         "#3C3C40", active=level == 0, id_=f"mag{i}_{level}"))
-        grips.append(mesh(f"Grip{level}", [-0.7, -0.4, 0], [0.22 + 0.03 * level, 0.5, 0.24 + 0.02 * level],
-                          ["#4E342E", "#5D4037", "#6D4C41", "#795548", "#8D6E63"][level], active=level == 0,
-                          id_=f"grip{i}_{level}"))
+        def part(name, key, scale, level=level):
+            return {"name": f"{name}{level}", "id": f"{key}{i}_{level}", "active": level == 0,
+                    "transform": {"position": where[name], "scale": scale},
+                    "components": [{"type": "MeshRenderer", "fields": {"mesh": f"rifle{i}#{name}",
+                                                                        "color": "#FFFFFF"}}]}
+        scopes.append(part("Scope", "scope", [1 + 0.07 * level] * 3))
+        mags.append(part("Magazine", "mag", [1 + 0.05 * level, 1 + 0.3 * level, 1 + 0.12 * level]))
+        grips.append(part("Grip", "grip", [1 + 0.08 * level, 1 + 0.05 * level, 1 + 0.06 * level]))
+    rifle = {"name": "Rifle", "transform": {"position": [round(-SCALE * middle(i), 3), 0, 0],
+                                            "rotation": [0, 90, 0], "scale": [SCALE] * 3},
+             "components": [body], "children": bolt + scopes + mags + grips}
     details = {"name": "Details", "id": f"details{i}", "components": [{"type": "Canvas", "fields": {
         "referenceResolution": [1280, 720], "sortingOrder": 1}}], "children": [
         label("Name", g["name"], [0, 250], [600, 50], 40),
@@ -130,9 +173,9 @@ def gun_model(i, g):
                           f"  -  stability {g['stability']}", [0, 0], [780, 30], 20, "#DDDDDD")]),
     ]}
     return {"name": f"Model{i}", "id": f"model{i}", "active": i == 0,
-            "transform": {"position": [0, 4, 0], "scale": [4, 4, 4]},
-            "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 25}}],
-            "children": parts + scopes + mags + grips + [details]}, (scopes, mags, grips)
+            "transform": {"position": [0, 4, 0]},
+            "components": [{"type": "GunStand", "fields": {"degreesPerSecond": 12}}],
+            "children": [rifle, details]}, (scopes, mags, grips)
 
 
 def attribute_row(k, name, key, fields, closeup):
@@ -170,7 +213,12 @@ def scene():
         models.append(model)
         parts.append(p)
 
+    # The shop's own light: a bright studio sky and a warm key light from the front left, whatever sky the
+    # scene before it left.
+    sky = {"name": "shop", "top": "#4A6A90", "horizon": "#C9D6E3", "ambient": 0.55, "lightTint": "#FFF1DC",
+           "haze": 0.0}
     stand = [
+        {"name": "Sky", "components": [{"type": "SceneSky", "fields": {"material": sky}}]},
         {"name": "Sun", "transform": {"rotation": [40, -35, 0]},
          "components": [{"type": "Light", "fields": {"intensity": 1.2}}]},
         mesh("Floor", [0, -0.5, 0], [200, 1, 200], "#2B2F36"),
@@ -178,9 +226,9 @@ def scene():
         mesh("Post", [0, 1.2, 0], [0.8, 1.6, 0.8], "#7A808B", "capsule"),
         # The camera's targets: the whole gun, and close-ups of the scope, the magazine and the grip.
         {"name": "GunView", "id": "gunview", "transform": {"position": [0, 4, 0]}},
-        {"name": "ScopeView", "id": "scopeview", "transform": {"position": [0.4, 5.4, 0]}},
-        {"name": "MagazineView", "id": "magview", "transform": {"position": [1.4, 2.2, 0]}},
-        {"name": "GripView", "id": "gripview", "transform": {"position": [-2.8, 2.2, 0]}},
+        {"name": "ScopeView", "id": "scopeview", "transform": {"position": close_up("Scope")}},
+        {"name": "MagazineView", "id": "magview", "transform": {"position": close_up("Magazine", -0.03)}},
+        {"name": "GripView", "id": "gripview", "transform": {"position": close_up("Grip", -0.05)}},
         {"name": "ShopCamera", "transform": {"position": [0, 5, -30]}, "components": [
             {"type": "Camera", "fields": {"fieldOfView": 40}},
             {"type": "FollowCamera", "fields": {"target": ref("gunview", "Transform"), "distance": 30,
@@ -204,7 +252,8 @@ def scene():
         label("Catalogue", "", [0, 160], [1000, 30], 20, "#FFCC80", id_="catalogue"),
     ]
     # "Owned" shows exactly while the upgrade button does: it is a child of the button's object.
-    upgrade_button = button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel", id_="upgrade")
+    upgrade_button = with_icon(button("Upgrade", "Upgrade", [-150, -240], [200, 64], "openGunUpdatepannel",
+                                      id_="upgrade"), "upgrade")
     upgrade_button["children"].append(box("Owned", [150, 70], [260, 46], "#1B5E20", "owned",
                                           [label("Text", "Owned", [0, 0], [260, 46], 24)]))
     selection = box("GunSelection", [0, 0], None, "#00000000", "selection", [
@@ -214,10 +263,11 @@ def scene():
             label("Locked", "Locked", [-60, 0], [120, 46], 22),
             label("Dollar", "$", [22, 0], [20, 46], 24, "#FFE082"),
             label("Price", "0", [70, 0], [100, 46], 24, "#FFE082", id_="price")], active=False),
-        button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800", active=False),
+        with_icon(button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800",
+                         active=False), "buy"),
         upgrade_button,
-        button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"),
-        button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]),
+        with_icon(button("Play", "Play", [150, -240], [200, 64], "SelectPlayer", color="#2E7D32"), "play"),
+        with_icon(button("Back", "Back", [90, -100], [140, 50], "back", anchor=[0, 1]), "back"),
     ])
     # The upgrades: a sheet of rows under the gun, which stays in view for the close-ups of its parts.
     bullet_panel = box("BulletUpgrade", [0, 0], None, "#00000000", "bulletpanel", rows[0])

@@ -40,6 +40,10 @@
 
 namespace {
 
+/// One measured frame, on its own so that a profiler can count the measured frames alone
+/// (`valgrind --tool=callgrind --toggle-collect='*measuredFrame*'`).
+[[gnu::noinline]] void measuredFrame(qs::Runtime& rt) { rt.step(1.0f / 60); }
+
 struct Mission {
     qs::Runtime rt;
     game::Session session{rt, qs::Settings::global()};
@@ -202,7 +206,7 @@ void BM_MissionFrameWithMovingCharacters(benchmark::State& state) {
             state.SkipWithError("the mission ended during the measurement");
             break;
         }
-        m.rt.step(1.0f / 60);
+        measuredFrame(m.rt);
     }
     state.counters["characters"] = n;
 }

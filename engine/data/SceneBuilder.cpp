@@ -43,7 +43,8 @@ struct FieldNode {
     Scope* scope = nullptr;
     const std::string* file = nullptr;
     const std::string* pointer = nullptr;
-    Json resolved; // references replaced by {"$target": index}
+    Json resolved;      // references replaced by {"$target": index}
+    bool plain = false; // holds no reference: set from `raw` itself, `resolved` stays empty
 };
 
 struct CompNode {
@@ -281,14 +282,17 @@ public:
         for (CompNode& comp : node.comps) {
             Component* scratch = probe(comp.type);
             for (FieldNode& f : comp.fields) {
+                const std::string type = fieldType(*comp.type, f.name);
+                // A value without references is checked and set as written: most values of a scene are
+                // numbers, vectors and names, and copying each of them twice is much of a build.
+                f.plain = holdsNoReferences(type);
                 Json nulled;
-                if (!walk(*f.raw, fieldType(*comp.type, f.name), *f.scope, *f.file, *f.pointer, f.resolved,
-                          nulled, 0))
+                if (!f.plain && !walk(*f.raw, type, *f.scope, *f.file, *f.pointer, f.resolved, nulled, 0))
                     return false;
                 void* self = nullptr;
                 const FieldInfo* info = comp.type->findField(f.name, comp.type->self(scratch), self);
                 ReadError e;
-                if (!info->fromJson(self, nulled, nullptr, e)) {
+                if (!info->fromJson(self, f.plain ? *f.raw : nulled, nullptr, e)) {
                     const Json* at = f.raw;
                     try {
                         at = &f.raw->at(Json::json_pointer(e.path));
@@ -308,6 +312,15 @@ public:
         void* self = nullptr;
         const FieldInfo* f = type.findField(name, nullptr, self);
         return f ? f->typeName() : std::string();
+    }
+
+    /// Whether every value of the type is copied as it is by `walk` (no reference, event or record in it).
+    static bool holdsNoReferences(std::string_view typeName) {
+        constexpr std::string_view kRef = "reference to ", kArray = "array of ";
+        if (typeName.starts_with(kRef) || typeName == "event") return false;
+        if (typeName.starts_with(kArray)) return holdsNoReferences(typeName.substr(kArray.size()));
+        const TypeInfo* record = TypeRegistry::global().find(typeName);
+        return !record || record->isComponent();
     }
 
     // Copies `in` twice: with references resolved to target indices, and with references nulled (for the
@@ -524,7 +537,7 @@ public:
                 void* self = nullptr;
                 const FieldInfo* info = comp.type->findField(f.name, comp.type->self(comp.made), self);
                 ReadError e;
-                if (!info->fromJson(self, f.resolved, this, e))
+                if (!info->fromJson(self, f.plain ? *f.raw : f.resolved, this, e))
                     return fail(*f.file, *f.pointer + e.path, e.expected, nullptr);
             }
         }

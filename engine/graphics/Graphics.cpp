@@ -58,6 +58,45 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.field("mesh", &MeshRenderer::mesh).field("color", &MeshRenderer::color);
 }
 
+void PartPose::describe(TypeBuilder<PartPose>& t) {
+    t.field("at", &PartPose::at).field("offset", &PartPose::offset).field("rotation", &PartPose::rotation);
+}
+
+void PartMotion::describe(TypeBuilder<PartMotion>& t) {
+    t.field("part", &PartMotion::part).field("poses", &PartMotion::poses).field("phase", &PartMotion::phase);
+}
+
+PartPose PartMotion::poseAt(float at) const {
+    if (poses.empty()) return {};
+    if (at <= poses.front().at) return poses.front();
+    for (std::size_t i = 1; i < poses.size(); ++i) {
+        const PartPose &a = poses[i - 1], &b = poses[i];
+        if (at > b.at) continue;
+        const float span = b.at - a.at;
+        const float f = span > 0 ? (at - a.at) / span : 1.0f;
+        return {at, a.offset + (b.offset - a.offset) * f, a.rotation + (b.rotation - a.rotation) * f};
+    }
+    return poses.back();
+}
+
+void PartMotion::start() {
+    if (!part) {
+        log::warning("PartMotion on '" + gameObject().name() + "': no part to move");
+        return;
+    }
+    restPosition_ = part->localPosition();
+    restRotation_ = part->localRotation();
+    rested_ = true;
+}
+
+void PartMotion::lateUpdate() {
+    if (!rested_ || !part || phase == applied_) return;
+    applied_ = phase;
+    const PartPose pose = poseAt(std::clamp(phase, 0.0f, 1.0f));
+    part->setLocalPosition(restPosition_ + pose.offset);
+    part->setLocalRotation(restRotation_ * Quat::euler(pose.rotation));
+}
+
 void Scatter::describe(TypeBuilder<Scatter>& t) {
     t.field("mesh", &Scatter::mesh)
         .field("sway", &Scatter::sway)
@@ -191,6 +230,8 @@ void registerGraphicsTypes() {
     r.add<Camera>();
     r.add<Light>();
     r.add<MeshRenderer>();
+    r.add<PartPose>();
+    r.add<PartMotion>();
     r.add<Scatter>();
     r.add<SkyMaterial>();
     r.add<SceneSky>();

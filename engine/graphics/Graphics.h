@@ -54,6 +54,39 @@ public:
     static void describe(TypeBuilder<MeshRenderer>& t);
 };
 
+/// One pose of a `PartMotion`: at `at` (0 to 1 of the motion) the part stands `offset` away from its rest (in
+/// its parent's frame) and turned by `rotation` (Euler degrees) from it.
+struct PartPose {
+    float at = 0;
+    Vec3 offset;
+    Vec3 rotation;
+    static void describe(TypeBuilder<PartPose>& t);
+};
+
+/// Moves a part of a model (a child object: a rifle's bolt, a lever) through keyed poses as `phase` goes from
+/// 0 to 1, blending between the two poses around it; before the first pose and after the last it holds them.
+/// The part's rest is where the scene put it. Whoever owns the motion sets `phase` (a gun: how far its bolt
+/// has been worked); the part moves in the late update, so a phase set in an update shows in that frame.
+class PartMotion : public Behaviour {
+public:
+    Ref<Transform> part;
+    /// In order of `at`.
+    std::vector<PartPose> poses;
+    float phase = 0;
+
+    void start() override;
+    void lateUpdate() override;
+    /// The pose at `at`: offset and Euler rotation, blended between the poses around it.
+    PartPose poseAt(float at) const;
+    static void describe(TypeBuilder<PartMotion>& t);
+
+private:
+    bool rested_ = false;
+    Vec3 restPosition_;
+    Quat restRotation_;
+    float applied_ = -1;
+};
+
 /// One copy that a `Scatter` places: where, turned how far about Y, how big and how bright.
 struct ScatterCopy {
     Vec3 position;

@@ -1,10 +1,11 @@
-// Static meshes from glTF 2.0: every triangle primitive of the default scene, node transforms applied. The
-// file is read and its accessors checked by render/GltfFile.
+// Static meshes from glTF 2.0: every triangle primitive of the default scene, node transforms applied, or one
+// named node's own primitives in its own frame. The file is read and its accessors checked by mesh/GltfFile.
 
 #include "mesh/GltfFile.h"
 #include "mesh/Mat4.h"
 #include "mesh/MeshData.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -205,8 +206,31 @@ struct Builder {
 
 namespace {
 
+// A file's primitives come one run each, and its nodes share materials: runs of the same material are joined
+// into one (in the order the materials are first used), so that each material is one draw call.
+void joinRunsByMaterial(MeshData& m) {
+    std::vector<int> order;
+    for (const SubMesh& s : m.subMeshes)
+        if (std::find(order.begin(), order.end(), s.material) == order.end()) order.push_back(s.material);
+    if (order.size() == m.subMeshes.size()) return;
+    std::vector<std::uint32_t> indices;
+    indices.reserve(m.indices.size());
+    std::vector<SubMesh> runs;
+    for (int material : order) {
+        SubMesh run{static_cast<std::uint32_t>(indices.size()), 0, material};
+        for (const SubMesh& s : m.subMeshes)
+            if (s.material == material)
+                indices.insert(indices.end(), m.indices.begin() + s.firstIndex,
+                               m.indices.begin() + s.firstIndex + s.indexCount);
+        run.indexCount = static_cast<std::uint32_t>(indices.size()) - run.firstIndex;
+        runs.push_back(run);
+    }
+    m.indices = std::move(indices);
+    m.subMeshes = std::move(runs);
+}
+
 bool build(const tinygltf::Model& model, const std::string& label, const fs::path& folder, MeshData& out,
-           std::string& outError, const MeshLimits& limits) {
+           std::string& outError, const MeshLimits& limits, std::string_view node) {
     std::string why;
     Builder builder{model, limits, out, why, folder, {}};
     std::vector<int> roots;
@@ -214,7 +238,21 @@ bool build(const tinygltf::Model& model, const std::string& label, const fs::pat
     if (sceneIndex < static_cast<int>(model.scenes.size()))
         roots = model.scenes[static_cast<std::size_t>(sceneIndex)].nodes;
     bool built = true;
-    if (!roots.empty()) {
+    if (!node.empty()) {
+        auto named = std::find_if(model.nodes.begin(), model.nodes.end(),
+                                  [&](const tinygltf::Node& n) { return n.name == node; });
+        if (named == model.nodes.end()) {
+            why = "no node named '" + std::string(node) + "'";
+            built = false;
+        } else if (named->mesh >= static_cast<int>(model.meshes.size())) {
+            why = "node '" + std::string(node) + "' names a missing mesh";
+            built = false;
+        } else if (named->mesh >= 0) {
+            for (const tinygltf::Primitive& prim :
+                 model.meshes[static_cast<std::size_t>(named->mesh)].primitives)
+                if (!(built = builder.addPrimitive(prim, Mat4::identity()))) break;
+        }
+    } else if (!roots.empty()) {
         for (int node : roots)
             if (!(built = builder.addNode(node, Mat4::identity(), 0))) break;
     } else {
@@ -231,6 +269,7 @@ bool build(const tinygltf::Model& model, const std::string& label, const fs::pat
         outError = label + ": " + why;
         return false;
     }
+    joinRunsByMaterial(out);
     out.computeBounds();
     out.computeTangents();
     return true;
@@ -238,21 +277,22 @@ bool build(const tinygltf::Model& model, const std::string& label, const fs::pat
 
 } // namespace
 
-bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits) {
+bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError, const MeshLimits& limits,
+                  std::string_view node) {
     out = {};
     tinygltf::Model model;
     if (!gltf::readFile(path, limits.maxFileBytes, model, outError)) return false;
     std::error_code ec;
     fs::path folder = fs::weakly_canonical(fs::path(path), ec).parent_path();
-    return build(model, path, folder, out, outError, limits);
+    return build(model, path, folder, out, outError, limits, node);
 }
 
 bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
-                            std::string& outError, const MeshLimits& limits) {
+                            std::string& outError, const MeshLimits& limits, std::string_view node) {
     out = {};
     tinygltf::Model model;
     if (!gltf::readMemory(bytes, label, limits.maxFileBytes, model, outError)) return false;
-    return build(model, label, {}, out, outError, limits); // a mesh read from memory names no picture
+    return build(model, label, {}, out, outError, limits, node); // a mesh read from memory names no picture
 }
 
 } // namespace qs

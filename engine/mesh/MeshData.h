@@ -94,15 +94,18 @@ struct MeshLimits {
 
 /// Reads a glTF 2.0 file (.gltf with its buffers, or .glb) into one mesh: every triangle primitive of every
 /// node of the default scene, with the node transforms applied, converted to the engine's frame, one run of
-/// triangles per primitive with its material. Buffers may only come from the file's own folder (or be
-/// embedded); pictures are not decoded here: a material keeps the path of its picture file if that is a
-/// relative path inside the folder (embedded pictures are not used). False with `outError` set for a file
-/// that cannot be read or does not hold a valid triangle mesh; `out` is then left empty.
+/// triangles per material (the primitives that share a material joined). Buffers may only come from the
+/// file's own folder (or be embedded); pictures are not decoded here: a material keeps the path of its
+/// picture file if that is a relative path inside the folder (embedded pictures are not used). False with
+/// `outError` set for a file that cannot be read or does not hold a valid triangle mesh; `out` is then left
+/// empty. With `node` set, only the first node of that name is read: its own primitives in its own frame
+/// (neither its transform nor its parents' applied, nor its children), so that an object of the scene can
+/// carry it and move it (a rifle's bolt). A file without a node of that name is an error.
 bool loadGltfMesh(const std::string& path, MeshData& out, std::string& outError,
-                  const MeshLimits& limits = {});
+                  const MeshLimits& limits = {}, std::string_view node = {});
 /// Reads a glTF 2.0 file held in memory (a .glb, or a .gltf whose buffers are embedded as data: addresses;
 /// it may not name any file). `label` names it in errors.
 bool loadGltfMeshFromMemory(std::string_view bytes, const std::string& label, MeshData& out,
-                            std::string& outError, const MeshLimits& limits = {});
+                            std::string& outError, const MeshLimits& limits = {}, std::string_view node = {});
 
 } // namespace qs

@@ -517,20 +517,24 @@ SceneRenderer::GpuMesh* SceneRenderer::mesh(const std::string& name) {
         data = meshes::primitive(name);
     } else if (!validMeshName(name)) {
         log::error("renderer: mesh name '" + name + "' is not a valid asset name");
-    } else if (const std::string* lent = assetfiles::find("mesh", name)) {
-        std::string err;
-        if (!loadGltfMeshFromMemory(*lent, "mesh '" + name + "'", data, err))
-            log::error("renderer: mesh '" + name + "' not loaded: " + err);
     } else {
+        // "file#Node" is one node of the file, in its own frame (a part that its object moves).
+        const std::size_t hash = name.find('#');
+        const std::string file = name.substr(0, hash);
+        const std::string node = hash == std::string::npos ? std::string() : name.substr(hash + 1);
         std::string err;
-        std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + name;
         bool loaded = false;
-        for (const char* ext : {"", ".glb", ".gltf"}) {
-            std::string path = base + ext;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) continue;
-            loaded = loadGltfMesh(path, data, err);
-            break;
+        if (const std::string* lent = assetfiles::find("mesh", file)) {
+            loaded = loadGltfMeshFromMemory(*lent, "mesh '" + file + "'", data, err, {}, node);
+        } else {
+            std::string base = (meshFolder_.empty() ? std::string("meshes") : meshFolder_) + "/" + file;
+            for (const char* ext : {"", ".glb", ".gltf"}) {
+                std::string path = base + ext;
+                std::error_code ec;
+                if (!std::filesystem::is_regular_file(path, ec)) continue;
+                loaded = loadGltfMesh(path, data, err, {}, node);
+                break;
+            }
         }
         if (!loaded)
             log::error("renderer: mesh '" + name + "' not loaded: " + (err.empty() ? "no such file" : err));

@@ -887,6 +887,16 @@ void addBuiltinCommands() {
                       FieldCodec<Vec3>::toJson(obj->transform().eulerAngles(), nullptr).dump());
             return true;
         });
+    add("print-local", 1, "print-local OBJECT-PATH", false,
+        [](ScenarioContext& ctx, const Words& w, std::string_view) {
+            GameObject* obj = ctx.object(w[0]);
+            if (!obj) return false;
+            Json local = Json::object();
+            local["position"] = FieldCodec<Vec3>::toJson(obj->transform().localPosition(), nullptr);
+            local["rotation"] = FieldCodec<Vec3>::toJson(obj->transform().localEulerAngles(), nullptr);
+            ctx.print(w[0] + " local = " + local.dump());
+            return true;
+        });
     add("expect-rotation", 1, "expect-rotation OBJECT-PATH [X, Y, Z] [within DEGREES]", true,
         [](ScenarioContext& ctx, const Words& w, std::string_view rest) {
             GameObject* obj = ctx.object(w[0]);

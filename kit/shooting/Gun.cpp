@@ -75,6 +75,10 @@ Coroutine Gun::boltRoutine() {
     SoundScape::of(gameObject().runtime()).play(boltSound, transform().position(), 0.7f, 2);
 }
 
+void Gun::update() {
+    if (boltMotion) boltMotion->phase = boltProgress();
+}
+
 float Gun::boltProgress() const {
     if (fireInterval <= 0) return 1;
     return static_cast<float>(std::clamp(sinceLastShot() / fireInterval, 0.0, 1.0));
@@ -173,6 +177,7 @@ void Gun::describe(TypeBuilder<Gun>& t) {
         .field("shotSound", &Gun::shotSound)
         .field("crackSound", &Gun::crackSound)
         .field("boltSound", &Gun::boltSound)
+        .field("boltMotion", &Gun::boltMotion)
         .operation("Reload", &Gun::Reload)
         .operation("Zoom", &Gun::Zoom);
 }

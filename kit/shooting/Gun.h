@@ -6,6 +6,7 @@
 #include "core/Behaviour.h"
 #include "core/GameObject.h"
 #include "core/Math.h"
+#include "graphics/Graphics.h"
 #include "shooting/Ballistics.h"
 
 #include <string>
@@ -53,7 +54,10 @@ public:
     std::string shotSound = "shot_rifle0";
     std::string crackSound = "crack";
     std::string boltSound = "bolt";
+    /// The rifle's bolt, moved as it is worked after each shot (its phase is `boltProgress`); none if empty.
+    Ref<PartMotion> boltMotion;
 
+    void update() override;
     /// Shoots if it can: not reloading, the fire interval passed, a round in the magazine. Returns the bullet
     /// fired, or nullptr. An empty magazine starts a reload.
     GameObject* Shoot();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +369,44 @@ TEST(GameArt, EveryCommittedMeshLoadsWithItsPictures) {
     }
     EXPECT_GE(meshes, 30);
     EXPECT_GE(normalMapped, 20) << "parts with a normal map";
+}
+
+// The rifles (tools/make_rifles.py): each within its triangle budget, made of the parts the game draws and
+// moves on their own, each part in its own frame.
+TEST(GameArt, EachRifleKeepsItsTriangleBudgetAndItsParts) {
+    const fs::path folder = fs::path(QS_SOURCE_DIR) / "data" / "meshes";
+    for (int i = 0; i < 5; ++i) {
+        const std::string file = (folder / ("rifle" + std::to_string(i) + ".glb")).string();
+        SCOPED_TRACE(file);
+        MeshData whole;
+        std::string err;
+        ASSERT_TRUE(loadGltfMesh(file, whole, err)) << err;
+        EXPECT_EQ(whole.subMeshes.size(), whole.materials.size()) << "a draw call per material";
+        EXPECT_GE(whole.triangleCount(), 3000u);
+        EXPECT_LE(whole.triangleCount(), 8000u);
+        for (const MeshVertex& v : whole.vertices)
+            ASSERT_NEAR(v.normal.length(), 1, 1e-3f);
+        std::size_t parts = 0;
+        for (const char* node : {"Rifle", "Bolt", "Scope", "Magazine", "Grip"}) {
+            SCOPED_TRACE(node);
+            MeshData part;
+            ASSERT_TRUE(loadGltfMesh(file, part, err, {}, node)) << err;
+            EXPECT_FALSE(part.empty());
+            parts += part.triangleCount();
+            if (std::string_view(node) == "Bolt") {
+                // In its own frame: the bolt's origin is on the bore at the back of the action, so the bolt
+                // lies around it, not where the whole rifle has it.
+                EXPECT_LT(std::fabs(part.boundsMin.y + part.boundsMax.y) / 2, 0.03f);
+                EXPECT_GT(part.boundsMin.z, -0.03f);
+                EXPECT_LT(whole.boundsMin.z, -0.3f);
+            }
+        }
+        EXPECT_EQ(parts, whole.triangleCount()) << "the parts are the whole rifle";
+        MeshData none;
+        EXPECT_FALSE(loadGltfMesh(file, none, err, {}, "Stock"));
+        EXPECT_NE(err.find("no node named 'Stock'"), std::string::npos) << err;
+        EXPECT_TRUE(none.empty());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ads/AdsScenario.h"
 #include "data/Prefabs.h"
 #include "data/SceneRegistry.h"
+#include "graphics/Graphics.h"
 #include "menus/LevelSelection.h"
 #include "scenario/Scenario.h"
 #include "state/SingltonClass.h"
@@ -22,7 +23,8 @@ protected:
         AdsFixture::SetUp();
         registerStateTypes();
         qs::ui::registerTypes();
-        registerMenusTypes(); // the first screen's own widgets sit beside the long-lived objects
+        qs::registerGraphicsTypes(); // the scene behind the menus
+        registerMenusTypes();        // the first screen's own widgets sit beside the long-lived objects
         registerAdsScenarioCommands();
         qs::data::Prefabs::shared().setFolder(std::string(QS_SOURCE_DIR) + "/data/prefabs");
         qs::data::registerScenes(runtime, std::string(QS_SOURCE_DIR) + "/data/scenes");
