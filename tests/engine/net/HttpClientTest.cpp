@@ -27,6 +27,9 @@ using qs::net::Request;
 using qs::test::stepUntil;
 
 constexpr std::size_t kBigFileBytes = 16u << 20;
+// A file the server sends at a trickle (half a second), so its progress shows between frames even on a busy
+// machine.
+constexpr std::size_t kSlowFileBytes = 256u << 10;
 
 /// A behaviour that fetches a page in a routine, the way the game's screens do.
 class Fetcher : public Behaviour {
@@ -56,9 +59,10 @@ protected:
         for (std::size_t i = 0; i < big.size(); ++i)
             big[i] = static_cast<char>((i * 7919u) >> 3);
         content_->write("big.bin", big);
+        content_->write("slow.bin", big.substr(0, kSlowFileBytes));
         test::LiveOpsServerOptions options;
         options.contentDir = content_->path();
-        options.extraArgs = {"--fail-path", "/broken.json", "--quiet"};
+        options.extraArgs = {"--fail-path", "/broken.json", "--fault", "/slow.bin=trickle:524288", "--quiet"};
         server_ = std::make_unique<test::LiveOpsServer>(options);
     }
     static void TearDownTestSuite() {
@@ -172,7 +176,7 @@ TEST_F(HttpClientTest, AFormPostIsStoredAndReadBackOverASecondConnection) {
 }
 
 TEST_F(HttpClientTest, ProgressRisesToOneOnALargeFile) {
-    auto r = http_.get(server_->url("/big.bin"));
+    auto r = http_.get(server_->url("/slow.bin"));
     // Frames as fast as they come: the progress is read while the transfer runs beside them.
     std::vector<float> seen;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -182,7 +186,7 @@ TEST_F(HttpClientTest, ProgressRisesToOneOnALargeFile) {
     }
     ASSERT_TRUE(r->isDone());
     ASSERT_FALSE(r->failed()) << r->error();
-    EXPECT_EQ(r->bytes().size(), kBigFileBytes);
+    EXPECT_EQ(r->bytes().size(), kSlowFileBytes);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0 && p < 1; }))
         << "no progress was seen between 0 and 1";
