@@ -42,7 +42,9 @@ namespace {
 
 /// One measured frame, on its own so that a profiler can count the measured frames alone
 /// (`valgrind --tool=callgrind --toggle-collect='*measuredFrame*'`).
-[[gnu::noinline]] void measuredFrame(qs::Runtime& rt) { rt.step(1.0f / 60); }
+[[gnu::noinline]] void measuredFrame(qs::Runtime& rt) {
+    rt.step(1.0f / 60);
+}
 
 struct Mission {
     qs::Runtime rt;

@@ -216,8 +216,8 @@ TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
 
 // A player's shots through the scope on the real level (tests/app/shooting/): the dot on a chest at 50 m
 // kills; at 250 m in a crosswind the range-finder's hold on the reticle's marks strikes the head; the
-// difficulty gives or takes the scope's aids; the level's flags point the way its wind blows; after a shot the
-// rifle's bolt is worked and comes to rest again.
+// difficulty gives or takes the scope's aids; the level's flags point the way its wind blows; after a shot
+// the rifle's bolt is worked and comes to rest again.
 TEST_F(AppTest, ShotsOnTheReticleLandWhereThePlayerPutsThem) {
     for (const char* shot : {"first-shot", "crosswind", "difficulty", "wind-flags", "bolt"}) {
         SCOPED_TRACE(shot);
