@@ -21,6 +21,7 @@
 #include "scenario/ScenarioCommands.h"
 #include "ui/Image.h"
 #include "ui/RectTransform.h"
+#include "ui/UiBuild.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,21 +43,12 @@ qs::Color hex(const char* text) {
 
 qs::GameObject* widget(qs::Runtime& rt, qs::GameObject& parent, const std::string& name, qs::Vec2 pos,
                        qs::Vec2 size, qs::Vec2 anchor = {0.5f, 0.5f}) {
-    qs::GameObject* obj = rt.createObject(name, &parent.transform());
-    auto* rect = obj->addComponent<qs::RectTransform>();
-    rect->anchorMin = rect->anchorMax = anchor;
-    rect->anchoredPosition = pos;
-    rect->sizeDelta = size;
-    return obj;
+    return qs::addWidget(rt, parent, name, pos, size, anchor, anchor);
 }
 
 qs::Text* label(qs::Runtime& rt, qs::GameObject& parent, const std::string& name, const std::string& text,
                 qs::Vec2 pos, qs::Vec2 size, int fontSize, qs::Vec2 anchor = {0.5f, 0.5f}) {
-    auto* t = widget(rt, parent, name, pos, size, anchor)->addComponent<qs::Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = qs::Color::white();
-    return t;
+    return qs::addText(*widget(rt, parent, name, pos, size, anchor), text, fontSize, qs::Color::white());
 }
 
 qs::Button* button(qs::Runtime& rt, qs::GameObject& parent, const std::string& name, const std::string& text,

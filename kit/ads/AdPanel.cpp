@@ -8,35 +8,12 @@
 #include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
+#include "ui/UiBuild.h"
 #include "ui/UiTypes.h"
 
 #include <cmath>
 
 namespace qs::kit {
-
-namespace {
-
-/// A widget child of `parent` placed by anchors and a size in the 1280 × 720 reference.
-GameObject* widget(Runtime& runtime, const char* name, GameObject& parent, Vec2 anchorMin, Vec2 anchorMax,
-                   Vec2 position, Vec2 size) {
-    GameObject* obj = runtime.createObject(name, &parent.transform());
-    auto* rect = obj->addComponent<RectTransform>();
-    rect->anchorMin = anchorMin;
-    rect->anchorMax = anchorMax;
-    rect->anchoredPosition = position;
-    rect->sizeDelta = size;
-    return obj;
-}
-
-Text* label(GameObject& obj, std::string text, int size, Color color) {
-    auto* t = obj.addComponent<Text>();
-    t->text = std::move(text);
-    t->fontSize = size;
-    t->color = color;
-    return t;
-}
-
-} // namespace
 
 void AdPanel::open(const ShownAd& ad, std::function<void()> onClose) {
     remove();
@@ -48,32 +25,32 @@ void AdPanel::open(const ShownAd& ad, std::function<void()> onClose) {
     runtime->dontDestroyOnLoad(root);
     auto* canvas = root->addComponent<Canvas>();
     canvas->sortingOrder = 1000000; // above every screen's canvas
-    GameObject* face = widget(*runtime, "Ad", *root, {0, 0}, {1, 1}, {}, {0, 0});
+    GameObject* face = addWidget(*runtime, *root, "Ad", {}, {0, 0}, {0, 0}, {1, 1});
     face->addComponent<Image>()->color = {0.10f, 0.14f, 0.22f, 1};
     auto* modal = face->addComponent<ModalPanel>();
     modal->backdrop = {0.05f, 0.07f, 0.11f, 1}; // an ad covers the whole screen, notch and all
     modal->layer = 2;                           // above the game's own dialogs and the link dialog
     const Color white{1, 1, 1, 1}, grey{0.7f, 0.75f, 0.85f, 1};
-    label(*widget(*runtime, "Label", *face, {0, 1}, {0, 1}, {150, -40}, {260, 50}), "Advertisement", 26,
-          grey);
+    addText(*addWidget(*runtime, *face, "Label", {150, -40}, {260, 50}, {0, 1}, {0, 1}), "Advertisement", 26,
+            grey);
     const bool admob = ad.sdk == AdSdk::AdMob;
-    label(*widget(*runtime, "From", *face, centre, centre, {0, 90}, {1100, 90}),
-          admob ? "An ad from AdMob" : "An ad from the video ad network", 60, white);
-    label(*widget(*runtime, "Id", *face, centre, centre, {0, 10}, {1100, 50}),
-          (ad.format == AdFormat::Rewarded ? "Rewarded video "
-           : admob                         ? "Interstitial "
-                                           : "Video ") +
-              ad.id,
-          28, grey);
-    countdown_ = Ref<Text>(
-        label(*widget(*runtime, "Countdown", *face, centre, centre, {0, -90}, {900, 60}), "", 40, white));
-    GameObject* close = widget(*runtime, "Close", *face, {1, 1}, {1, 1}, {-130, -60}, {200, 80});
+    addText(*addWidget(*runtime, *face, "From", {0, 90}, {1100, 90}, centre, centre),
+            admob ? "An ad from AdMob" : "An ad from the video ad network", 60, white);
+    addText(*addWidget(*runtime, *face, "Id", {0, 10}, {1100, 50}, centre, centre),
+            (ad.format == AdFormat::Rewarded ? "Rewarded video "
+             : admob                         ? "Interstitial "
+                                             : "Video ") +
+                ad.id,
+            28, grey);
+    countdown_ = Ref<Text>(addText(
+        *addWidget(*runtime, *face, "Countdown", {0, -90}, {900, 60}, centre, centre), "", 40, white));
+    GameObject* close = addWidget(*runtime, *face, "Close", {-130, -60}, {200, 80}, {1, 1}, {1, 1});
     close->addComponent<Image>()->color = {0.85f, 0.3f, 0.25f, 1};
     auto* button = close->addComponent<Button>();
     button->onClick.addListener(*button, [onClose = std::move(onClose)] {
         if (onClose) onClose();
     });
-    label(*widget(*runtime, "Label", *close, {0, 0}, {1, 1}, {}, {0, 0}), "Close", 36, white);
+    addText(*addWidget(*runtime, *close, "Label", {}, {0, 0}, {0, 0}, {1, 1}), "Close", 36, white);
     modal->cancel = Ref<Button>(button);
     close->setActive(false);
     close_ = Ref<GameObject>(close);
