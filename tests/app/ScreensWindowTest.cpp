@@ -46,17 +46,8 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-qs::test::XvfbDisplay* gDisplay = nullptr;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { gDisplay = new qs::test::XvfbDisplay(2560, 1440); }
-    void TearDown() override {
-        delete gDisplay;
-        gDisplay = nullptr;
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new qs::test::ProgramDisplay(2560, 1440));
 
 void push(Uint32 type, const std::function<void(SDL_Event&)>& fill) {
     SDL_Event e{};
@@ -69,7 +60,8 @@ void push(Uint32 type, const std::function<void(SDL_Event&)>& fill) {
 class ScreensWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        ASSERT_TRUE(qs::test::programDisplay() && qs::test::programDisplay()->ok())
+            << "Xvfb did not start (is the xvfb package installed?)";
         qs::log::setQuiet(true);
         temp = std::filesystem::temp_directory_path() / ("qs-screens-" + std::to_string(::getpid()));
         std::filesystem::remove_all(temp);

@@ -31,17 +31,7 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-qs::test::XvfbDisplay* gDisplay = nullptr;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { gDisplay = new qs::test::XvfbDisplay(1280, 720); }
-    void TearDown() override {
-        delete gDisplay;
-        gDisplay = nullptr;
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qs::test::ProgramDisplay(1280, 720));
 
 // Nothing in the game's art has this colour: where it shows, nothing was drawn.
 constexpr qs::Color kClear{1, 0, 1, 1};
@@ -112,7 +102,8 @@ TEST_P(Horizon, FromEveryPerchTheLandReachesTheHorizonAllRound) {
     // Level by level of one setting: the camera at the perch, level, turned through a full circle in steps
     // narrower than its view; below the horizon's row every pixel is land, water or scenery, never the colour
     // the picture is cleared with.
-    ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+    ASSERT_TRUE(qs::test::programDisplay() && qs::test::programDisplay()->ok())
+        << "Xvfb did not start (is the xvfb package installed?)";
     const int first = GetParam();
     for (int level = first; level < first + 6; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -178,7 +169,8 @@ TEST_P(Ground, NearThePlayerTheGroundHasDetail) {
     // scattered copies (desert 8.2 %, harbour 12.4 %: their textures have strong grain of their own; snow 2.2
     // %, city 3.0 %, forest 3.6 %) and with them (9.5, 14.9, 8.4, 8.8 and 13.7 %). A spread of brightness
     // under 10 levels is a ground of one flat colour (each setting's is 14 or more, textured as it is).
-    ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+    ASSERT_TRUE(qs::test::programDisplay() && qs::test::programDisplay()->ok())
+        << "Xvfb did not start (is the xvfb package installed?)";
     const GroundCase c = GetParam();
     LevelView view(c.level, 12, 640, 360);
     ASSERT_TRUE(view.client) << "no window";

@@ -49,17 +49,7 @@ namespace {
 using render::Client;
 using render::ClientOptions;
 
-test::XvfbDisplay* gDisplay = nullptr;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { gDisplay = new test::XvfbDisplay(1280, 720); }
-    void TearDown() override {
-        delete gDisplay;
-        gDisplay = nullptr;
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qs::test::ProgramDisplay(1280, 720));
 
 const SkyMaterial kDay{"day", {0.25f, 0.5f, 0.95f, 1}, {0.75f, 0.85f, 1.0f, 1}, 0.5f};
 const SkyMaterial kNight{"night", {0.01f, 0.01f, 0.05f, 1}, {0.05f, 0.06f, 0.12f, 1}, 0.15f};
@@ -67,7 +57,8 @@ const SkyMaterial kNight{"night", {0.01f, 0.01f, 0.05f, 1}, {0.05f, 0.06f, 0.12f
 class ClientFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        ASSERT_TRUE(qs::test::programDisplay() && qs::test::programDisplay()->ok())
+            << "Xvfb did not start (is the xvfb package installed?)";
         RenderSettings::setSkybox(kDay);
         GameObject* cam = rt_.createObject("Main Camera");
         camera_ = cam->addComponent<Camera>();

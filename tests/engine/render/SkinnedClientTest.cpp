@@ -25,17 +25,7 @@ extern "C" const char* __asan_default_options() {
 namespace qs {
 namespace {
 
-test::XvfbDisplay* gDisplay = nullptr;
-
-class DisplayEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { gDisplay = new test::XvfbDisplay(640, 480); }
-    void TearDown() override {
-        delete gDisplay;
-        gDisplay = nullptr;
-    }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qs::test::ProgramDisplay(640, 480));
 
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -95,7 +85,8 @@ Mask difference(const Picture& a, const Picture& b) {
 class SkinnedClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gDisplay && gDisplay->ok()) << "Xvfb did not start (is the xvfb package installed?)";
+        ASSERT_TRUE(qs::test::programDisplay() && qs::test::programDisplay()->ok())
+            << "Xvfb did not start (is the xvfb package installed?)";
         previousData_ = folders::applicationDataPath();
         folders::setApplicationDataPath(std::string(QS_SOURCE_DIR) + "/data");
         anim::registerTypes();

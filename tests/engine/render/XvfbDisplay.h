@@ -3,6 +3,8 @@
 // itself through -displayfd) and points DISPLAY at it, so the tests run the same on a desktop and on a CI
 // machine without a screen. Mesa's software renderer draws into it.
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,27 @@ private:
     std::string display_;
     std::string oldDisplay_;
     bool hadDisplay_ = false;
+};
+
+/// The display of the whole test program, once `ProgramDisplay` has started it (null before).
+inline XvfbDisplay*& programDisplay() {
+    static XvfbDisplay* display = nullptr;
+    return display;
+}
+
+/// Starts one display before the program's first test and stops it after its last:
+/// `::testing::AddGlobalTestEnvironment(new ProgramDisplay(1280, 720))`.
+class ProgramDisplay : public ::testing::Environment {
+public:
+    ProgramDisplay(int width, int height) : width_(width), height_(height) {}
+    void SetUp() override { programDisplay() = new XvfbDisplay(width_, height_); }
+    void TearDown() override {
+        delete programDisplay();
+        programDisplay() = nullptr;
+    }
+
+private:
+    int width_, height_;
 };
 
 } // namespace qs::test
