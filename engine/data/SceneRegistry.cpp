@@ -11,13 +11,25 @@ namespace qs::data {
 
 namespace {
 
-/// A scene file's records, kept between loads: a mission scene is loaded again for every mission, and reading
-/// its file is about a third of the cost of a load. Read again when the file's size or time of writing
-/// changed.
+/// A scene file's records and their checked plan, kept between loads: a mission scene is loaded again for
+/// every mission, and reading its file is about a third of the cost of a load, expanding and checking it
+/// another. Read again when the file's size or time of writing changed; checked again when the prefab files
+/// were read again.
 struct KeptScene {
     std::shared_ptr<const FileDef> def;
+    std::shared_ptr<const BuildPlan> plan;
     std::filesystem::file_time_type written{};
     std::uintmax_t size = 0;
+
+    /// Builds the scene of `path` from what is kept, reading and checking what is not.
+    bool build(Runtime& runtime, const std::string& path, Prefabs& prefabs, DataError& outError) {
+        const FileDef* records = read(path, outError);
+        if (!records) return false;
+        if (!plan || !isCurrent(*plan, prefabs)) plan = checkFile(*records, outError, prefabs);
+        if (!plan) return false;
+        const auto held = plan; // a scene built inside this one cannot drop it
+        return buildPlan(runtime, *held, nullptr, outError, nullptr, prefabs);
+    }
 
     /// The records of `path`, or nullptr with `outError` set.
     const FileDef* read(const std::string& path, DataError& outError) {
@@ -27,6 +39,7 @@ struct KeptScene {
         const bool same = def && !ec1 && !ec2 && nowWritten == written && nowSize == size;
         if (same) return def.get();
         def.reset();
+        plan.reset();
         auto fresh = std::make_shared<FileDef>();
         if (!readFile(path, false, *fresh, outError)) return nullptr;
         // Kept for the build; a file whose size or time could not be read is read again next time.
@@ -79,8 +92,7 @@ int registerScenes(Runtime& runtime, std::string folder, Prefabs& prefabs) {
         std::string path = folder + "/" + entry;
         runtime.defineScene(name, [path, &prefabs, kept = std::make_shared<KeptScene>()](Runtime& rt) {
             DataError err;
-            const FileDef* def = kept->read(path, err);
-            if (!def || !buildFile(rt, *def, nullptr, err, nullptr, prefabs)) {
+            if (!kept->build(rt, path, prefabs, err)) {
                 log::error("scene file: " + err.message());
                 return false;
             }

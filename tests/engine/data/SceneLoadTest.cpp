@@ -304,6 +304,56 @@ TEST_F(SceneLoadTest, AKeptSceneIsReadAgainWhenItsFileChanges) {
     }
 }
 
+TEST_F(SceneLoadTest, AKeptSceneIsCheckedAgainWhenItsPrefabsAreReadAgain) {
+    // A kept scene is built from its checked plan, which points into the prefab files read so far; once the
+    // library forgets them, the next load checks the scene again against the files as they are now.
+    TempFolder folder;
+    folder.write("scenes/Room.json", R"({ "objects": [{ "prefab": "Crate" }] })");
+    auto writeCrate = [&](const char* name) {
+        folder.write("prefabs/Crate.json", std::string(R"({ "object": { "name": ")") + name + R"(" } })");
+    };
+    writeCrate("Crate A");
+    data::Prefabs prefabs;
+    prefabs.setFolder(folder.file("prefabs"));
+    Runtime local;
+    ASSERT_EQ(data::registerScenes(local, folder.file("scenes"), prefabs), 1);
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate A"));
+    writeCrate("Crate B");
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate A")) << "prefab files are read once until the library is cleared";
+    prefabs.clear();
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate B"));
+    EXPECT_FALSE(local.findByPath("Crate A"));
+}
+
+TEST_F(SceneLoadTest, APrefabThatNamesItsOwnTemplateBuildsCopiesOfItselfApart) {
+    // A copy's fields are read while it is built, and one that names the prefab's own template builds that
+    // template from the same plan, inside the copy's build: each keeps its own objects.
+    TempFolder folder;
+    folder.write("prefabs/Nest.json", R"({ "object": { "name": "Nest", "id": "root",
+        "components": [{ "type": "FxSpawner", "fields": {
+            "enemy": { "prefab": "Nest" }, "spots": [{ "ref": "egg" }] } }],
+        "children": [{ "name": "Egg", "id": "egg" }] } })");
+    data::Prefabs prefabs;
+    prefabs.setFolder(folder.file("prefabs"));
+    GameObject* first = prefabs.instantiate(rt, "Nest");
+    GameObject* second = prefabs.instantiate(rt, "Nest");
+    ASSERT_TRUE(first && second);
+    data::DataError err;
+    GameObject* nestTemplate = prefabs.templateFor(rt, "Nest", err);
+    ASSERT_TRUE(nestTemplate) << err.message();
+    for (GameObject* made : {first, second, nestTemplate}) {
+        auto* spawner = made->getComponent<FxSpawner>();
+        ASSERT_TRUE(spawner);
+        EXPECT_EQ(spawner->enemy.get(), nestTemplate);
+        ASSERT_EQ(spawner->spots.size(), 1u);
+        EXPECT_EQ(spawner->spots[0].get(), made->transform().find("Egg")) << made->name();
+    }
+    EXPECT_NE(first, second);
+}
+
 TEST_F(SceneLoadTest, GameScenesRegisterWithTheMainMenuAlias) {
     Runtime local;
     data::registerScenes(local, std::string(QS_SOURCE_DIR) + "/data/scenes");
