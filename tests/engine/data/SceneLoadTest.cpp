@@ -278,25 +278,32 @@ TEST_F(SceneLoadTest, AFailedSceneFileLeavesTheSceneEmptyAndTheGameGoingOn) {
 
 TEST_F(SceneLoadTest, AKeptSceneIsReadAgainWhenItsFileChanges) {
     // Loads keep a scene file's records; a file written since (even to the same size) is read again, and a
-    // file that turned bad fails the load instead of serving the old scene.
+    // file that turned bad fails the load instead of serving the old scene. A file read ahead on another
+    // thread serves the load only when it has not changed since.
     TempFolder folder;
     auto write = [&](const std::string& text) { folder.write("scenes/Room.json", text); };
     write(R"({ "objects": [{ "name": "A" }] })");
     Runtime local;
     ASSERT_EQ(data::registerScenes(local, folder.file("scenes")), 1);
     const struct Step {
-        const char* text; // nullptr: the file as it stands
+        const char* text;       // nullptr: the file as it stands
+        bool ahead;             // read ahead before the load
+        const char* afterAhead; // written once the reading ahead has begun
         const char* found;
     } steps[] = {
-        {nullptr, "A"},
-        {nullptr, "A"},
-        {R"({ "objects": [{ "name": "B" }] })", "B"},
-        {R"({ "objects": [{ "name": 7 }] })", nullptr},
-        {R"({ "objects": [{ "name": "C" }, { "name": "D" }] })", "C"},
+        {nullptr, true, nullptr, "A"},
+        {nullptr, false, nullptr, "A"},
+        {nullptr, true, nullptr, "A"},
+        {R"({ "objects": [{ "name": "B" }] })", false, nullptr, "B"},
+        {R"({ "objects": [{ "name": 7 }] })", true, nullptr, nullptr},
+        {R"({ "objects": [{ "name": "C" }, { "name": "D" }] })", false, nullptr, "C"},
+        {R"({ "objects": [{ "name": "E" }] })", true, R"({ "objects": [{ "name": "FF" }] })", "FF"},
     };
     for (const Step& step : steps) {
         if (step.text) write(step.text);
         SCOPED_TRACE(step.text ? step.text : "unchanged");
+        if (step.ahead) local.prefetchScene("Room");
+        if (step.afterAhead) write(step.afterAhead);
         EXPECT_EQ(local.loadSceneNow("Room"), step.found != nullptr);
         GameObject* found = step.found ? local.findByPath(step.found) : nullptr;
         EXPECT_EQ(found != nullptr, step.found != nullptr);
