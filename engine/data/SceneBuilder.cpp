@@ -104,7 +104,6 @@ public:
         failed_ = true;
         return false;
     }
-    bool failed() const { return failed_; }
 
 protected:
     DataError& err_;
