@@ -31,7 +31,7 @@ int runClient(qs::Runtime& runtime, const qs::render::ClientOptions& options) {
             if (!loop->client->frame()) {
                 // The player quit: the page stays, with the last picture and a word on what to do.
                 emscripten_cancel_main_loop();
-                EM_ASM({ Module.setStatus('The game has ended. Reload the page to play again.'); });
+                EM_ASM({ Module.setStatus('The game has ended. Reload the page to play again.', true); });
             }
             ++loop->frames;
             EM_ASM(
