@@ -7,7 +7,8 @@
 1. The first screen shows within 5 s; its screenshot (OUT_DIR/first-screen.png) is checked by its pixels: the
    privacy-policy panel with its green accept button over the title screen. The canvas fills the window, and
    follows it when it is resized; the browser keeps its reload keys.
-2. A click on the accept button (found by its colour) leads to the main menu.
+2. A click on the accept button (found by its colour) leads to the main menu. The sound plays (Web Audio), and
+   stops while the tab is hidden.
 3. In a mission (?scene=MyScene&level=1), a click on the view takes the pointer lock for aiming; when the
    browser takes it back (as on Esc), the game lets the pointer go and pauses.
 4. A browser without WebGL 2 gets a message on the page, not a blank canvas.
@@ -149,6 +150,12 @@ def window_and_keys(driver):
           Module.canvas.dispatchEvent(new KeyboardEvent('keyup', init));
           return down.defaultPrevented;
         });""")
+    # The download's progress, as the runtime reports it, in a share.
+    shown = driver.execute_script("Module.setStatus('Downloading data... (1048576/4194304)'); "
+                                  "var text = document.getElementById('status').textContent; "
+                                  "Module.setStatus(''); return text;")
+    if shown != 'Loading… 25 %':
+        fail('the download\'s progress reads %r' % shown)
     if prevented != [False, False, True]:
         fail('keys kept from the browser (F5, Ctrl+R, Tab): %s, expected [False, False, True]' % prevented)
     print('browser test: the canvas fills the window and follows its size; the reload keys stay the browser\'s')
@@ -167,6 +174,19 @@ def accept_policy(driver, box, size):
     driver.set_script_timeout(30)
     driver.execute_async_script('Module.whenPersisted().then(arguments[arguments.length - 1]);')
     print('browser test: the policy accepted with a click; the main menu is there')
+
+
+def sound(driver):
+    # The game plays through the browser's Web Audio; a hidden tab stops it (the frames stop there too).
+    state = "var a = Module.SDL2 && Module.SDL2.audioContext; return a ? a.state : 'no sound';"
+    wait_for(driver, 'the sound', 10, lambda: driver.execute_script(state) == 'running')
+    driver.execute_script("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true}); "
+                          "document.dispatchEvent(new Event('visibilitychange'));")
+    wait_for(driver, 'the sound stopping in a hidden tab', 10,
+             lambda: driver.execute_script(state) == 'suspended')
+    driver.execute_script("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'));")
+    wait_for(driver, 'the sound again once the tab shows', 10, lambda: driver.execute_script(state) == 'running')
+    print('browser test: the sound plays, and stops while the tab is hidden')
 
 
 def pointer_lock(driver, base):
@@ -272,6 +292,7 @@ def main():
             box, size = first_screen(driver, base, out)
             window_and_keys(driver)
             accept_policy(driver, box, size)
+            sound(driver)
             pointer_lock(driver, base)
             without_webgl(driver, base)
             play_level(driver, base)
