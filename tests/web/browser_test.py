@@ -11,7 +11,8 @@
    stops while the tab is hidden.
 3. In a mission (?scene=MyScene&level=1), a click on the view takes the pointer lock for aiming; when the
    browser takes it back (as on Esc), the game lets the pointer go and pauses.
-4. A browser without WebGL 2 gets a message on the page, not a blank canvas.
+4. The main menu's Quit leaves the page dimmed, with a line on reloading it, and its sound stopped; a browser
+   without WebGL 2 gets a message on the page, not a blank canvas.
 5. The page's scenario hook (?scenario=level1.scenario) plays level 1 with the game's own scenario runner.
 6. The save is read back from IndexedDB through the page, into OUT_DIR/Saved GameData, for the desktop's
    reader to check.
@@ -216,6 +217,19 @@ def pointer_lock(driver, base):
     print('browser test: a click in the mission takes the pointer lock; its loss lets the pointer go')
 
 
+def quit_game(driver, base):
+    # The main menu's Quit in a page: the last picture stays, dimmed, with a line on what to do; the sound stops.
+    driver.get(base + '?scene=MainMenu&press=Canvas/Quit')
+    ended = driver.execute_script
+    wait_for(driver, 'the page after Quit', 30, lambda: 'Reload the page' in ended(
+        "var s = document.getElementById('status'); return s.style.display !== 'none' ? s.textContent : '';"))
+    state = driver.execute_script("var a = Module.SDL2 && Module.SDL2.audioContext; return [a ? a.state : 'none', "
+                                  "Module.canvas.style.opacity];")
+    if state[0] == 'running' or not state[1]:
+        fail('after Quit the sound is %s and the canvas not dimmed (%r)' % (state[0], state[1]))
+    print('browser test: Quit leaves the page with a word on reloading it, its sound stopped')
+
+
 def without_webgl(driver, base):
     # The browser offers no WebGL 2 (no GPU, hardware acceleration turned off): the page says so.
     script = driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
@@ -294,6 +308,7 @@ def main():
             accept_policy(driver, box, size)
             sound(driver)
             pointer_lock(driver, base)
+            quit_game(driver, base)
             without_webgl(driver, base)
             play_level(driver, base)
             read_save(driver, out)
