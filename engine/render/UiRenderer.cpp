@@ -642,8 +642,9 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
         if (key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space)))
             steps.push_back(Nav::Activate);
     }
+    const bool menus = !hudVisible || topModal_;
     for (Nav nav : steps)
-        step(runtime, nav, controls);
+        step(runtime, nav, controls, menus);
 }
 
 void UiRenderer::focus(Component* control) {
@@ -655,7 +656,7 @@ void UiRenderer::focus(Component* control) {
         focusedSlider_ = Ref<Slider>(sl);
 }
 
-void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls) {
+void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls, bool menus) {
     auto click = [&runtime](const Ref<Button>& b) {
         runtime.post([b] {
             if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
@@ -675,7 +676,18 @@ void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& 
         return;
     }
     if (nav == Nav::Activate) {
-        if (focused_) click(focused_);
+        if (focused_) {
+            click(focused_);
+        } else if (menus && !controls.empty()) {
+            // Nothing focused yet: a dialog with one button (a notice and its OK) takes it at once; anywhere
+            // else the first press shows the focus, as the first step does.
+            auto* only =
+                controls.size() == 1 && topModal_ ? dynamic_cast<Button*>(controls.front()) : nullptr;
+            if (only)
+                click(Ref<Button>(only));
+            else
+                focus(controls.front());
+        }
         return;
     }
     if (controls.empty()) return;

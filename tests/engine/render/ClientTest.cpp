@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include <filesystem>
 #include <fstream>
@@ -552,6 +553,56 @@ TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
         rt_.destroy(&recorder->gameObject());
     }
     hud().visible = false;
+}
+
+// A key that goes down and up between two frames (a quick tap on a slow frame) still works the menus. With
+// nothing focused, Enter shows the focus on a screen, and clicks the one button of a dialog (a notice's OK).
+TEST_F(ClientFixture, AKeyTappedBetweenTwoFramesWorksTheMenus) {
+    GameObject* canvas = rt_.createObject("Canvas");
+    canvas->addComponent<Canvas>()->referenceResolution = {1280, 720};
+    std::map<std::string, int> clicks;
+    auto add = [&](const char* name, Vec2 position, Transform* parent) {
+        GameObject* obj = rt_.createObject(name, parent);
+        auto* rect = obj->addComponent<RectTransform>();
+        rect->anchoredPosition = position;
+        rect->sizeDelta = {300, 100};
+        obj->addComponent<Image>();
+        auto* button = obj->addComponent<Button>();
+        button->onClick.addListener(*button, [&clicks, name] { ++clicks[name]; });
+        return button;
+    };
+    Button* play = add("Play", {0, 100}, &canvas->transform());
+    add("Quit", {0, -100}, &canvas->transform());
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.frame();
+    auto tap = [&client](SDL_Keycode k, SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+            push(type, [&](SDL_Event& e) {
+                e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = k;
+                e.key.keysym.scancode = code;
+            });
+        for (int i = 0; i < 3; ++i)
+            client.frame();
+    };
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(client.ui().focusedButton(), play) << "the first Enter shows the focus";
+    EXPECT_TRUE(clicks.empty());
+    tap(SDLK_TAB, SDL_SCANCODE_TAB);
+    ASSERT_NE(client.ui().focusedButton(), nullptr);
+    EXPECT_EQ(client.ui().focusedButton()->gameObject().name(), "Quit");
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Quit", 1}}));
+    // A notice opens over the screen: the focus goes aside, and Enter clicks its one button.
+    GameObject* notice = rt_.createObject("Notice", &canvas->transform());
+    notice->addComponent<RectTransform>()->sizeDelta = {600, 400};
+    notice->addComponent<Image>();
+    notice->addComponent<ModalPanel>();
+    add("OK", {0, 0}, &notice->transform());
+    client.frame();
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Quit", 1}, {"OK", 1}}));
 }
 
 // The pointer moved to (x, y) of the window and a left click there, as the player's mouse does it.
