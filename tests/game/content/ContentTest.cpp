@@ -349,6 +349,7 @@ TEST_F(Content, FailedDownloadsLeaveNoFileAndTheItemUsableAgain) {
         EXPECT_TRUE(log->containsPrefix("content: download of ")) << i;
         EXPECT_TRUE(offersDownload(i)) << i;
         EXPECT_EQ(item(i)->Progressbar->value(), 0) << i;
+        EXPECT_EQ(item(i)->nameText->text, "Failed") << i;
         EXPECT_TRUE(arrowsShown()) << i;
         EXPECT_FALSE(qs::folders::fileExists(item(i)->filepath)) << i;
     }
@@ -503,7 +504,13 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
     EXPECT_TRUE(qs::folders::listFolder(data.file("DLC")).empty());
     EXPECT_TRUE(offersDownload(0));
+    EXPECT_EQ(item(0)->nameText->text, "Failed");
     EXPECT_TRUE(arrowsShown());
+    // Tried again, the item shows the download's progress instead, and then it is stored.
+    item(0)->Download();
+    EXPECT_EQ(item(0)->nameText->text, "0%");
+    run("wait-content\n");
+    EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle")));
 }
 
 TEST_F(Content, ADamagedStoredFileIsRemovedSoThatItCanBeDownloadedAgain) {
