@@ -373,11 +373,17 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
         const std::string& markup = *look.markup;
         const Color color = look.color;
         float size = std::max(static_cast<float>(look.fontSize), 1.0f) * it.scale;
-        for (const Token& tok : layoutText(markup, links, size, it)) {
+        const std::vector<Token> tokens = layoutText(markup, links, size, it);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& tok = tokens[i];
             ImU32 col = tok.link >= 0 ? toImColor({0.1f, 0.35f, 0.95f, color.a}) : toImColor(color, dim);
             dl.AddText(font, size, {tok.x0, tok.y0}, col, tok.text.c_str());
-            if (tok.link >= 0)
-                dl.AddLine({tok.x0, tok.y1 - 1}, {tok.x1, tok.y1 - 1}, col, std::max(1.0f, size / 16));
+            if (tok.link < 0) continue;
+            // One line under a link of several words on a line, across the spaces between them too.
+            const Token* before = i > 0 ? &tokens[i - 1] : nullptr;
+            const float from =
+                before && before->link == tok.link && before->y0 == tok.y0 ? before->x1 : tok.x0;
+            dl.AddLine({from, tok.y1 - 1}, {tok.x1, tok.y1 - 1}, col, std::max(1.0f, size / 16));
         }
         break;
     }

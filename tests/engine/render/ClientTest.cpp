@@ -21,6 +21,7 @@
 #include "render/UiRenderer.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/LinkText.h"
 #include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
@@ -252,6 +253,49 @@ TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
     EXPECT_GT(p.distinctColors(100, 80, 220, 100), 3u);
     EXPECT_EQ(p.distinctColors(0, 0, 320, 40), 1u); // the plain panel above it
     EXPECT_GT(client.lastStats().uiDrawCalls, 0);
+}
+
+// A link of two words is underlined in one line, across the space between them.
+TEST_F(ClientFixture, ALinkOfSeveralWordsIsUnderlinedInOneLine) {
+    GameObject* canvas = rt_.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* panel = rt_.createObject("Panel", &canvas->transform());
+    auto* rect = panel->addComponent<RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
+    panel->addComponent<Image>()->color = {0, 0, 0, 1};
+    GameObject* label = rt_.createObject("Text", &panel->transform());
+    label->addComponent<RectTransform>()->sizeDelta = {1200, 200};
+    auto* text = label->addComponent<LinkText>();
+    text->text = "<link=\"privacy\">privacy policy</link>";
+    text->fontSize = 80;
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture p = shot(client);
+    auto blue = [&p](int x, int y) {
+        const std::uint32_t c = p.pixel(x, y);
+        const int r = static_cast<int>(c >> 24), b = static_cast<int>((c >> 8) & 0xff);
+        return b > 100 && b > 2 * r;
+    };
+    // The underline: the row with the most link-coloured pixels, from its first to its last.
+    int row = -1, most = 0;
+    for (int y = 0; y < p.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < p.width; ++x)
+            n += blue(x, y);
+        if (n > most) most = n, row = y;
+    }
+    ASSERT_GE(row, 0) << "no link drawn";
+    int first = p.width, last = -1;
+    for (int x = 0; x < p.width; ++x)
+        if (blue(x, row)) first = std::min(first, x), last = std::max(last, x);
+    int gaps = 0;
+    for (int x = first; x <= last; ++x)
+        gaps += !blue(x, row);
+    EXPECT_GT(last - first, 60) << "both words are underlined";
+    EXPECT_EQ(gaps, 0) << "the underline breaks between the words";
 }
 
 TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
