@@ -642,8 +642,8 @@ TEST_F(Content, TheMissionWalksOnItsChaptersNavigationMeshOrSaysWhyNot) {
 TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     start();
     run("load BundleScenes\nset Screen AssetBundlescene url [\"" + url("/dlc/showcase.bundle") +
-        "\"]\nwait-content\n"
-        "expect-object Canvas/List/Template(Clone)\n"
+        "\"]\nframes 1\nexpect-text Canvas/Status \"Downloading the scenes...\"\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\nexpect-text Canvas/Status \"\"\n"
         // The buttons read as places, not as paths.
         "expect-text Canvas/List/Template(Clone)/Label \"Forest camp by night\"\n");
     EXPECT_EQ(AssetBundlescene::sceneNames,
@@ -703,7 +703,10 @@ TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
             list += (list.empty() ? "\"" : ", \"") + u + "\"";
         run("load BundleScenes\nset Screen AssetBundlescene url [" + list +
             "]\nwait-content\n"
-            "expect-no-object Canvas/List/Template(Clone)\n");
+            "expect-no-object Canvas/List/Template(Clone)\n"
+            // The player reads why the screen stays empty.
+            "expect-text Canvas/Status " +
+            std::string(c.says ? "\"The scenes could not be downloaded. Try again later.\"" : "\"\"") + "\n");
         if (c.says) {
             EXPECT_TRUE(log->containsPrefix("bundle scenes:")) << c.says;
         }
