@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace qs {
 
@@ -70,5 +72,19 @@ private:
     std::int32_t updateIndex_ = -1;
     std::int32_t lateUpdateIndex_ = -1;
 };
+
+/// `c` as a T, or nullptr. For a final T this compares the exact type, which costs a small part of a
+/// dynamic_cast: a scene looks its components up by type tens of thousands of times as it loads.
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+        return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+template <class T>
+const T* componentAs(const Component* c) {
+    return componentAs<T>(const_cast<Component*>(c));
+}
 
 } // namespace qs

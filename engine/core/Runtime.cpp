@@ -677,8 +677,13 @@ std::vector<GameObject*> Runtime::rootObjects() const {
 // [SECTION] scenes
 // -------------------------------------------------------------------------------------------
 
-void Runtime::defineScene(std::string name, SceneBuilder builder) {
-    scenes_[std::move(name)] = std::move(builder);
+void Runtime::defineScene(std::string name, SceneBuilder builder, ScenePrefetch prefetch) {
+    scenes_[std::move(name)] = {std::move(builder), std::move(prefetch)};
+}
+
+void Runtime::prefetchScene(std::string_view name) {
+    if (const std::string* resolved = resolveScene(name))
+        if (const ScenePrefetch& prefetch = scenes_.at(*resolved).prefetch) prefetch();
 }
 
 void Runtime::defineSceneAlias(std::string alias, std::string name) {
@@ -731,7 +736,7 @@ bool Runtime::performSceneLoad(const std::string& name) {
     activeScene_ = name;
     ++sceneLoads_;
     beginBatch();
-    bool ok = scenes_.at(name)(*this);
+    bool ok = scenes_.at(name).build(*this);
     if (ok) {
         for (System* s : std::vector<System*>(systems_))
             s->sceneBuilt(name, batches_.back().created);

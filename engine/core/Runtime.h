@@ -47,6 +47,8 @@ public:
 /// How a scene builds its objects. Returns false (after logging why) if the scene cannot be built; whatever
 /// it made is then removed without any lifecycle call.
 using SceneBuilder = std::function<bool(Runtime&)>;
+/// What a scene can do ahead of its load without touching the runtime (read its file on another thread).
+using ScenePrefetch = std::function<void()>;
 
 class Runtime {
 public:
@@ -157,7 +159,10 @@ public:
 
     // Scenes
     // --------------------------------------------------------------------------------------------------
-    void defineScene(std::string name, SceneBuilder builder);
+    void defineScene(std::string name, SceneBuilder builder, ScenePrefetch prefetch = {});
+    /// Lets the scene get ready for a load that is likely soon (the screen that leads to it opened). A load
+    /// works the same without it; unknown names are ignored.
+    void prefetchScene(std::string_view name);
     /// "Mainmenu" → "MainMenu": two names of one scene.
     void defineSceneAlias(std::string alias, std::string name);
     bool hasScene(std::string_view name) const;
@@ -304,7 +309,11 @@ private:
     std::unordered_map<std::uint64_t, Routine*> liveRoutines_;
     std::uint64_t nextRoutineId_ = 1;
 
-    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    struct SceneEntry {
+        SceneBuilder build;
+        ScenePrefetch prefetch;
+    };
+    std::map<std::string, SceneEntry, std::less<>> scenes_;
     std::map<std::string, std::string, std::less<>> aliases_;
     std::string activeScene_;
     std::string pendingScene_;

@@ -29,8 +29,10 @@ std::string Prefabs::folder() const {
 }
 
 void Prefabs::clear() {
+    plans_.clear();
     files_.clear();
     templates_.clear();
+    ++generation_;
 }
 
 bool Prefabs::validName(std::string_view name) {
@@ -70,6 +72,14 @@ const FileDef* Prefabs::find(std::string_view name, DataError& outError) {
     const FileDef* raw = def.get();
     files_.emplace(std::string(name), std::move(def));
     return raw;
+}
+
+std::shared_ptr<const BuildPlan> Prefabs::plan(std::string_view name, DataError& outError) {
+    auto it = plans_.find(name);
+    if (it != plans_.end()) return it->second;
+    auto made = detail::checkPrefab(*this, name, outError);
+    if (made) plans_.emplace(std::string(name), made);
+    return made;
 }
 
 GameObject* Prefabs::build(Runtime& runtime, std::string_view name, Transform* parent, DataError& outError) {

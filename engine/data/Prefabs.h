@@ -7,6 +7,7 @@
 #include "core/Handle.h"
 #include "data/SceneDef.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@ class Runtime;
 }
 
 namespace qs::data {
+
+struct BuildPlan;
 
 class Prefabs {
 public:
@@ -35,13 +38,17 @@ public:
     void setSource(std::string label, Source source);
     /// The folder, or the label of the source.
     std::string folder() const;
-    /// Forgets the files read so far (they are read again on next use) and the templates.
+    /// Forgets the files read so far (they are read again on next use), their build plans and the templates.
     void clear();
+    /// Counts the calls of `clear`: a plan checked against an earlier count points at forgotten files.
+    std::uint64_t generation() const { return generation_; }
 
     /// True if `name` is a usable prefab name (letters, digits, space, `_`, `-`, `.`; no folders).
     static bool validName(std::string_view name);
     /// The prefab's definition, read on first use; nullptr with `outError` set if it is missing or bad.
     const FileDef* find(std::string_view name, DataError& outError);
+    /// The prefab expanded and checked, ready to build, made on first use; nullptr with `outError` set.
+    std::shared_ptr<const BuildPlan> plan(std::string_view name, DataError& outError);
 
     /// A new instance of the prefab (built from its file, so references inside point into the new copy).
     /// nullptr (logged) if the prefab is missing or bad.
@@ -62,6 +69,8 @@ private:
     std::string folder_;
     Source source_;
     std::map<std::string, std::unique_ptr<FileDef>, std::less<>> files_;
+    std::map<std::string, std::shared_ptr<const BuildPlan>, std::less<>> plans_;
+    std::uint64_t generation_ = 0;
     std::map<std::string, Ref<GameObject>, std::less<>> templates_;
     Ref<GameObject> templatesRoot_;
 };

@@ -5,6 +5,8 @@
 //   check   — component types, field names, references (resolved to target indices) and values (decoded
 //             into scratch components of the same type, with references left out);
 //   build   — objects made inside a runtime batch, then their fields set; any failure abandons the batch.
+// The first two make a plan, which the third reads without changing it: a plan is built again and again (a
+// mission scene for every mission, a prefab for every copy), and expanding and checking are half a build.
 //
 // [SECTION] nodes   [SECTION] expand   [SECTION] check   [SECTION] build   [SECTION] entry points
 
@@ -51,7 +53,7 @@ struct CompNode {
     const TypeInfo* type = nullptr;
     bool enabled = true;
     std::vector<FieldNode> fields;
-    Component* made = nullptr;
+    std::size_t slot = 0; // where a build keeps the component it made
 };
 
 struct Node {
@@ -64,7 +66,7 @@ struct Node {
     Vec3 scale{1, 1, 1};
     std::vector<CompNode> comps;
     std::vector<std::unique_ptr<Node>> children;
-    GameObject* made = nullptr;
+    std::size_t slot = 0; // where a build keeps the object it made
 };
 
 constexpr int kObject = -1;
@@ -76,6 +78,36 @@ struct Target {
     std::string templateName; // or a prefab template, reached by `path` from its root
     std::string path;
     int comp = kObject;
+};
+
+} // namespace
+
+struct BuildPlan {
+    std::vector<std::unique_ptr<Node>> roots;
+    std::vector<std::unique_ptr<Scope>> scopes;
+    std::map<std::string, std::unique_ptr<Node>> sidePrefabs; // only to check references against
+    std::vector<Target> targets;
+    std::size_t objects = 0, components = 0;
+    const Prefabs* prefabs = nullptr;
+    std::uint64_t generation = 0;
+};
+
+namespace {
+
+/// Reports the first failure of a step into the caller's error.
+class Step {
+public:
+    explicit Step(DataError& err) : err_(err) {}
+
+    bool fail(const std::string& file, const std::string& pointer, std::string expected, const Json* found) {
+        if (!failed_) err_ = {file, pointer, std::move(expected), found ? shortDump(*found) : std::string()};
+        failed_ = true;
+        return false;
+    }
+
+protected:
+    DataError& err_;
+    bool failed_ = false;
 };
 
 std::string joinNames(const std::vector<std::string>& names, std::size_t limit = 12) {
@@ -109,14 +141,13 @@ int compIndex(const Node& node, std::string_view typeName, int nth = 0) {
     return kObject;
 }
 
-class Build final : public RefReader {
+/// Expands and checks definition records into a plan.
+class Check final : public Step {
 public:
-    Build(Runtime& runtime, Prefabs& prefabs, DataError& err) : rt_(runtime), prefabs_(prefabs), err_(err) {}
-
-    bool fail(const std::string& file, const std::string& pointer, std::string expected, const Json* found) {
-        if (!failed_) err_ = {file, pointer, std::move(expected), found ? shortDump(*found) : std::string()};
-        failed_ = true;
-        return false;
+    Check(Prefabs& prefabs, DataError& err)
+        : Step(err), prefabs_(prefabs), plan_(std::make_shared<BuildPlan>()) {
+        plan_->prefabs = &prefabs;
+        plan_->generation = prefabs.generation();
     }
 
     // [SECTION] expand -----------------------------------------------------------------------------------
@@ -180,8 +211,7 @@ public:
                 err_ = prefabError, failed_ = true;
             return nullptr;
         }
-        scopes_.push_back(std::make_unique<Scope>());
-        Scope& inner = *scopes_.back();
+        Scope& inner = newScope();
         prefabStack_.push_back(name);
         auto node = expand(prefab->objects.front(), *prefab, inner);
         prefabStack_.pop_back();
@@ -335,8 +365,8 @@ public:
             if (in.is_null()) return outResolved = nullptr, true;
             Target t;
             if (!resolveRef(in, scope, typeName.substr(kRef.size()), file, ptr, t)) return false;
-            targets_.push_back(std::move(t));
-            outResolved = Json{{"$target", targets_.size() - 1}};
+            plan_->targets.push_back(std::move(t));
+            outResolved = Json{{"$target", plan_->targets.size() - 1}};
             return true;
         }
         if (typeName.rfind(kArray, 0) == 0 && in.is_array()) {
@@ -497,21 +527,60 @@ public:
     // The structure of a prefab named by a reference, to check paths and components against; the template
     // itself is made when the objects are.
     Node* sidePrefab(const std::string& name, const std::string& file, const std::string& ptr) {
-        auto it = sidePrefabs_.find(name);
-        if (it != sidePrefabs_.end()) return it->second.get();
+        auto& side = plan_->sidePrefabs;
+        auto it = side.find(name);
+        if (it != side.end()) return it->second.get();
         auto node = expandPrefab(name, file, ptr);
         if (!node) return nullptr;
         Node* raw = node.get();
-        sidePrefabs_.emplace(name, std::move(node));
+        side.emplace(name, std::move(node));
         return raw;
     }
+
+    /// Checks `roots` and, when all fits, gives them to the plan with the places a build keeps what it makes.
+    std::shared_ptr<BuildPlan> finish(std::vector<std::unique_ptr<Node>> roots) {
+        for (auto& root : roots)
+            if (!checkTree(*root)) return nullptr;
+        for (auto& root : roots)
+            number(*root);
+        plan_->roots = std::move(roots);
+        return std::move(plan_);
+    }
+
+    Scope& newScope() {
+        plan_->scopes.push_back(std::make_unique<Scope>());
+        return *plan_->scopes.back();
+    }
+
+private:
+    void number(Node& node) {
+        node.slot = plan_->objects++;
+        for (CompNode& comp : node.comps)
+            comp.slot = plan_->components++;
+        for (auto& child : node.children)
+            number(*child);
+    }
+
+    Prefabs& prefabs_;
+    std::shared_ptr<BuildPlan> plan_;
+    std::size_t objectCount_ = 0;
+    std::vector<std::string> prefabStack_;
+    std::map<const TypeInfo*, std::unique_ptr<Component>> scratch_;
+};
+
+/// Makes the objects of a plan inside a runtime batch, then sets their fields.
+class Make final : public Step, public RefReader {
+public:
+    Make(Runtime& runtime, Prefabs& prefabs, const BuildPlan& plan, DataError& err)
+        : Step(err), rt_(runtime), prefabs_(prefabs), plan_(plan), objects_(plan.objects),
+          components_(plan.components) {}
 
     // [SECTION] build
     // ----------------------------------------------------------------------------------------
 
-    void make(Node& node, Transform* parent) {
+    void make(const Node& node, Transform* parent) {
         GameObject* obj = rt_.createObject(node.name, parent);
-        node.made = obj;
+        objects_[node.slot] = obj;
         if (onRootMade_) {
             auto fn = std::move(onRootMade_);
             onRootMade_ = nullptr;
@@ -523,19 +592,21 @@ public:
         obj->transform().setLocalEulerAngles(node.rotation);
         obj->transform().setLocalScale(node.scale);
         if (!node.active) obj->setActive(false);
-        for (CompNode& comp : node.comps) {
-            comp.made = obj->addComponent(*comp.type, std::unique_ptr<Component>(comp.type->create()));
-            if (!comp.enabled) comp.made->setEnabled(false);
+        for (const CompNode& comp : node.comps) {
+            Component* made = obj->addComponent(*comp.type, std::unique_ptr<Component>(comp.type->create()));
+            components_[comp.slot] = made;
+            if (!comp.enabled) made->setEnabled(false);
         }
         for (auto& child : node.children)
             make(*child, &obj->transform());
     }
 
-    bool setFields(Node& node) {
-        for (CompNode& comp : node.comps) {
-            for (FieldNode& f : comp.fields) {
+    bool setFields(const Node& node) {
+        for (const CompNode& comp : node.comps) {
+            for (const FieldNode& f : comp.fields) {
                 void* self = nullptr;
-                const FieldInfo* info = comp.type->findField(f.name, comp.type->self(comp.made), self);
+                const FieldInfo* info =
+                    comp.type->findField(f.name, comp.type->self(components_[comp.slot]), self);
                 ReadError e;
                 if (!info->fromJson(self, f.plain ? *f.raw : f.resolved, this, e))
                     return fail(*f.file, *f.pointer + e.path, e.expected, nullptr);
@@ -549,15 +620,15 @@ public:
     Object* read(const Json& id, std::string& outExpected) override {
         auto index = id.is_object() ? id.find("$target") : id.end();
         if (!id.is_object() || index == id.end() || !index->is_number_unsigned() ||
-            index->get<std::size_t>() >= targets_.size()) {
+            index->get<std::size_t>() >= plan_.targets.size()) {
             outExpected = "a checked reference";
             return nullptr;
         }
-        const Target& t = targets_[index->get<std::size_t>()];
+        const Target& t = plan_.targets[index->get<std::size_t>()];
         GameObject* obj = nullptr;
         if (t.node) {
-            obj = t.node->made;
-            if (t.comp >= 0) return t.node->comps[t.comp].made;
+            obj = objects_[t.node->slot];
+            if (t.comp >= 0) return components_[t.node->comps[t.comp].slot];
         } else {
             DataError e;
             GameObject* root = prefabs_.templateFor(rt_, t.templateName, e);
@@ -581,46 +652,33 @@ public:
         return obj;
     }
 
-    /// Checks `roots` and makes them under `parent`; all or nothing.
-    bool run(std::vector<std::unique_ptr<Node>>& roots, Transform* parent,
-             std::vector<GameObject*>* outRoots) {
-        for (auto& root : roots)
-            if (!checkTree(*root)) return false;
+    /// Makes the plan's roots under `parent`; all or nothing.
+    bool run(Transform* parent, std::vector<GameObject*>* outRoots) {
         rt_.beginBatch();
-        for (auto& root : roots)
+        for (auto& root : plan_.roots)
             make(*root, parent);
         bool ok = true;
-        for (auto& root : roots)
+        for (auto& root : plan_.roots)
             ok = ok && setFields(*root);
         if (!ok) {
             rt_.abandonBatch();
             return false;
         }
         if (outRoots)
-            for (auto& root : roots)
-                outRoots->push_back(root->made);
+            for (auto& root : plan_.roots)
+                outRoots->push_back(objects_[root->slot]);
         rt_.endBatch();
         return true;
     }
 
-    bool failed() const { return failed_; }
-    Scope& newScope() {
-        scopes_.push_back(std::make_unique<Scope>());
-        return *scopes_.back();
-    }
     void setOnRootMade(std::function<void(GameObject&)> fn) { onRootMade_ = std::move(fn); }
 
 private:
     Runtime& rt_;
     Prefabs& prefabs_;
-    DataError& err_;
-    bool failed_ = false;
-    std::size_t objectCount_ = 0;
-    std::vector<std::string> prefabStack_;
-    std::vector<std::unique_ptr<Scope>> scopes_;
-    std::map<const TypeInfo*, std::unique_ptr<Component>> scratch_;
-    std::map<std::string, std::unique_ptr<Node>> sidePrefabs_;
-    std::vector<Target> targets_;
+    const BuildPlan& plan_;
+    std::vector<GameObject*> objects_;
+    std::vector<Component*> components_;
     std::function<void(GameObject&)> onRootMade_;
 };
 
@@ -628,17 +686,31 @@ private:
 
 // [SECTION] entry points -------------------------------------------------------------------------------
 
-bool buildFile(Runtime& runtime, const FileDef& file, Transform* parent, DataError& outError,
-               std::vector<GameObject*>* outRoots, Prefabs& prefabs) {
-    Build build(runtime, prefabs, outError);
-    Scope& scope = build.newScope();
+std::shared_ptr<const BuildPlan> checkFile(const FileDef& file, DataError& outError, Prefabs& prefabs) {
+    Check check(prefabs, outError);
+    Scope& scope = check.newScope();
     std::vector<std::unique_ptr<Node>> roots;
     for (const ObjectDef& def : file.objects) {
-        auto node = build.expand(def, file, scope);
-        if (!node) return false;
+        auto node = check.expand(def, file, scope);
+        if (!node) return nullptr;
         roots.push_back(std::move(node));
     }
-    return build.run(roots, parent, outRoots);
+    return check.finish(std::move(roots));
+}
+
+bool isCurrent(const BuildPlan& plan, const Prefabs& prefabs) {
+    return plan.prefabs == &prefabs && plan.generation == prefabs.generation();
+}
+
+bool buildPlan(Runtime& runtime, const BuildPlan& plan, Transform* parent, DataError& outError,
+               std::vector<GameObject*>* outRoots, Prefabs& prefabs) {
+    return Make(runtime, prefabs, plan, outError).run(parent, outRoots);
+}
+
+bool buildFile(Runtime& runtime, const FileDef& file, Transform* parent, DataError& outError,
+               std::vector<GameObject*>* outRoots, Prefabs& prefabs) {
+    auto plan = checkFile(file, outError, prefabs);
+    return plan && buildPlan(runtime, *plan, parent, outError, outRoots, prefabs);
 }
 
 bool loadSceneFile(Runtime& runtime, const std::string& path, DataError& outError, Prefabs& prefabs) {
@@ -664,16 +736,24 @@ bool loadSceneText(Runtime& runtime, std::string_view text, const std::string& f
 
 namespace detail {
 
-GameObject* buildPrefab(Runtime& runtime, Prefabs& prefabs, std::string_view name, Transform* parent,
-                        const std::function<void(GameObject&)>& onRootMade, DataError& outError) {
-    Build build(runtime, prefabs, outError);
-    auto node = build.expandPrefab(std::string(name), "prefab '" + std::string(name) + "'", "");
+std::shared_ptr<const BuildPlan> checkPrefab(Prefabs& prefabs, std::string_view name, DataError& outError) {
+    Check check(prefabs, outError);
+    auto node = check.expandPrefab(std::string(name), "prefab '" + std::string(name) + "'", "");
     if (!node) return nullptr;
     std::vector<std::unique_ptr<Node>> roots;
     roots.push_back(std::move(node));
-    build.setOnRootMade(onRootMade);
+    return check.finish(std::move(roots));
+}
+
+GameObject* buildPrefab(Runtime& runtime, Prefabs& prefabs, std::string_view name, Transform* parent,
+                        const std::function<void(GameObject&)>& onRootMade, DataError& outError) {
+    // Held for the build: fields read while it runs may build other prefabs, or this one again.
+    std::shared_ptr<const BuildPlan> plan = prefabs.plan(name, outError);
+    if (!plan) return nullptr;
+    Make make(runtime, prefabs, *plan, outError);
+    make.setOnRootMade(onRootMade);
     std::vector<GameObject*> made;
-    if (!build.run(roots, parent, &made)) return nullptr;
+    if (!make.run(parent, &made)) return nullptr;
     return made.front();
 }
 

@@ -5,35 +5,105 @@
 #include "platform/Folders.h"
 
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace qs::data {
 
 namespace {
 
-/// A scene file's records, kept between loads: a mission scene is loaded again for every mission, and reading
-/// its file is about a third of the cost of a load. Read again when the file's size or time of writing
-/// changed.
-struct KeptScene {
-    std::shared_ptr<const FileDef> def;
+/// When a file was written and how long it is; not `known` when either could not be read.
+struct Stamp {
     std::filesystem::file_time_type written{};
     std::uintmax_t size = 0;
+    bool known = false;
+
+    static Stamp of(const std::string& path) {
+        std::error_code ec1, ec2;
+        Stamp s{std::filesystem::last_write_time(path, ec1), std::filesystem::file_size(path, ec2), false};
+        s.known = !ec1 && !ec2;
+        return s;
+    }
+    bool same(const Stamp& o) const { return known && o.known && written == o.written && size == o.size; }
+};
+
+/// One reading of a scene file, stamped before it was read.
+struct Reading {
+    Stamp stamp;
+    std::shared_ptr<const FileDef> def; // nullptr when the file could not be read
+    DataError error;
+
+    static Reading of(const std::string& path) {
+        Reading r;
+        r.stamp = Stamp::of(path);
+        auto def = std::make_shared<FileDef>();
+        if (readFile(path, false, *def, r.error)) r.def = std::move(def);
+        return r;
+    }
+};
+
+/// A scene file's records and their checked plan, kept between loads: a mission scene is loaded again for
+/// every mission, and reading its file is about half the cost of a first load, expanding and checking it
+/// much of the rest. Read again when the file's size or time of writing changed; checked again when the
+/// prefab files were read again. The file can be read ahead on a thread of its own (the screen that leads to
+/// the scene is open), so that even the first load finds its records read.
+struct KeptScene {
+    std::shared_ptr<const FileDef> def;
+    std::shared_ptr<const BuildPlan> plan;
+    Stamp stamp;
+    std::future<Reading> ahead;
+
+    /// Builds the scene of `path` from what is kept, reading and checking what is not.
+    bool build(Runtime& runtime, const std::string& path, Prefabs& prefabs, DataError& outError) {
+        const FileDef* records = read(path, outError);
+        if (!records) return false;
+        if (!plan || !isCurrent(*plan, prefabs)) plan = checkFile(*records, outError, prefabs);
+        if (!plan) return false;
+        const auto held = plan; // a scene built inside this one cannot drop it
+        return buildPlan(runtime, *held, nullptr, outError, nullptr, prefabs);
+    }
+
+    /// Starts reading `path` on another thread unless its records are kept or already being read.
+    void readAhead(const std::string& path) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        (void)path; // a page without threads reads at the load
+#else
+        if (ahead.valid() || (def && stamp.same(Stamp::of(path)))) return;
+        try {
+            ahead = std::async(std::launch::async, [path] { return Reading::of(path); });
+        } catch (const std::system_error& e) {
+            log::warning("scene file: cannot read " + path + " ahead (" + e.what() +
+                         "); it is read at the load");
+        }
+#endif
+    }
 
     /// The records of `path`, or nullptr with `outError` set.
     const FileDef* read(const std::string& path, DataError& outError) {
-        std::error_code ec1, ec2;
-        const auto nowWritten = std::filesystem::last_write_time(path, ec1);
-        const auto nowSize = std::filesystem::file_size(path, ec2);
-        const bool same = def && !ec1 && !ec2 && nowWritten == written && nowSize == size;
-        if (same) return def.get();
+        const Stamp now = Stamp::of(path);
+        if (ahead.valid()) {
+            Reading early = ahead.get();
+            // Taken only when the file is as it was when the reading began.
+            if (early.def && early.stamp.same(now)) keep(std::move(early));
+        }
+        if (def && stamp.same(now)) return def.get();
         def.reset();
-        auto fresh = std::make_shared<FileDef>();
-        if (!readFile(path, false, *fresh, outError)) return nullptr;
-        // Kept for the build; a file whose size or time could not be read is read again next time.
-        def = std::move(fresh);
-        written = nowWritten;
-        size = nowSize;
+        plan.reset();
+        Reading fresh = Reading::of(path);
+        if (!fresh.def) {
+            outError = fresh.error;
+            return nullptr;
+        }
+        keep(std::move(fresh)); // a file whose size or time could not be read is read again next time
         return def.get();
+    }
+
+private:
+    void keep(Reading r) {
+        def = std::move(r.def);
+        plan.reset();
+        stamp = r.stamp;
     }
 };
 
@@ -77,15 +147,18 @@ int registerScenes(Runtime& runtime, std::string folder, Prefabs& prefabs) {
             continue;
         std::string name = entry.substr(0, entry.size() - ext.size());
         std::string path = folder + "/" + entry;
-        runtime.defineScene(name, [path, &prefabs, kept = std::make_shared<KeptScene>()](Runtime& rt) {
-            DataError err;
-            const FileDef* def = kept->read(path, err);
-            if (!def || !buildFile(rt, *def, nullptr, err, nullptr, prefabs)) {
-                log::error("scene file: " + err.message());
-                return false;
-            }
-            return true;
-        });
+        auto kept = std::make_shared<KeptScene>();
+        runtime.defineScene(
+            name,
+            [path, &prefabs, kept](Runtime& rt) {
+                DataError err;
+                if (!kept->build(rt, path, prefabs, err)) {
+                    log::error("scene file: " + err.message());
+                    return false;
+                }
+                return true;
+            },
+            [path, kept] { kept->readAhead(path); });
         ++count;
     }
     registerAliases(runtime, folder + "/aliases.json");

@@ -147,7 +147,7 @@ void addBox(NavGeometry& g, const std::array<Vec3, 8>& corners) {
 void addCollider(NavGeometry& g, const Collider& c, bool addTriangles, bool blocked) {
     const Pose t(c.transform());
     std::vector<Vec3> points;
-    if (const auto* mesh = dynamic_cast<const MeshCollider*>(&c)) {
+    if (const auto* mesh = componentAs<MeshCollider>(&c)) {
         const auto& v = mesh->vertices();
         const auto& idx = mesh->indices();
         if (idx.size() % 3 != 0) return;
@@ -253,7 +253,7 @@ NavGeometry gatherNavGeometry(const std::vector<GameObject*>& objects, bool with
         if (role.ignored) continue;
         for (const auto& comp : obj->components()) {
             const auto* c = comp->asCollider();
-            if (!c || !c->enabled() || dynamic_cast<const CharacterController*>(c)) continue;
+            if (!c || !c->enabled() || componentAs<CharacterController>(c)) continue;
             const bool solid = !c->isTrigger();
             if (solid || role.blocked) addCollider(g, *c, solid, role.blocked);
         }

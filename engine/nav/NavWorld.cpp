@@ -73,7 +73,7 @@ NavWorld::NavWorld(Runtime& runtime) : runtime_(runtime) {
     runtime_.addSystem(this);
     for (GameObject* obj : runtime_.allObjects())
         for (const auto& comp : obj->components())
-            if (auto* agent = dynamic_cast<NavMeshAgent*>(comp.get()); agent && agent->isActiveAndEnabled())
+            if (auto* agent = componentAs<NavMeshAgent>(comp.get()); agent && agent->isActiveAndEnabled())
                 addAgent(*agent);
 }
 

@@ -208,9 +208,9 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime), impl_(std::mak
             if (!comp->isActiveAndEnabled()) continue;
             if (auto* c = comp->asCollider())
                 addCollider(*c);
-            else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+            else if (auto* rb = componentAs<Rigidbody>(comp.get()))
                 addRigidbody(*rb);
-            else if (auto* g = dynamic_cast<ColliderGroup*>(comp.get()))
+            else if (auto* g = componentAs<ColliderGroup>(comp.get()))
                 addGroup(*g);
         }
     }
@@ -351,7 +351,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
 
 void PhysicsWorld::insertObject(Collider& c) {
     btCollisionObject& o = *c.object_;
-    const bool controller = dynamic_cast<CharacterController*>(&c) != nullptr;
+    const bool controller = componentAs<CharacterController>(&c) != nullptr;
     const bool trigger = c.isTrigger_ && !controller;
     int flags = controller ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -394,7 +394,7 @@ void PhysicsWorld::extractObject(Collider& c) {
     if (!c.object_ || !c.object_->getBroadphaseHandle()) return;
     impl_->world.removeCollisionObject(c.object_.get());
     impl_->triggers.removeObject(c.object_.get());
-    if (dynamic_cast<CharacterController*>(&c)) findBody(c.gameObject(), &c);
+    if (componentAs<CharacterController>(&c)) findBody(c.gameObject(), &c);
 }
 
 void PhysicsWorld::refilter(Collider& c) {
@@ -524,7 +524,7 @@ void PhysicsWorld::findBody(GameObject& obj, const Collider* leaving) {
     for (const auto& comp : obj.components()) {
         Collider* c = comp->asCollider();
         if (!c || c == leaving || c->world_ != this || !inserted(*c) || c->isTrigger_) continue;
-        if (dynamic_cast<CharacterController*>(c) && !c->group_) {
+        if (componentAs<CharacterController>(c) && !c->group_) {
             g->body_ = c;
             return;
         }
@@ -545,17 +545,22 @@ void PhysicsWorld::removeGroup(ColliderGroup& g) {
     groups_.pop_back();
     std::erase(dirtyGroups_, &g);
     g.dirty_ = false;
-    // The members stand on their own again (or in a group further up).
-    for (Collider* c : members)
-        insertObject(*c);
+    // The members stand on their own again (or in a group further up), except those whose objects go with
+    // the group's: they leave the world now rather than be added only to be taken out again.
+    for (Collider* c : members) {
+        if (c->gameObject().isBeingDestroyed())
+            removeCollider(*c);
+        else
+            insertObject(*c);
+    }
     g.object_.reset();
     g.compound_.reset();
     g.body_ = nullptr;
 }
 
 ColliderGroup* PhysicsWorld::groupFor(Collider& c) {
-    if (groups_.empty() || c.isTrigger_ || c.simulatedBy_ || dynamic_cast<CharacterController*>(&c) ||
-        dynamic_cast<MeshCollider*>(&c))
+    if (groups_.empty() || c.isTrigger_ || c.simulatedBy_ || componentAs<CharacterController>(&c) ||
+        componentAs<MeshCollider>(&c))
         return nullptr;
     for (Transform* t = &c.transform(); t; t = t->parent())
         if (auto* g = t->gameObject().getComponent<ColliderGroup>(); g && g->world_ == this) return g;
@@ -662,8 +667,8 @@ void gatherMembers(GameObject& obj, const Rigidbody& rb, PhysicsWorld& world, st
     if (obj.getComponent<Rigidbody>() && obj.getComponent<Rigidbody>() != &rb) return;
     for (const auto& comp : obj.components()) {
         auto* c = comp->asCollider();
-        if (!c || c->world() != &world || c->isTrigger() || dynamic_cast<CharacterController*>(c)) continue;
-        if (dynamic_cast<MeshCollider*>(c)) {
+        if (!c || c->world() != &world || c->isTrigger() || componentAs<CharacterController>(c)) continue;
+        if (componentAs<MeshCollider>(c)) {
             sawMesh = true;
             continue;
         }
@@ -844,7 +849,7 @@ void PhysicsWorld::detectTriggers() {
         // Two colliders that stand still never report each other (a trigger resting on the ground): one of
         // them must have moved, or be a character controller or part of a simulated body.
         auto mover = [](const Collider& c) {
-            return c.movedEver_ || c.simulatedBy_ || dynamic_cast<const CharacterController*>(&c);
+            return c.movedEver_ || c.simulatedBy_ || componentAs<CharacterController>(&c);
         };
         if (!mover(a) && !mover(b)) return;
         if (t.checkedAt && a.moveStamp_ <= t.checkedAt && b.moveStamp_ <= t.checkedAt) return;

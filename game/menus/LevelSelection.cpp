@@ -70,6 +70,8 @@ void LevelSelection::start() {
         if (qs::Transform* next = b->transform().find("Next")) next->gameObject().setActive(n == unlocked);
     }
     if (onetimeplay) contentInit();
+    // The mission scene's file is read while the player chooses.
+    gameObject().runtime().prefetchScene("MyScene");
 }
 
 void LevelSelection::update() {

@@ -278,30 +278,87 @@ TEST_F(SceneLoadTest, AFailedSceneFileLeavesTheSceneEmptyAndTheGameGoingOn) {
 
 TEST_F(SceneLoadTest, AKeptSceneIsReadAgainWhenItsFileChanges) {
     // Loads keep a scene file's records; a file written since (even to the same size) is read again, and a
-    // file that turned bad fails the load instead of serving the old scene.
+    // file that turned bad fails the load instead of serving the old scene. A file read ahead on another
+    // thread serves the load only when it has not changed since.
     TempFolder folder;
     auto write = [&](const std::string& text) { folder.write("scenes/Room.json", text); };
     write(R"({ "objects": [{ "name": "A" }] })");
     Runtime local;
     ASSERT_EQ(data::registerScenes(local, folder.file("scenes")), 1);
     const struct Step {
-        const char* text; // nullptr: the file as it stands
+        const char* text;       // nullptr: the file as it stands
+        bool ahead;             // read ahead before the load
+        const char* afterAhead; // written once the reading ahead has begun
         const char* found;
     } steps[] = {
-        {nullptr, "A"},
-        {nullptr, "A"},
-        {R"({ "objects": [{ "name": "B" }] })", "B"},
-        {R"({ "objects": [{ "name": 7 }] })", nullptr},
-        {R"({ "objects": [{ "name": "C" }, { "name": "D" }] })", "C"},
+        {nullptr, true, nullptr, "A"},
+        {nullptr, false, nullptr, "A"},
+        {nullptr, true, nullptr, "A"},
+        {R"({ "objects": [{ "name": "B" }] })", false, nullptr, "B"},
+        {R"({ "objects": [{ "name": 7 }] })", true, nullptr, nullptr},
+        {R"({ "objects": [{ "name": "C" }, { "name": "D" }] })", false, nullptr, "C"},
+        {R"({ "objects": [{ "name": "E" }] })", true, R"({ "objects": [{ "name": "FF" }] })", "FF"},
     };
     for (const Step& step : steps) {
         if (step.text) write(step.text);
         SCOPED_TRACE(step.text ? step.text : "unchanged");
+        if (step.ahead) local.prefetchScene("Room");
+        if (step.afterAhead) write(step.afterAhead);
         EXPECT_EQ(local.loadSceneNow("Room"), step.found != nullptr);
         GameObject* found = step.found ? local.findByPath(step.found) : nullptr;
         EXPECT_EQ(found != nullptr, step.found != nullptr);
         EXPECT_EQ(local.rootObjects().size(), step.found ? (std::string(step.found) == "C" ? 2u : 1u) : 0u);
     }
+}
+
+TEST_F(SceneLoadTest, AKeptSceneIsCheckedAgainWhenItsPrefabsAreReadAgain) {
+    // A kept scene is built from its checked plan, which points into the prefab files read so far; once the
+    // library forgets them, the next load checks the scene again against the files as they are now.
+    TempFolder folder;
+    folder.write("scenes/Room.json", R"({ "objects": [{ "prefab": "Crate" }] })");
+    auto writeCrate = [&](const char* name) {
+        folder.write("prefabs/Crate.json", std::string(R"({ "object": { "name": ")") + name + R"(" } })");
+    };
+    writeCrate("Crate A");
+    data::Prefabs prefabs;
+    prefabs.setFolder(folder.file("prefabs"));
+    Runtime local;
+    ASSERT_EQ(data::registerScenes(local, folder.file("scenes"), prefabs), 1);
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate A"));
+    writeCrate("Crate B");
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate A")) << "prefab files are read once until the library is cleared";
+    prefabs.clear();
+    ASSERT_TRUE(local.loadSceneNow("Room"));
+    EXPECT_TRUE(local.findByPath("Crate B"));
+    EXPECT_FALSE(local.findByPath("Crate A"));
+}
+
+TEST_F(SceneLoadTest, APrefabThatNamesItsOwnTemplateBuildsCopiesOfItselfApart) {
+    // A copy's fields are read while it is built, and one that names the prefab's own template builds that
+    // template from the same plan, inside the copy's build: each keeps its own objects.
+    TempFolder folder;
+    folder.write("prefabs/Nest.json", R"({ "object": { "name": "Nest", "id": "root",
+        "components": [{ "type": "FxSpawner", "fields": {
+            "enemy": { "prefab": "Nest" }, "spots": [{ "ref": "egg" }] } }],
+        "children": [{ "name": "Egg", "id": "egg" }] } })");
+    data::Prefabs prefabs;
+    prefabs.setFolder(folder.file("prefabs"));
+    GameObject* first = prefabs.instantiate(rt, "Nest");
+    GameObject* second = prefabs.instantiate(rt, "Nest");
+    ASSERT_TRUE(first && second);
+    data::DataError err;
+    GameObject* nestTemplate = prefabs.templateFor(rt, "Nest", err);
+    ASSERT_TRUE(nestTemplate) << err.message();
+    for (GameObject* made : {first, second, nestTemplate}) {
+        auto* spawner = made->getComponent<FxSpawner>();
+        ASSERT_TRUE(spawner);
+        EXPECT_EQ(spawner->enemy.get(), nestTemplate);
+        ASSERT_EQ(spawner->spots.size(), 1u);
+        EXPECT_EQ(spawner->spots[0].get(), made->transform().find("Egg")) << made->name();
+    }
+    EXPECT_NE(first, second);
 }
 
 TEST_F(SceneLoadTest, GameScenesRegisterWithTheMainMenuAlias) {

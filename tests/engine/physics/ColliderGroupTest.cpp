@@ -217,6 +217,8 @@ TEST_F(ColliderGroupTest, SwitchingTheGroupOffAndOnKeepsEveryPartInTheWorld) {
     frames(1);
     EXPECT_TRUE(world.raycast({0, 1.23f, -10}, {0, 0, 1}, hit, 100));
     EXPECT_EQ(nameOf(hit), "wall");
+    EXPECT_TRUE(world.raycast({kLoneX, 1.23f, -10}, {0, 0, 1}, hit, 100));
+    EXPECT_EQ(nameOf(hit), "Torso") << "the other character is untouched";
 }
 
 TEST_F(ColliderGroupTest, ControllersPassTheirOwnPartsAndBodiesLandOnOthers) {
