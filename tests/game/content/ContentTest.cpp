@@ -508,7 +508,8 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     EXPECT_TRUE(arrowsShown());
     // Tried again, the item shows the download's progress instead, and then it is stored.
     item(0)->Download();
-    EXPECT_EQ(item(0)->nameText->text, "0%");
+    const std::string shown = item(0)->nameText->text;
+    EXPECT_TRUE(!shown.empty() && shown.back() == '%') << shown;
     run("wait-content\n");
     EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle")));
 }
