@@ -556,7 +556,7 @@ void KillCam::refreshPanel() {
         title->text = "Shot " + std::to_string(shot_ + 1) + " of " + std::to_string(n) + "  \u00b7  " +
                       t->outcome + "  \u00b7  " + fixed(t->distance, 1) + " m";
     if (qs::Text* clock = clock_.get())
-        clock->text = fixed(time_, 2) + " s / " + fixed(t->length(), 2) + " s  " + speedText(speed());
+        clock->text = fixed(time_, 2) + " s / " + fixed(t->length(), 2) + " s  \u00b7  " + speedText(speed());
     if (qs::Text* play = playLabel_.get()) play->text = playing_ ? "Pause" : "Play";
     if (qs::Slider* timeline = timeline_.get()) {
         seeking_ = true;
