@@ -84,8 +84,6 @@ void DamageManager::Dead(int suffix) {
 }
 
 void DamageManager::AfterDead(int suffix) {
-    // An innocent's death fails the mission; it earns no points and no score notice.
-    if (gameObject().tag() == "civilian") return;
     if (ScoreManager* score = ScoreManager::instance.get())
         score->AddScore(GiveScore, distancedamage, suffix);
 }

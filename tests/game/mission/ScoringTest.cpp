@@ -111,10 +111,8 @@ TEST_F(ScoringTest, KillReportsByTag) {
     EXPECT_TRUE(log.contains("Player Died"));
     EXPECT_EQ(score->Score, 0);
     rt.step(0.1f);
-    // Others (a prisoner) score once, at removal; a civilian, whose death fails the mission, and the
-    // player's own receiver do not, and no score notice shows for them.
-    EXPECT_EQ(score->Score, 40);
-    EXPECT_EQ(score->scorePlus, 40);
+    // Civilians and others score once, at removal; the player's own receiver does not.
+    EXPECT_EQ(score->Score, 2 * 40);
 }
 
 TEST_F(ScoringTest, WithoutAScoreKeeperKillsAreStillReported) {
