@@ -186,9 +186,11 @@ def first_screen():
                              font=32), "accept"),
         ], size=(900, 480), active=True),
     ]))
+    # "Loading..." only once the screen goes on: it waits with the ads' start for the network, and sits where the
+    # privacy-policy box covers it while the policy waits for the player.
     widgets = canvas([background(), logo()] + [
-        text("Loading", "Loading...", (0, -250), (600, 50), 30, GREY),
-        {"name": "AdsStart", "id": "adsstart", "active": False},
+        {"name": "AdsStart", "id": "adsstart", "active": False, "components": [rect(stretch=True)],
+         "children": [text("Loading", "Loading...", (0, -200), (600, 50), 30, GREY)]},
         policy,
         no_network(),
     ])
@@ -204,16 +206,17 @@ ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark
 def controls_panel(me):
     """The controls panel, above the settings: one row per action with its key and its gamepad button; a click
     on one waits for the next key or button."""
+    # Three columns, as the settings panel's: the action, its key, its gamepad button.
     rows = [text("Title", "Controls", (0, 290), (600, 56), 40),
-            text("KeyHeader", "Keyboard", (60, 235), (240, 40), 24),
-            text("PadHeader", "Gamepad", (320, 235), (240, 40), 24)]
+            text("KeyHeader", "Keyboard", (0, 235), (240, 40), 24),
+            text("PadHeader", "Gamepad", (285, 235), (240, 40), 24)]
     for i, action in enumerate(ACTIONS):
         y = 180 - i * 60
         name = action.replace(" ", "").replace("-", "")
-        rows += [text(name + "Label", action, (-260, y), (300, 50), 26),
-                 button(name + "Key", "-", (60, y), (240, 52), me, "rebindKey", argument=i, font=24,
+        rows += [text(name + "Label", action, (-285, y), (270, 50), 26),
+                 button(name + "Key", "-", (0, y), (240, 52), me, "rebindKey", argument=i, font=24,
                         label_id=f"key{i}"),
-                 button(name + "Pad", "-", (320, y), (240, 52), me, "rebindPad", argument=i, font=24,
+                 button(name + "Pad", "-", (285, y), (240, 52), me, "rebindPad", argument=i, font=24,
                         label_id=f"pad{i}")]
     rows += [text("Hint", "Click a key or a button to change it", (0, -245), (820, 40), 22, id_="controlshint"),
              button("Defaults", "Defaults", (-150, -305), (240, 56), me, "controlsDefaults", font=24, color="#5A6B7D"),
@@ -359,7 +362,7 @@ def level_selection():
         # The screen of the scenes that come as downloadable content (BundleScenes, with a way back here).
         button("Scenes", "Downloaded scenes", (0, -318), (320, 60), ref("screen", "SceneButton"), "loadscene",
                argument="BundleScenes"),
-        button("More", "More chapters", (480, -318), (300, 60), me, "comingsoon"),
+        button("More", "More chapters", (450, -318), (300, 60), me, "comingsoon"),
     ] + downloaded + [coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
         # The content loader first: its scene start makes it the loader that level selection's start calls

@@ -942,9 +942,9 @@ def result_scene():
         + row("Total", "total", "Total score", 150))
     # The mission's record and the money: shown with either panel.
     summary = {"name": "Summary", "id": "summary", "active": False, "children":
-               row("Reward", "reward", "Reward", 100) + row("Shots", "shots", "Shots", 60)
-               + row("HitRate", "hitrate", "Hit rate", 20) + row("Time", "time", "Time", -20)
-               + row("LevelScore", "levelscore", "Level score", -60) + row("Balance", "balance", "Balance", -100)}
+               row("Reward", "reward", "Reward", 110) + row("Shots", "shots", "Shots", 70)
+               + row("HitRate", "hitrate", "Hit rate", 30) + row("Time", "time", "Time", -10)
+               + row("LevelScore", "levelscore", "Level score", -50) + row("Balance", "balance", "Balance", -90)}
     buttons = [
         button("MainMenu", "Main menu", [-320, -280], [260, 70], "result", "GameOver", "mainmenu"),
         button("Restart", "Play again", [0, -280], [260, 70], "result", "GameOver", "Restart"),

@@ -77,6 +77,10 @@ struct Client::Impl {
     int heldDirection = -1;
     int stickDirection = -1;
     float repeatIn = 0;
+    // Key releases held back to the next frame: the widgets see a key as pressed only if it is down when
+    // the frame starts, so a tap that comes and goes between two frames (a quick finger on a slow frame)
+    // would reach nothing.
+    std::vector<SDL_Event> heldReleases;
 };
 
 namespace {
@@ -426,9 +430,21 @@ void Client::input(float unscaledDt) {
     if (!mapper_.capturesPointer()) setAiming(false);
     applyWindowRequest();
     if (fullscreenCheck_ > 0) checkFullscreen();
+    std::vector<SDL_Event> held;
+    held.swap(impl_->heldReleases);
+    for (const SDL_Event& release : held)
+        handleEvent(&release);
+    std::vector<SDL_Keycode> wentDown;
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) wentDown.push_back(e.key.keysym.sym);
+        if (e.type == SDL_KEYUP &&
+            std::find(wentDown.begin(), wentDown.end(), e.key.keysym.sym) != wentDown.end()) {
+            impl_->heldReleases.push_back(e);
+            continue;
+        }
         handleEvent(&e);
+    }
     followPointerLock();
     gamepadFrame(unscaledDt);
     // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.

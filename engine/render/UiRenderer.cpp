@@ -373,11 +373,17 @@ void UiRenderer::drawItem(ImDrawList& dl, const Item& it) {
         const std::string& markup = *look.markup;
         const Color color = look.color;
         float size = std::max(static_cast<float>(look.fontSize), 1.0f) * it.scale;
-        for (const Token& tok : layoutText(markup, links, size, it)) {
+        const std::vector<Token> tokens = layoutText(markup, links, size, it);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& tok = tokens[i];
             ImU32 col = tok.link >= 0 ? toImColor({0.1f, 0.35f, 0.95f, color.a}) : toImColor(color, dim);
             dl.AddText(font, size, {tok.x0, tok.y0}, col, tok.text.c_str());
-            if (tok.link >= 0)
-                dl.AddLine({tok.x0, tok.y1 - 1}, {tok.x1, tok.y1 - 1}, col, std::max(1.0f, size / 16));
+            if (tok.link < 0) continue;
+            // One line under a link of several words on a line, across the spaces between them too.
+            const Token* before = i > 0 ? &tokens[i - 1] : nullptr;
+            const float from =
+                before && before->link == tok.link && before->y0 == tok.y0 ? before->x1 : tok.x0;
+            dl.AddLine({from, tok.y1 - 1}, {tok.x1, tok.y1 - 1}, col, std::max(1.0f, size / 16));
         }
         break;
     }
@@ -642,8 +648,9 @@ void UiRenderer::keyboard(Runtime& runtime, bool hudVisible) {
         if (key(ImGuiKey_Enter) || key(ImGuiKey_KeyPadEnter) || (!hudVisible && key(ImGuiKey_Space)))
             steps.push_back(Nav::Activate);
     }
+    const bool menus = !hudVisible || topModal_;
     for (Nav nav : steps)
-        step(runtime, nav, controls);
+        step(runtime, nav, controls, menus);
 }
 
 void UiRenderer::focus(Component* control) {
@@ -655,7 +662,7 @@ void UiRenderer::focus(Component* control) {
         focusedSlider_ = Ref<Slider>(sl);
 }
 
-void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls) {
+void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls, bool menus) {
     auto click = [&runtime](const Ref<Button>& b) {
         runtime.post([b] {
             if (Button* button = b.get(); button && button->click(Button::By::Outside)) clickSound();
@@ -675,7 +682,18 @@ void UiRenderer::step(Runtime& runtime, Nav nav, const std::vector<Component*>& 
         return;
     }
     if (nav == Nav::Activate) {
-        if (focused_) click(focused_);
+        if (focused_) {
+            click(focused_);
+        } else if (menus && !controls.empty()) {
+            // Nothing focused yet: a dialog with one button (a notice and its OK) takes it at once; anywhere
+            // else the first press shows the focus, as the first step does.
+            auto* only =
+                controls.size() == 1 && topModal_ ? dynamic_cast<Button*>(controls.front()) : nullptr;
+            if (only)
+                click(Ref<Button>(only));
+            else
+                focus(controls.front());
+        }
         return;
     }
     if (controls.empty()) return;

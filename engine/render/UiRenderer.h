@@ -150,7 +150,7 @@ private:
     void drawButtonFace(ImDrawList& dl, const Item& item, const Button& button, Color color);
     void keyboard(Runtime& runtime, bool hudVisible);
     /// One navigation step over `controls` (the clickable buttons and movable sliders on screen).
-    void step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls);
+    void step(Runtime& runtime, Nav nav, const std::vector<Component*>& controls, bool menus);
     void focus(Component* control);
     void drawHud(ImDrawList& dl, int width, int height, const HudInfo& hud, const ViewInfo& view,
                  bool touchUi);

@@ -14,19 +14,26 @@ void AssetBundlescene::start() {
     startCoroutine(fetch());
 }
 
+void AssetBundlescene::say(std::string text) {
+    if (qs::Text* status = statusText.get()) status->text = std::move(text);
+}
+
 qs::Coroutine AssetBundlescene::fetch() {
     if (assetbundle.empty()) {
         for (const std::string& address : url) {
+            say("Downloading the scenes...");
             auto request = qs::net::get(address, {.owner = qs::Ref<qs::Component>(this)});
             co_await request;
             if (request->failed()) {
                 qs::log::error("bundle scenes: download of " + address + " failed: " + request->error());
+                say("The scenes could not be downloaded. Try again later.");
                 co_return;
             }
             std::string why;
             auto bundle = qs::AssetBundle::loadFromMemory(request->text(), address, why);
             if (!bundle) {
                 qs::log::error("bundle scenes: download of " + address + " is not a sound bundle: " + why);
+                say("The scenes could not be downloaded. Try again later.");
                 co_return;
             }
             bundle->registerScenes(gameObject().runtime());
@@ -35,6 +42,7 @@ qs::Coroutine AssetBundlescene::fetch() {
                 sceneNames.push_back(path);
         }
     }
+    say("");
     qs::Button* original = button.get();
     qs::Text* label = labeltext.get();
     if (!original) co_return;
@@ -87,6 +95,7 @@ void AssetBundlescene::describe(qs::TypeBuilder<AssetBundlescene>& t) {
         .field("rootcontainer", &AssetBundlescene::rootcontainer)
         .field("button", &AssetBundlescene::button)
         .field("labeltext", &AssetBundlescene::labeltext)
+        .field("statusText", &AssetBundlescene::statusText)
         .operation("Loadassetbundlessene", &AssetBundlescene::Loadassetbundlessene);
 }
 

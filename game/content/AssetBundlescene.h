@@ -23,6 +23,8 @@ public:
     /// The scene button that is copied once per scene, and the label on it.
     qs::Ref<qs::Button> button;
     qs::Ref<qs::Text> labeltext;
+    /// What the screen is doing, for the player: the download running, or that it failed (optional).
+    qs::Ref<qs::Text> statusText;
 
     /// Bundles downloaded by this screen, kept for the whole run.
     static inline std::vector<std::shared_ptr<qs::AssetBundle>> assetbundle;
@@ -39,6 +41,7 @@ public:
 
 private:
     qs::Coroutine fetch();
+    void say(std::string text);
 };
 
 class showdlc : public qs::Behaviour {

@@ -116,7 +116,8 @@ std::string DLC::percentText(float progress) {
 
 void DLC::offerAgain() {
     if (qs::Slider* bar = Progressbar.get()) bar->setValue(0);
-    if (qs::Text* text = nameText.get()) text->text.clear();
+    // The player sees that the download did not work (the log says why); the button offers it again.
+    if (qs::Text* text = nameText.get()) text->text = "Failed";
     if (qs::Button* button = Downloadbutton.get()) button->gameObject().setActive(true);
 }
 

@@ -49,7 +49,7 @@ private:
     qs::Coroutine coDownload();
     /// The bar and the percentage at the request's progress.
     void showProgress();
-    /// After a failed download: the button comes back, the bar goes to 0.
+    /// After a failed download: the button comes back, the bar goes to 0 and the percentage says "Failed".
     void offerAgain();
     std::shared_ptr<qs::net::Request> request_;
     std::string name_;

@@ -21,6 +21,7 @@
 #include "render/UiRenderer.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
+#include "ui/LinkText.h"
 #include "ui/ModalPanel.h"
 #include "ui/RectTransform.h"
 #include "ui/Text.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +80,18 @@ protected:
     Picture shot(Client& client) {
         client.frame();
         return client.lastPicture();
+    }
+    /// A plain panel of `color` over the whole screen, on a canvas of its own.
+    GameObject* screenPanel(Color color) {
+        GameObject* canvas = rt_.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        GameObject* panel = rt_.createObject("Panel", &canvas->transform());
+        auto* rect = panel->addComponent<RectTransform>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 1};
+        rect->sizeDelta = {0, 0};
+        panel->addComponent<Image>()->color = color;
+        return panel;
     }
     MeshRenderer* mesh(const char* kind, Vec3 position, Color color, Vec3 scale = {1, 1, 1}) {
         GameObject* obj = rt_.createObject(kind);
@@ -228,14 +242,7 @@ TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
 }
 
 TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
-    GameObject* canvas = rt_.createObject("Canvas");
-    canvas->addComponent<Canvas>();
-    GameObject* panel = rt_.createObject("Panel", &canvas->transform());
-    auto* rect = panel->addComponent<RectTransform>();
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, 1};
-    rect->sizeDelta = {0, 0};
-    panel->addComponent<Image>()->color = {0.1f, 0.1f, 0.1f, 1};
+    GameObject* panel = screenPanel({0.1f, 0.1f, 0.1f, 1});
     GameObject* label = rt_.createObject("Title", &panel->transform());
     label->addComponent<RectTransform>()->sizeDelta = {1000, 200};
     auto* text = label->addComponent<Text>();
@@ -251,6 +258,42 @@ TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
     EXPECT_GT(p.distinctColors(100, 80, 220, 100), 3u);
     EXPECT_EQ(p.distinctColors(0, 0, 320, 40), 1u); // the plain panel above it
     EXPECT_GT(client.lastStats().uiDrawCalls, 0);
+}
+
+// A link of two words is underlined in one line, across the space between them.
+TEST_F(ClientFixture, ALinkOfSeveralWordsIsUnderlinedInOneLine) {
+    GameObject* panel = screenPanel({0, 0, 0, 1});
+    GameObject* label = rt_.createObject("Text", &panel->transform());
+    label->addComponent<RectTransform>()->sizeDelta = {1200, 200};
+    auto* text = label->addComponent<LinkText>();
+    text->text = "<link=\"privacy\">privacy policy</link>";
+    text->fontSize = 80;
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    Picture p = shot(client);
+    auto blue = [&p](int x, int y) {
+        const std::uint32_t c = p.pixel(x, y);
+        const int r = static_cast<int>(c >> 24), b = static_cast<int>((c >> 8) & 0xff);
+        return b > 100 && b > 2 * r;
+    };
+    // The underline: the row with the most link-coloured pixels, from its first to its last.
+    int row = -1, most = 0;
+    for (int y = 0; y < p.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < p.width; ++x)
+            n += blue(x, y);
+        if (n > most) most = n, row = y;
+    }
+    ASSERT_GE(row, 0) << "no link drawn";
+    int first = p.width, last = -1;
+    for (int x = 0; x < p.width; ++x)
+        if (blue(x, row)) first = std::min(first, x), last = std::max(last, x);
+    int gaps = 0;
+    for (int x = first; x <= last; ++x)
+        gaps += !blue(x, row);
+    EXPECT_GT(last - first, 60) << "both words are underlined";
+    EXPECT_EQ(gaps, 0) << "the underline breaks between the words";
 }
 
 TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
@@ -552,6 +595,56 @@ TEST_F(ClientFixture, APressAndReleaseBetweenTwoFramesCountsForTheNextFrame) {
         rt_.destroy(&recorder->gameObject());
     }
     hud().visible = false;
+}
+
+// A key that goes down and up between two frames (a quick tap on a slow frame) still works the menus. With
+// nothing focused, Enter shows the focus on a screen, and clicks the one button of a dialog (a notice's OK).
+TEST_F(ClientFixture, AKeyTappedBetweenTwoFramesWorksTheMenus) {
+    GameObject* canvas = rt_.createObject("Canvas");
+    canvas->addComponent<Canvas>()->referenceResolution = {1280, 720};
+    std::map<std::string, int> clicks;
+    auto add = [&](const char* name, Vec2 position, Transform* parent) {
+        GameObject* obj = rt_.createObject(name, parent);
+        auto* rect = obj->addComponent<RectTransform>();
+        rect->anchoredPosition = position;
+        rect->sizeDelta = {300, 100};
+        obj->addComponent<Image>();
+        auto* button = obj->addComponent<Button>();
+        button->onClick.addListener(*button, [&clicks, name] { ++clicks[name]; });
+        return button;
+    };
+    Button* play = add("Play", {0, 100}, &canvas->transform());
+    add("Quit", {0, -100}, &canvas->transform());
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.frame();
+    auto tap = [&client](SDL_Keycode k, SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP})
+            push(type, [&](SDL_Event& e) {
+                e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.key.keysym.sym = k;
+                e.key.keysym.scancode = code;
+            });
+        for (int i = 0; i < 3; ++i)
+            client.frame();
+    };
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(client.ui().focusedButton(), play) << "the first Enter shows the focus";
+    EXPECT_TRUE(clicks.empty());
+    tap(SDLK_TAB, SDL_SCANCODE_TAB);
+    ASSERT_NE(client.ui().focusedButton(), nullptr);
+    EXPECT_EQ(client.ui().focusedButton()->gameObject().name(), "Quit");
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Quit", 1}}));
+    // A notice opens over the screen: the focus goes aside, and Enter clicks its one button.
+    GameObject* notice = rt_.createObject("Notice", &canvas->transform());
+    notice->addComponent<RectTransform>()->sizeDelta = {600, 400};
+    notice->addComponent<Image>();
+    notice->addComponent<ModalPanel>();
+    add("OK", {0, 0}, &notice->transform());
+    client.frame();
+    tap(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Quit", 1}, {"OK", 1}}));
 }
 
 // The pointer moved to (x, y) of the window and a left click there, as the player's mouse does it.

@@ -349,6 +349,7 @@ TEST_F(Content, FailedDownloadsLeaveNoFileAndTheItemUsableAgain) {
         EXPECT_TRUE(log->containsPrefix("content: download of ")) << i;
         EXPECT_TRUE(offersDownload(i)) << i;
         EXPECT_EQ(item(i)->Progressbar->value(), 0) << i;
+        EXPECT_EQ(item(i)->nameText->text, "Failed") << i;
         EXPECT_TRUE(arrowsShown()) << i;
         EXPECT_FALSE(qs::folders::fileExists(item(i)->filepath)) << i;
     }
@@ -503,7 +504,14 @@ TEST_F(Content, AFullDiskLeavesNoFileAndTheItemUsableAgain) {
     EXPECT_FALSE(qs::folders::fileExists(stored("harbour.bundle")));
     EXPECT_TRUE(qs::folders::listFolder(data.file("DLC")).empty());
     EXPECT_TRUE(offersDownload(0));
+    EXPECT_EQ(item(0)->nameText->text, "Failed");
     EXPECT_TRUE(arrowsShown());
+    // Tried again, the item shows the download's progress instead, and then it is stored.
+    item(0)->Download();
+    const std::string shown = item(0)->nameText->text;
+    EXPECT_TRUE(!shown.empty() && shown.back() == '%') << shown;
+    run("wait-content\n");
+    EXPECT_TRUE(qs::folders::fileExists(stored("harbour.bundle")));
 }
 
 TEST_F(Content, ADamagedStoredFileIsRemovedSoThatItCanBeDownloadedAgain) {
@@ -635,8 +643,8 @@ TEST_F(Content, TheMissionWalksOnItsChaptersNavigationMeshOrSaysWhyNot) {
 TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     start();
     run("load BundleScenes\nset Screen AssetBundlescene url [\"" + url("/dlc/showcase.bundle") +
-        "\"]\nwait-content\n"
-        "expect-object Canvas/List/Template(Clone)\n"
+        "\"]\nframes 1\nexpect-text Canvas/Status \"Downloading the scenes...\"\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\nexpect-text Canvas/Status \"\"\n"
         // The buttons read as places, not as paths.
         "expect-text Canvas/List/Template(Clone)/Label \"Forest camp by night\"\n");
     EXPECT_EQ(AssetBundlescene::sceneNames,
@@ -696,7 +704,10 @@ TEST_F(Content, TheBundleSceneScreenShowsNoButtonAfterAFailedDownload) {
             list += (list.empty() ? "\"" : ", \"") + u + "\"";
         run("load BundleScenes\nset Screen AssetBundlescene url [" + list +
             "]\nwait-content\n"
-            "expect-no-object Canvas/List/Template(Clone)\n");
+            "expect-no-object Canvas/List/Template(Clone)\n"
+            // The player reads why the screen stays empty.
+            "expect-text Canvas/Status " +
+            std::string(c.says ? "\"The scenes could not be downloaded. Try again later.\"" : "\"\"") + "\n");
         if (c.says) {
             EXPECT_TRUE(log->containsPrefix("bundle scenes:")) << c.says;
         }

@@ -74,6 +74,8 @@ TEST_F(MenusTest, TheFirstStartWaitsForTheNetworkAndForTheAccept) {
         policy +
         " false\n"
         "expect-active FirstScreen/Canvas/AdsStart false\n"
+        // Nothing says "Loading..." while the screen waits for the network.
+        "expect-visible FirstScreen/Canvas/AdsStart/Loading false\n"
         "network online\n"
         "frames 1\n"
         "expect-visible " +
