@@ -50,7 +50,8 @@ Module['preRun'].push(function () {
       return r.text();
     }).then(function (text) {
       FS.writeFile('/scenario.txt', text);
-      Array.prototype.push.apply(Module['arguments'], ['--script', '/scenario.txt'].concat(params.getAll('arg')));
+      // Nothing else of the address reaches the command line: a link cannot set options of its own.
+      Array.prototype.push.apply(Module['arguments'], ['--script', '/scenario.txt']);
       removeRunDependency('scenario');
     }).catch(function (e) {
       console.error('quiverstone: the scenario ' + scenario + ' cannot be fetched: ' + e);
