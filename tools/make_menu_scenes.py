@@ -200,7 +200,7 @@ def first_screen():
 
 
 # The actions a player can bind, in the order of qs::InputBindings::kDefaults (engine/render/InputState.h).
-ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark", "Pause"]
+ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark", "Pause", "Watch the kill"]
 
 
 def controls_panel(me):
@@ -211,14 +211,14 @@ def controls_panel(me):
             text("KeyHeader", "Keyboard", (0, 235), (240, 40), 24),
             text("PadHeader", "Gamepad", (285, 235), (240, 40), 24)]
     for i, action in enumerate(ACTIONS):
-        y = 180 - i * 60
+        y = 185 - i * 55
         name = action.replace(" ", "").replace("-", "")
-        rows += [text(name + "Label", action, (-285, y), (270, 50), 26),
-                 button(name + "Key", "-", (0, y), (240, 52), me, "rebindKey", argument=i, font=24,
+        rows += [text(name + "Label", action, (-285, y), (270, 48), 26),
+                 button(name + "Key", "-", (0, y), (240, 48), me, "rebindKey", argument=i, font=24,
                         label_id=f"key{i}"),
-                 button(name + "Pad", "-", (285, y), (240, 52), me, "rebindPad", argument=i, font=24,
+                 button(name + "Pad", "-", (285, y), (240, 48), me, "rebindPad", argument=i, font=24,
                         label_id=f"pad{i}")]
-    rows += [text("Hint", "Click a key or a button to change it", (0, -245), (820, 40), 22, id_="controlshint"),
+    rows += [text("Hint", "Click a key or a button to change it", (0, -250), (820, 40), 22, id_="controlshint"),
              button("Defaults", "Defaults", (-150, -305), (240, 56), me, "controlsDefaults", font=24, color="#5A6B7D"),
              button("Close", "Close", (150, -305), (240, 56), me, "hideControls", font=26, color=GREEN)]
     box = panel("Box", None, PANEL, rows, size=(900, 700), active=True)
