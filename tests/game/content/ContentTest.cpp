@@ -672,6 +672,16 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
         "expect-object Canvas/List/Template(Clone)\n");
 }
 
+TEST_F(Content, TheBundleSceneScreenFindsItsBundleOnTheConfiguredServer) {
+    // The shipped screen names its bundle by its path on the content server; the server here listens on
+    // a port of its own, so only an address made from the settings reaches it.
+    start();
+    ASSERT_NE(server->port(), 8765);
+    run("load BundleScenes\nexpect Screen AssetBundlescene url [\"dlc/showcase.bundle\"]\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\nexpect-text Canvas/Status \"\"\n");
+    EXPECT_EQ(AssetBundlescene::sceneNames.size(), 3u);
+}
+
 TEST(BundleSceneNames, ScenePathsReadAsNames) {
     struct Case {
         const char* path;
