@@ -81,6 +81,18 @@ protected:
         client.frame();
         return client.lastPicture();
     }
+    /// A plain panel of `color` over the whole screen, on a canvas of its own.
+    GameObject* screenPanel(Color color) {
+        GameObject* canvas = rt_.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        GameObject* panel = rt_.createObject("Panel", &canvas->transform());
+        auto* rect = panel->addComponent<RectTransform>();
+        rect->anchorMin = {0, 0};
+        rect->anchorMax = {1, 1};
+        rect->sizeDelta = {0, 0};
+        panel->addComponent<Image>()->color = color;
+        return panel;
+    }
     MeshRenderer* mesh(const char* kind, Vec3 position, Color color, Vec3 scale = {1, 1, 1}) {
         GameObject* obj = rt_.createObject(kind);
         obj->transform().setPosition(position);
@@ -230,14 +242,7 @@ TEST_F(ClientFixture, MeshesAreLitByTheSunAndIdenticalOnesShareOneDrawCall) {
 }
 
 TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
-    GameObject* canvas = rt_.createObject("Canvas");
-    canvas->addComponent<Canvas>();
-    GameObject* panel = rt_.createObject("Panel", &canvas->transform());
-    auto* rect = panel->addComponent<RectTransform>();
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, 1};
-    rect->sizeDelta = {0, 0};
-    panel->addComponent<Image>()->color = {0.1f, 0.1f, 0.1f, 1};
+    GameObject* panel = screenPanel({0.1f, 0.1f, 0.1f, 1});
     GameObject* label = rt_.createObject("Title", &panel->transform());
     label->addComponent<RectTransform>()->sizeDelta = {1000, 200};
     auto* text = label->addComponent<Text>();
@@ -257,14 +262,7 @@ TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
 
 // A link of two words is underlined in one line, across the space between them.
 TEST_F(ClientFixture, ALinkOfSeveralWordsIsUnderlinedInOneLine) {
-    GameObject* canvas = rt_.createObject("Canvas");
-    canvas->addComponent<Canvas>();
-    GameObject* panel = rt_.createObject("Panel", &canvas->transform());
-    auto* rect = panel->addComponent<RectTransform>();
-    rect->anchorMin = {0, 0};
-    rect->anchorMax = {1, 1};
-    rect->sizeDelta = {0, 0};
-    panel->addComponent<Image>()->color = {0, 0, 0, 1};
+    GameObject* panel = screenPanel({0, 0, 0, 1});
     GameObject* label = rt_.createObject("Text", &panel->transform());
     label->addComponent<RectTransform>()->sizeDelta = {1200, 200};
     auto* text = label->addComponent<LinkText>();
