@@ -75,6 +75,7 @@ void DamageManager::Dead(int suffix) {
             // A template kept switched off inside the character comes to life as the body.
             corpse->setActive(true);
             rt.destroy(corpse, DeadBodyLifeTime);
+            body_ = qs::Ref<qs::GameObject>(corpse);
         }
     }
     rt.destroy(&gameObject(), 1.0);

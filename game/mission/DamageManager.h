@@ -35,6 +35,10 @@ public:
     virtual void Dead(int suffix);
     /// The scoring step after death.
     virtual void AfterDead(int suffix);
+    /// The body it left at its death (null before, or once the body is gone).
+    qs::GameObject* body() const { return body_.get(); }
+    /// The dead-body template a copy of the character's body is made from (the first), or null.
+    qs::GameObject* bodyTemplate() const { return deadbody.empty() ? nullptr : deadbody.front().get(); }
 
     static void describe(qs::TypeBuilder<DamageManager>& t);
 
@@ -51,8 +55,8 @@ public:
 
 private:
     static inline std::vector<qs::Ref<DamageManager>> living_;
+    qs::Ref<qs::GameObject> body_;
 
-private:
     bool damage(int amount, qs::Vec3 velosity, qs::GameObject* hit, float distance, int suffix);
     void reportKill(int suffix);
 };

@@ -149,7 +149,8 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
 
 /// One value of what the HUD shows: visible, crosshair (the reticle), bulletCamera (the view rides a bullet,
 /// nothing drawn), marker ("hit", "kill" or "" while none shows), bolt (0 to 1, negative hidden), impactMark
-/// (the scope's point-of-impact mark shows), hold (the range-finder's reading gives its hold), captions (the
+/// (the scope's point-of-impact mark shows), hold (the range-finder's reading gives its hold), notice (the
+/// score notice, "" while none shows), lastHit (the last hit's distance, -1 while none shows), captions (the
 /// subtitles shown, oldest first).
 bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     const qs::HudInfo& hud = qs::hud();
@@ -168,14 +169,18 @@ bool expectHud(qs::ScenarioContext& ctx, const std::vector<std::string>& words, 
         found = hud.impactMark;
     else if (words[0] == "hold")
         found = hud.holdShown;
+    else if (words[0] == "notice")
+        found = hud.noticeSeconds > 0 ? hud.notice : std::string();
+    else if (words[0] == "lastHit")
+        found = hud.lastHitDistance;
     else if (words[0] == "captions") {
         found = qs::Json::array();
         for (const qs::HudInfo::Caption& c : hud.captions)
             found.push_back(c.text);
     } else
         return ctx.fail(
-            "expected visible, crosshair, bulletCamera, marker, bolt, impactMark, hold or captions, "
-            "found '" +
+            "expected visible, crosshair, bulletCamera, marker, bolt, impactMark, hold, notice, lastHit or "
+            "captions, found '" +
             words[0] + "'");
     qs::Json expected;
     if (!ctx.json(rest, expected)) return false;

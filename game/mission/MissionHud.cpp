@@ -49,14 +49,16 @@ void MissionHud::lateUpdate() {
     const int needed = known ? mission->level[static_cast<std::size_t>(n - 1)].TotalEnemyForKilled : -1;
     hud.targetsNeeded = needed > 0 ? needed : -1;
     hud.targetsKilled = mission->EnemyCount;
-    ScoreManager* keeper = ScoreManager::instance.get();
-    hud.lastHitDistance = keeper && keeper->lastestDistance > 0 ? keeper->lastestDistance : -1;
     // A new scoring shot (a new time stamp) shows its notice for as long as the score keeper keeps it
-    // current.
+    // current, and its distance as the last hit's. Points added once the outcome is decided are never paid
+    // out (a civilian killed fails the mission): they show nothing that reads as a reward.
     ScoreManager* score = ScoreManager::instance.get();
+    if (score && !score->scoredLate) lastHit_ = score->lastestDistance;
+    hud.lastHitDistance = lastHit_ > 0 ? lastHit_ : -1;
     if (score && score->showdistance && score->timeTemp != shownNotice_) {
         shownNotice_ = score->timeTemp;
-        hud.showNotice(score->hitType + "  +" + std::to_string(score->scorePlus), 3.0f);
+        if (!score->scoredLate)
+            hud.showNotice(score->hitType + "  +" + std::to_string(score->scorePlus), 3.0f);
     }
     shotReadings(hud);
 }

@@ -27,6 +27,7 @@ public:
 private:
     void shotReadings(qs::HudInfo& hud);
     float shownNotice_ = -1;
+    float lastHit_ = -1; // the distance of the last hit that scored while the mission was on
     int shownStrike_ = -1;
     int settingsRevision_ = -1;
     bool impactMark_ = false;

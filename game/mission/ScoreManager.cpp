@@ -68,6 +68,7 @@ void ScoreManager::AddScore(int score, float distance, int suffix) {
     lastestDistance = distance;
     if (BestDistance < distance) BestDistance = distance;
     showdistance = true;
+    scoredLate = settled;
     timeTemp = static_cast<float>(gameObject().runtime().time().time);
 }
 
@@ -82,5 +83,6 @@ void ScoreManager::describe(qs::TypeBuilder<ScoreManager>& t) {
         .field("shots", &ScoreManager::shots)
         .field("hits", &ScoreManager::hits)
         .field("seconds", &ScoreManager::seconds)
-        .field("settled", &ScoreManager::settled);
+        .field("settled", &ScoreManager::settled)
+        .field("scoredLate", &ScoreManager::scoredLate);
 }

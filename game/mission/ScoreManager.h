@@ -27,6 +27,9 @@ public:
     double seconds = 0;
     /// The outcome is decided: the record stands still and is in the result screen's statics.
     bool settled = false;
+    /// The latest scoring shot was added once the outcome was decided (a civilian's death step after it
+    /// failed the mission, the last target's second count): points that are never paid out.
+    bool scoredLate = false;
 
     void awake() override { instance = this; }
     void start() override;

@@ -11,6 +11,7 @@
 #include "shooting/FireControl.h"
 #include "shooting/Gun.h"
 
+#include "anim/Animation.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Transform.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr const char* kViewName = "KillCamView";
 constexpr const char* kBulletName = "KillCamBullet";
+constexpr const char* kBodyName = "KillCamBody";
 constexpr int kPathMarks = 24;
 
 qs::Color hex(const char* text) {
@@ -172,6 +174,8 @@ void ShotRecorder::beginShot() {
         characters_.emplace_back(&dm->gameObject());
         shot.characters.push_back(qs::replay::objectPath(dm->gameObject()));
     }
+    shot.diedAt.assign(shot.characters.size(), -1.0f);
+    shot.bodies.resize(shot.characters.size());
     shots_.push_back(std::move(shot));
     open_ = true;
     shotTime_ = runtime_.time().time;
@@ -211,6 +215,14 @@ void ShotRecorder::sample() {
     for (std::size_t i = 0; i < characters_.size(); ++i) {
         if (qs::GameObject* c = characters_[i].get()) {
             s.poses.push_back({c->transform().position(), c->transform().rotation(), c->activeInHierarchy()});
+            // Alive at the last sample, dead now: it died in this shot; its body comes a frame later.
+            const auto* dm = c->getComponent<DamageManager>();
+            if (dm && dm->hp <= 0) {
+                if (shot.diedAt[i] < 0 && !shot.samples.empty() && shot.samples.back().poses[i].active)
+                    shot.diedAt[i] = s.time;
+                if (shot.diedAt[i] >= 0 && !shot.bodies[i])
+                    shot.bodies[i] = qs::Ref<qs::GameObject>(dm->body());
+            }
         } else {
             ShotTrace::Pose gone = shot.samples.empty() ? ShotTrace::Pose{} : shot.samples.back().poses[i];
             gone.active = false;
@@ -378,6 +390,20 @@ void KillCam::showShot(int index) {
     if (rebuilt_)
         for (std::size_t i = 0; i < living.size(); ++i)
             if (!taken[i]) living[i]->gameObject().setActive(false);
+    // A body for each one who dies in the shot: a copy of the body the death left, or in a mission built
+    // again (where nobody has died) one made from the character's own template.
+    dropStandIns();
+    qs::Runtime& rt = gameObject().runtime();
+    for (std::size_t k = 0; k < t->characters.size(); ++k) {
+        const qs::GameObject* source = k < t->bodies.size() ? t->bodies[k].get() : nullptr;
+        if (!source && k < t->diedAt.size() && t->diedAt[k] >= 0 && cast_[k])
+            if (const auto* dm = cast_[k]->getComponent<DamageManager>()) source = dm->bodyTemplate();
+        qs::GameObject* copy =
+            source ? rt.instantiate(*source, source->transform().position(), source->transform().rotation())
+                   : nullptr;
+        if (copy) copy->setName(kBodyName), copy->setActive(false);
+        standIns_.emplace_back(copy);
+    }
     // The camera starts beside the line of fire, a little above it, looking across it.
     const qs::Vec3 line = t->bulletAt(t->length()) - t->muzzle;
     const float heading = std::atan2(line.x, line.z) * qs::kRad2Deg;
@@ -459,6 +485,41 @@ void KillCam::pose() {
         obj->transform().setPositionAndRotation(qs::lerp(p.position, q.position, f),
                                                 qs::nlerp(p.rotation, q.rotation, f));
     }
+    poseStandIns(*t, i, f);
+}
+
+void KillCam::poseStandIns(const ShotTrace& t, std::size_t i, float f) {
+    const ShotTrace::Sample& a = t.samples[i];
+    const ShotTrace::Sample& b = t.samples[std::min(i + 1, t.samples.size() - 1)];
+    for (std::size_t k = 0; k < standIns_.size() && k < t.diedAt.size(); ++k) {
+        qs::GameObject* body = standIns_[k].get();
+        if (!body || k >= a.poses.size()) continue;
+        // The body the mission has makes way for the kill cam's own while it is watched.
+        if (qs::GameObject* real = k < t.bodies.size() ? t.bodies[k].get() : nullptr) {
+            held_.push_back({qs::Ref<qs::GameObject>(real), real->transform().localPosition(),
+                             real->transform().localRotation(), real->activeSelf()});
+            real->setActive(false);
+        }
+        const float since = time_ - t.diedAt[k];
+        // Before the hit the character shows itself where it is still there (a mission built again).
+        const qs::GameObject* character = cast_[k].get();
+        const bool shown = since >= 0 || !character || !a.poses[k].active;
+        body->setActive(shown);
+        if (!shown) continue;
+        // Where the character stood (and, once dead, where it died); standing until the hit, then falling.
+        body->transform().setPositionAndRotation(qs::lerp(a.poses[k].position, b.poses[k].position, f),
+                                                 qs::nlerp(a.poses[k].rotation, b.poses[k].rotation, f));
+        if (auto* look = body->getComponent<qs::Animation>()) {
+            look->play(look->clip);
+            look->tick(std::max(since, 1e-4f));
+        }
+    }
+}
+
+void KillCam::dropStandIns() {
+    for (const auto& body : standIns_)
+        if (body) gameObject().runtime().destroy(body.get());
+    standIns_.clear();
 }
 
 void KillCam::unpose() {
@@ -526,6 +587,10 @@ void KillCam::update() {
     }
 }
 
+void KillCam::lateUpdate() {
+    if (!closed_) pose();
+}
+
 void KillCam::close() {
     if (closed_) return;
     closed_ = true;
@@ -550,6 +615,7 @@ void KillCam::close() {
         if (o) rt.destroy(o.get());
     if (view_) rt.destroy(view_.get());
     if (bullet_) rt.destroy(bullet_.get());
+    dropStandIns();
     rt.destroy(&gameObject());
 }
 

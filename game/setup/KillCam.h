@@ -43,6 +43,10 @@ struct ShotTrace {
     /// The object paths of the characters that lived when the shot was fired, in creation order (a path
     /// that several share is told apart by its order).
     std::vector<std::string> characters;
+    /// Per character: the timeline's time at which it died during the shot (negative if it did not), and
+    /// the body it left (while the scene that made it stands).
+    std::vector<float> diedAt;
+    std::vector<qs::Ref<qs::GameObject>> bodies;
     std::vector<Sample> samples;
     /// Frames since the mission scene was built, when the shot was fired.
     std::uint64_t frame = 0;
@@ -153,6 +157,7 @@ public:
     void close();
 
     void update() override;
+    void lateUpdate() override;
     void onDestroy() override;
 
     static void describe(qs::TypeBuilder<KillCam>& t);
@@ -160,11 +165,14 @@ public:
 private:
     void build();
     void showShot(int index);
-    /// The characters as the trace has them at the timeline's time, for the picture of this frame only: the
-    /// poser puts them back before the next frame's input, so that the mission's simulation (and the
-    /// recording's checkpoints, taken before) never sees them posed.
+    /// The characters as the trace has them at the timeline's time, for the picture of this frame only: posed
+    /// after the frame's per-frame calls, before the window draws, and put back by the poser before the next
+    /// frame's input, so that the mission's simulation never sees them posed (the recording's checkpoints
+    /// read the mission unposed, `missionState`).
     void pose();
+    void poseStandIns(const ShotTrace& t, std::size_t sample, float fraction);
     void unpose();
+    void dropStandIns();
     void place();
     void refreshPanel();
     const ShotTrace* trace() const;
@@ -192,6 +200,10 @@ private:
     bool paused_ = false;
     // The objects of this shot, matched to the trace's characters.
     std::vector<qs::Ref<qs::GameObject>> cast_;
+    // The kill cam's own copy of the body of each character that dies in the shot: it stands in for the
+    // character before the hit (a character is removed a second after its death) and falls after it, so the
+    // bullet meets someone and the body falls under it.
+    std::vector<qs::Ref<qs::GameObject>> standIns_;
     qs::Ref<qs::GameObject> view_;
     qs::Ref<qs::GameObject> bullet_;
     std::vector<qs::Ref<qs::GameObject>> path_;
@@ -204,7 +216,6 @@ private:
     struct Poser final : qs::System {
         KillCam* cam = nullptr;
         void input(float) override { cam->unpose(); }
-        void render() override { cam->pose(); }
     } poser_;
 
     static inline qs::Ref<KillCam> current_;

@@ -106,13 +106,8 @@ void registerKillCamCommands() {
     qs::addScenarioCommand("print-mission-hash",
                            {0, "print-mission-hash",
                             [](qs::ScenarioContext& ctx, const Words&, std::string_view) {
-                                // The state as the mission's simulation has it: the kill cam's posing is
-                                // for the picture only.
                                 std::vector<qs::replay::ObjectHash> objects;
-                                if (KillCam* cam = KillCam::current())
-                                    cam->unposed([&] { missionState(ctx.runtime(), objects); });
-                                else
-                                    missionState(ctx.runtime(), objects);
+                                missionState(ctx.runtime(), objects);
                                 const qs::replay::Checkpoint c = qs::replay::makeCheckpoint(0, objects);
                                 ctx.print("mission hash = \"" + std::to_string(c.hash) + "\"");
                                 return true;

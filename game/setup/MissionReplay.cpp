@@ -168,7 +168,9 @@ std::string replayFolder() {
     return qs::folders::persistentDataPath() + "/replays";
 }
 
-void missionState(qs::Runtime&, std::vector<qs::replay::ObjectHash>& out) {
+namespace {
+
+void collectMissionState(std::vector<qs::replay::ObjectHash>& out) {
     for (DamageManager* dm : DamageManager::living()) {
         const qs::GameObject& obj = dm->gameObject();
         qs::replay::Hasher h;
@@ -199,6 +201,16 @@ void missionState(qs::Runtime&, std::vector<qs::replay::ObjectHash>& out) {
     if (ScoreManager* score = ScoreManager::instance.get())
         h.add(score->Score), h.add(score->BestDistance), h.add(score->shots), h.add(score->hits);
     out.push_back({"mission counters", h.value});
+}
+
+} // namespace
+
+void missionState(qs::Runtime&, std::vector<qs::replay::ObjectHash>& out) {
+    // The state as the mission's simulation has it: the kill cam's posing is for the picture only.
+    if (KillCam* cam = KillCam::current())
+        cam->unposed([&] { collectMissionState(out); });
+    else
+        collectMissionState(out);
 }
 
 qs::replay::Values missionOutcome() {

@@ -10,6 +10,7 @@
 
 #include "mission/GamePlay.h"
 
+#include "anim/Animation.h"
 #include "core/Random.h"
 #include "replay/ReplayFile.h"
 #include "shooting/Bullet.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -141,6 +144,80 @@ TEST_F(KillCamTest, ThePromptNamesTheGamepadButtonWhilePluggedInAndTheButtonOpen
     run("seconds 2.5\nexpect-text KillCamOffer/Watch/Label \"Watch the kill (K / RB)\"\n"
         "pad-button RB\nframes 1\nexpect-killcam open true\n");
     qs::gameInput().gamepads = 0;
+}
+
+/// What a system drawing in the render step (as the window does) sees of the kill cam's picture.
+struct Picture final : qs::System {
+    qs::Runtime* rt = nullptr;
+    bool bodyShown = false, corpseShown = false;
+    float fall = -1;
+    qs::Vec3 body, civilian;
+    void render() override {
+        qs::GameObject* b = rt->findByPath("KillCamBody");
+        qs::GameObject* c = rt->findByPath("DeadBody(Clone)");
+        qs::GameObject* walker = rt->findByPath("Level1/Civilian1");
+        bodyShown = b && b->activeInHierarchy();
+        corpseShown = c && c->activeInHierarchy();
+        fall = b ? b->getComponent<qs::Animation>()->normalizedTime() : -1;
+        body = b ? b->transform().position() : qs::Vec3{};
+        civilian = walker ? walker->transform().position() : qs::Vec3{};
+    }
+};
+
+TEST_F(KillCamTest, TheWatchedKillShowsTheTargetStandingUntilTheHitThenFalling) {
+    qs::random::seed(17);
+    killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    // Drawn in the render step, as the window draws, by a system that was there before the kill cam opened.
+    Picture picture;
+    picture.rt = rt.get();
+    rt->addSystem(&picture);
+    const std::unique_ptr<Picture, std::function<void(Picture*)>> drawn(
+        &picture, [this](Picture* p) { rt->removeSystem(p); });
+    // By the time the kill is offered the target has gone from the scene; its body lies where it fell.
+    run("seconds 2.5\nexpect-no-object Level1/Target1\nexpect-visible DeadBody(Clone) true\n"
+        "press KillCamOffer/Watch\nframes 1\n");
+    game::KillCam* cam = game::KillCam::current();
+    ASSERT_NE(cam, nullptr);
+    const game::ShotTrace& shot = game::ShotRecorder::shots().at(static_cast<std::size_t>(cam->shot()));
+    std::size_t target = 0, walker = 0;
+    for (std::size_t k = 0; k < shot.characters.size(); ++k) {
+        if (shot.characters[k] == "Level1/Target1") target = k;
+        if (shot.characters[k] == "Level1/Civilian1") walker = k;
+    }
+    ASSERT_EQ(shot.characters.at(target), "Level1/Target1");
+    ASSERT_EQ(shot.characters.at(walker), "Level1/Civilian1");
+    const float hit = shot.diedAt.at(target);
+    ASSERT_GT(hit, 0.0f) << "the target died during the shot";
+    EXPECT_LT(hit, shot.length() - 1.0f) << "and the timeline goes on to see it fall";
+
+    cam->setPlaying(false);
+    struct Moment {
+        float time;
+        float fallMin, fallMax;
+    };
+    for (const Moment m : {Moment{0, 0, 0.01f}, Moment{hit * 0.5f, 0, 0.01f}, Moment{hit + 0.4f, 0.2f, 0.8f},
+                           Moment{shot.length(), 1, 1}}) {
+        SCOPED_TRACE(m.time);
+        cam->seek(m.time);
+        rt->step(1.0f / 60);
+        float f = 0;
+        const std::size_t i = shot.sampleAt(m.time, f);
+        const auto& a = shot.samples[i];
+        const auto& b = shot.samples[std::min(i + 1, shot.samples.size() - 1)];
+        // The picture has the target's body where the trace has the target, upright until the hit and
+        // falling after it, and the mission's own body out of the way; the others where they were then.
+        EXPECT_TRUE(picture.bodyShown);
+        EXPECT_FALSE(picture.corpseShown);
+        EXPECT_GE(picture.fall, m.fallMin);
+        EXPECT_LE(picture.fall, m.fallMax);
+        EXPECT_LT((picture.body - qs::lerp(a.poses[target].position, b.poses[target].position, f)).length(),
+                  1e-3f);
+        EXPECT_LT(
+            (picture.civilian - qs::lerp(a.poses[walker].position, b.poses[walker].position, f)).length(),
+            1e-3f);
+    }
+    // Closed, the mission has its body back and the kill cam's is gone.
+    run("press KillCam/Close\nframes 1\nexpect-no-object KillCamBody\nexpect-visible DeadBody(Clone) true\n");
 }
 
 TEST_F(KillCamTest, WatchAgainFromTheResultScreenAndBackToTheSameResult) {
