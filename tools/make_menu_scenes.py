@@ -200,7 +200,7 @@ def first_screen():
 
 
 # The actions a player can bind, in the order of qs::InputBindings::kDefaults (engine/render/InputState.h).
-ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark", "Pause"]
+ACTIONS = ["Fire", "Zoom", "Hold breath", "Range-finder", "Reload", "Impact mark", "Pause", "Watch the kill"]
 
 
 def controls_panel(me):
@@ -211,14 +211,14 @@ def controls_panel(me):
             text("KeyHeader", "Keyboard", (0, 235), (240, 40), 24),
             text("PadHeader", "Gamepad", (285, 235), (240, 40), 24)]
     for i, action in enumerate(ACTIONS):
-        y = 180 - i * 60
+        y = 185 - i * 55
         name = action.replace(" ", "").replace("-", "")
-        rows += [text(name + "Label", action, (-285, y), (270, 50), 26),
-                 button(name + "Key", "-", (0, y), (240, 52), me, "rebindKey", argument=i, font=24,
+        rows += [text(name + "Label", action, (-285, y), (270, 48), 26),
+                 button(name + "Key", "-", (0, y), (240, 48), me, "rebindKey", argument=i, font=24,
                         label_id=f"key{i}"),
-                 button(name + "Pad", "-", (285, y), (240, 52), me, "rebindPad", argument=i, font=24,
+                 button(name + "Pad", "-", (285, y), (240, 48), me, "rebindPad", argument=i, font=24,
                         label_id=f"pad{i}")]
-    rows += [text("Hint", "Click a key or a button to change it", (0, -245), (820, 40), 22, id_="controlshint"),
+    rows += [text("Hint", "Click a key or a button to change it", (0, -250), (820, 40), 22, id_="controlshint"),
              button("Defaults", "Defaults", (-150, -305), (240, 56), me, "controlsDefaults", font=24, color="#5A6B7D"),
              button("Close", "Close", (150, -305), (240, 56), me, "hideControls", font=26, color=GREEN)]
     box = panel("Box", None, PANEL, rows, size=(900, 700), active=True)
@@ -343,7 +343,10 @@ def level_selection():
         text("Text", f"{k + 1} chapter{'s' if k else ''} downloaded", (0, 0), (300, 40), 22, "#7CD992"),
         button("View", "View chapter", (0, -44), (200, 40), ref("screen", "UnityDLC"), "my2", font=22, color=GREEN)],
         size=(300, 40)) for k in range(len(CHAPTERS) - 1)]
-    for entry in downloaded:
+    # While the stored chapters load (a frame or two each, after a download too), in the entries' place.
+    preparing = panel("Preparing", "preparing", PANEL, [
+        text("Text", "Preparing chapters...", (0, 0), (300, 40), 22, "#FFE082")], size=(300, 40))
+    for entry in downloaded + [preparing]:
         entry["components"][0]["fields"]["anchoredPosition"] = [470, 300]
     coming = modal(panel("ComingSoon", "comingsoon", "#000000B0", [
         panel("Box", None, PANEL, [
@@ -363,12 +366,12 @@ def level_selection():
         button("Scenes", "Downloaded scenes", (0, -318), (320, 60), ref("screen", "SceneButton"), "loadscene",
                argument="BundleScenes"),
         button("More", "More chapters", (450, -318), (300, 60), me, "comingsoon"),
-    ] + downloaded + [coming, loading, no_network()])
+    ] + downloaded + [preparing, coming, loading, no_network()])
     screen = {"name": "Screen", "id": "screen", "components": [
         # The content loader first: its scene start makes it the loader that level selection's start calls
         # (`UnityDLC.main`), so the stored chapters load on the first visit too. It reads the content list (the
         # content-list-url setting) when the screen starts.
-        {"type": "UnityDLC"},
+        {"type": "UnityDLC", "fields": {"preparing": ref("preparing")}},
         {"type": "SceneButton"},
         {"type": "LevelSelection", "fields": {
         "levels": [ref(f"level{n}") for n in range(1, LEVELS + 1)],

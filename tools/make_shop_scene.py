@@ -71,6 +71,12 @@ def label(name, content, pos, size, font=22, color="#FFFFFF", id_=None, active=T
     return obj
 
 
+def aligned(obj, alignment):
+    """A label whose lines sit at the left (0) or the right (1) of its box instead of its middle."""
+    obj["components"][1]["fields"]["alignment"] = alignment
+    return obj
+
+
 def box(name, pos, size, color, id_=None, children=(), active=True, anchor=None):
     obj = {"name": name, "components": [rect(pos, size, anchor), {"type": "Image", "fields": {"color": color}}]}
     if id_:
@@ -261,8 +267,9 @@ def scene():
         button("Next", ">", [560, 0], [80, 120], "NextPlayer", font=48),
         box("Lock", [0, -170], [260, 46], "#8B1E1E", "lock", [
             label("Locked", "Locked", [-60, 0], [120, 46], 22),
-            label("Dollar", "$", [22, 0], [20, 46], 24, "#FFE082"),
-            label("Price", "0", [70, 0], [100, 46], 24, "#FFE082", id_="price")], active=False),
+            # The sign ends where the amount begins, so that they read as one ("$800", "$9,000").
+            aligned(label("Dollar", "$", [20, 0], [40, 46], 24, "#FFE082"), 1),
+            aligned(label("Price", "0", [95, 0], [110, 46], 24, "#FFE082", id_="price"), 0)], active=False),
         with_icon(button("Buy", "Buy", [-150, -240], [200, 64], "BUyButtonClick", id_="buy", color="#C77800",
                          active=False), "buy"),
         upgrade_button,
@@ -284,7 +291,7 @@ def scene():
     locked_ok["components"][-1]["fields"]["onClick"] = [{"target": ref("locked", "ModalPanel"), "operation": "close"}]
     dialogs = [
         modal(box("BuyDialog", [0, 0], [560, 260], "#101820EE", "buydialog", [
-            label("Text", "Buy this gun?", [0, 60], [500, 50], 30),
+            label("Text", "Buy this gun?", [0, 60], [500, 50], 30, id_="buyquestion"),
             button("Yes", "Yes", [-110, -60], [180, 60], "BuyPlayer", color="#2E7D32"),
             button("No", "No", [110, -60], [180, 60], "BUyButtonNOClick", color="#8B1E1E"),
         ], active=False), "No"),
@@ -311,7 +318,7 @@ def scene():
         "Players": [ref(f"model{i}") for i in range(len(GUNS))],
         "Prices": [g["price"] for g in GUNS], "price": ref("price", "Text"),
         "PlayerSpecs": [ref(f"details{i}") for i in range(len(GUNS))],
-        "BuyDialouge": ref("buydialog"), "NoCashDialouge": ref("nocash"), "BuyButton": ref("buy"),
+        "BuyDialouge": ref("buydialog"), "buyQuestion": ref("buyquestion", "Text"), "NoCashDialouge": ref("nocash"), "BuyButton": ref("buy"),
         "lockedDialog": ref("locked"),
         "LockImage": ref("lock"),
         "data1": {"prefab": "HR_PlayerCars", "component": "test"},

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +124,12 @@ std::shared_ptr<Request> get(std::string url, RequestOptions options = {});
 std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOptions options = {});
 /// The URL-encoded form body of `form` ("a=1&b=x%20y").
 std::string encodeForm(const Form& form);
+/// Where a request for `address` goes when it may be given relative to a server: an address with a scheme
+/// ("https://cdn.example/a.bundle") stays as it is; any other is a path on the server of `base`, its scheme,
+/// host and port ("dlc/a.bundle" or "/dlc/a.bundle" against "http://127.0.0.1:9000/dlc/list.txt" is
+/// "http://127.0.0.1:9000/dlc/a.bundle"). Empty when it is relative and `base` is not an http:// or
+/// https:// address with a host.
+std::string resolveAddress(std::string_view base, std::string_view address);
 
 /// The one call for main(), after the settings are loaded: applies the `network` setting and starts the
 /// client for `runtime` with the settings' limits.

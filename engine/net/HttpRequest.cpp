@@ -166,6 +166,17 @@ std::shared_ptr<Request> postForm(std::string url, const Form& form, RequestOpti
     return tapped(Method::Post, std::move(url), &form, options);
 }
 
+std::string resolveAddress(std::string_view base, std::string_view address) {
+    if (address.find("://") != std::string_view::npos) return std::string(address);
+    const std::size_t hostAt = base.starts_with("http://") ? 7 : base.starts_with("https://") ? 8 : 0;
+    if (hostAt == 0) return {};
+    const std::string_view origin = base.substr(0, base.find_first_of("/?#", hostAt));
+    if (origin.size() == hostAt) return {};
+    while (address.starts_with('/'))
+        address.remove_prefix(1);
+    return std::string(origin) + "/" + std::string(address);
+}
+
 std::string encodeForm(const Form& form) {
     // Every byte but the unreserved ones (letters, digits, - . _ ~) as %XX, as RFC 3986 escapes.
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,8 +1,8 @@
 #pragma once
 // Turns the window's keys, mouse, touches and gamepads into the game's input state: left button "Fire1",
 // right button "Zoom", wheel and pinch zoom steps, the keys and gamepad buttons of `InputBindings` (Space
-// "Fire1", R "Reload", Esc "Pause", Shift "HoldBreath", F "RangeFinder", I "ImpactMark" by default), mouse
-// movement, one-finger drags and the right stick aim. How far the aim turns follows the
+// "Fire1", R "Reload", Esc "Pause", Shift "HoldBreath", F "RangeFinder", I "ImpactMark", K "WatchKill" by
+// default), mouse movement, one-finger drags and the right stick aim. How far the aim turns follows the
 // player's settings (`InputSettings`): the sensitivities, invert Y, and whether the mouse looks around while
 // the game holds the pointer or aims only while the left button drags. Aim also shrinks with the zoom so that
 // a movement shifts the view by the same part of the screen at every field of view. Events the UI takes (a

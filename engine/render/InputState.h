@@ -23,6 +23,7 @@ inline constexpr std::string_view kPause = "Pause";
 inline constexpr std::string_view kHoldBreath = "HoldBreath";
 inline constexpr std::string_view kRangeFinder = "RangeFinder";
 inline constexpr std::string_view kImpactMark = "ImpactMark";
+inline constexpr std::string_view kWatchKill = "WatchKill";
 } // namespace actions
 
 class InputState {
@@ -152,10 +153,11 @@ struct InputBindings {
         {actions::kReload, "Reload", 'r', 2 /* X */},
         {actions::kImpactMark, "Impact mark", 'i', 4 /* Back */},
         {actions::kPause, "Pause", kKeyEscape, 6 /* Start */},
+        {actions::kWatchKill, "Watch the kill", 'k', 10 /* RB */},
     };
     static constexpr int kCount = static_cast<int>(sizeof kDefaults / sizeof kDefaults[0]);
     Binding bindings[kCount] = {kDefaults[0], kDefaults[1], kDefaults[2], kDefaults[3],
-                                kDefaults[4], kDefaults[5], kDefaults[6]};
+                                kDefaults[4], kDefaults[5], kDefaults[6], kDefaults[7]};
 
     /// The action of a key or of a gamepad button; empty when none has it.
     std::string_view actionOfKey(int key) const {

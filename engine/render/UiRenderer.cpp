@@ -256,7 +256,8 @@ std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup,
         }
     }
     float spaceWidth = font->CalcTextSizeA(size, FLT_MAX, 0, " ").x;
-    // Break into lines, then centre each line and the block.
+    // Break into lines, then place each line across the box (centred unless the text says otherwise) and
+    // centre the block.
     std::vector<std::vector<std::size_t>> lines(1);
     std::vector<float> widths(1, 0);
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -272,8 +273,10 @@ std::vector<UiRenderer::Token> UiRenderer::layoutText(const std::string& markup,
     std::vector<Token> tokens;
     float lineHeight = size;
     float y = (item.y0 + item.y1) * 0.5f - lineHeight * static_cast<float>(lines.size()) * 0.5f;
+    const Text* plain = links ? nullptr : item.object->getComponent<Text>();
+    const float align = plain ? std::clamp(plain->alignment, 0.0f, 1.0f) : 0.5f;
     for (std::size_t l = 0; l < lines.size(); ++l) {
-        float x = (item.x0 + item.x1) * 0.5f - widths[l] * 0.5f;
+        float x = item.x0 + (item.x1 - item.x0 - widths[l]) * align;
         for (std::size_t k = 0; k < lines[l].size(); ++k) {
             const Word& w = words[lines[l][k]];
             if (k > 0 && w.spaceBefore) x += spaceWidth;

@@ -13,6 +13,9 @@ public:
     std::string text;
     int fontSize = 14;
     Color color = Color::black();
+    /// Where each line sits across the box: 0 at its left edge, 0.5 centred, 1 at its right edge (a sign
+    /// and an amount in two texts meet in the middle whatever the amount's width).
+    float alignment = 0.5f;
 
     /// Replaces the text (a button binding's way to change a label).
     void setText(std::string value) { text = std::move(value); }
@@ -21,6 +24,7 @@ public:
         t.field("text", &Text::text)
             .field("fontSize", &Text::fontSize)
             .field("color", &Text::color)
+            .field("alignment", &Text::alignment)
             .operation("setText", &Text::setText);
     }
 };

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Runtime.h"
 #include "net/HttpClient.h"
+#include "platform/Settings.h"
 #include "ui/RectTransform.h"
 
 #include <cctype>
@@ -20,7 +21,17 @@ void AssetBundlescene::say(std::string text) {
 
 qs::Coroutine AssetBundlescene::fetch() {
     if (assetbundle.empty()) {
-        for (const std::string& address : url) {
+        // An address may be a path on the content server (the one of the content list), so the screen
+        // follows the server wherever the settings put it.
+        const std::string server = qs::Settings::global().getString("content-list-url");
+        for (const std::string& entry : url) {
+            const std::string address = qs::net::resolveAddress(server, entry);
+            if (address.empty()) {
+                qs::log::error("bundle scenes: no address for '" + entry +
+                               "': the content-list-url setting '" + server + "' names no server");
+                say("The scenes could not be downloaded. Try again later.");
+                co_return;
+            }
             say("Downloading the scenes...");
             auto request = qs::net::get(address, {.owner = qs::Ref<qs::Component>(this)});
             co_await request;

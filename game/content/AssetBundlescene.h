@@ -16,7 +16,8 @@
 
 class AssetBundlescene : public qs::Behaviour {
 public:
-    /// Bundle addresses, downloaded in this order.
+    /// Bundle addresses, downloaded in this order: whole addresses, or paths on the content server (the
+    /// server of the `content-list-url` setting), such as "dlc/showcase.bundle".
     std::vector<std::string> url;
     /// Parent of the scene buttons.
     qs::Ref<qs::Transform> rootcontainer;

@@ -101,6 +101,8 @@ qs::Coroutine UnityDLC::LoadAssets() {
     for (std::size_t i = 0; i < dlcUrls.size(); ++i) {
         const std::string path = localFile(dlcUrls[i]);
         if (qs::folders::fileExists(path)) {
+            // Each stored chapter takes a frame or two: the player sees that they are on their way.
+            if (qs::GameObject* notice = preparing.get()) notice->setActive(true);
             auto load = qs::loadFromFileAsync(path);
             co_await load;
             if (run != loadRun_) co_return; // a later run has started from nothing and fills the lists
@@ -158,6 +160,7 @@ void UnityDLC::showDlc() {
 }
 
 void UnityDLC::RefreshSceneList() {
+    if (qs::GameObject* notice = preparing.get()) notice->setActive(false);
     LevelSelection* screen = LevelSelection::instance.get();
     if (!screen) return;
     const std::size_t shown = std::min(assetbundless.size(), screen->dlclevels.size());
@@ -196,6 +199,7 @@ void UnityDLC::placeOnceLoaded(qs::Runtime& rt, std::uint64_t loadsBefore,
 
 void UnityDLC::describe(qs::TypeBuilder<UnityDLC>& t) {
     t.field("dlcListurl", &UnityDLC::dlcListurl)
+        .field("preparing", &UnityDLC::preparing)
         .field("dlcNames", &UnityDLC::dlcNames)
         .field("dlcUrls", &UnityDLC::dlcUrls)
         .operation("Init", &UnityDLC::Init)

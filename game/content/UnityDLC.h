@@ -5,6 +5,7 @@
 
 #include "assets/AssetBundle.h"
 #include "core/Behaviour.h"
+#include "core/GameObject.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,9 @@ public:
     /// Entry names and bundle addresses, in list order.
     std::vector<std::string> dlcNames;
     std::vector<std::string> dlcUrls;
+    /// Shown while stored chapters are being loaded (after a download the item has gone and the chapter's
+    /// level entry is not there yet); hidden with the refresh that shows the entries. Optional.
+    qs::Ref<qs::GameObject> preparing;
 
     /// Path of the content folder (set when a loader's scene starts).
     static inline std::string dlcpath;

@@ -145,10 +145,12 @@ void ShotRecorder::sceneBuilt(const std::string& scene, const std::vector<qs::Ga
     auto* canvas = root->addComponent<qs::Canvas>();
     canvas->sortingOrder = 5;
     KillCamOffer* offer = root->addComponent<KillCamOffer>();
-    qs::Button* watch = button(runtime_, *root, "Watch", "Watch the kill", {-170, 120}, {260, 56}, {1, 0});
+    qs::Button* watch =
+        button(runtime_, *root, "Watch", KillCamOffer::promptText(), {-190, 120}, {300, 56}, {1, 0});
     watch->onClick.addListener(*offer, [offer] { offer->watch(); });
     watch->gameObject().setActive(false);
     offer->button_ = qs::Ref<qs::GameObject>(&watch->gameObject());
+    offer->label_ = qs::Ref<qs::Text>(watch->gameObject().getComponentInChildren<qs::Text>(true));
 }
 
 void ShotRecorder::sceneUnloading() {
@@ -645,12 +647,26 @@ void WatchAgain::describe(qs::TypeBuilder<WatchAgain>& t) {
     t.field("button", &WatchAgain::button).operation("watch", &WatchAgain::watch);
 }
 
+std::string KillCamOffer::promptText() {
+    // As the controls help names them: the key always, the gamepad's button while one is plugged in.
+    const qs::InputBindings::Binding* b = qs::inputBindings().of(qs::actions::kWatchKill);
+    if (!b) return "Watch the kill";
+    std::string keys = qs::keyName(b->key);
+    if (qs::gameInput().gamepads > 0) keys += std::string(" / ") + qs::padButtonName(b->pad);
+    return "Watch the kill (" + keys + ")";
+}
+
 void KillCamOffer::update() {
     qs::GameObject* b = button_.get();
     if (!b) return;
     const bool show = offered_ >= 0 && shownFor_ < kShownSeconds && !KillCam::current();
     if (show) shownFor_ += gameObject().runtime().time().unscaledDeltaTime;
     if (b->activeSelf() != show) b->setActive(show);
+    if (!show) return;
+    if (auto* text = label_.get(); text && text->text != promptText()) text->text = promptText();
+    // The key reaches the mission with the pointer held for aiming, where a click would fire instead. A
+    // recording played back sets the input of each frame, so a press seen here is the recording's own.
+    if (qs::gameInput().pressed(qs::actions::kWatchKill)) open();
 }
 
 void KillCamOffer::watch() {
@@ -662,6 +678,10 @@ void KillCamOffer::watch() {
         playback->watch(offered_);
         return;
     }
+    open();
+}
+
+void KillCamOffer::open() {
     KillCam::open(gameObject().runtime(), offered_);
     shownFor_ = kShownSeconds;
 }

@@ -233,17 +233,23 @@ public:
     static void describe(qs::TypeBuilder<WatchAgain>& t);
 };
 
-/// The mission's "Watch the kill" button, shown for a few seconds after each kill.
+/// The mission's "Watch the kill" button, shown for a few seconds after each kill. Its key and gamepad button
+/// (the "WatchKill" binding) open it too, and its label names them, since with mouse look a click fires.
 class KillCamOffer : public qs::Behaviour {
 public:
     static constexpr float kShownSeconds = 4;
     void update() override;
+    /// The button's click.
     void watch();
+    /// "Watch the kill (K)", with the gamepad's button while one is plugged in ("Watch the kill (K / RB)").
+    static std::string promptText();
     static void describe(qs::TypeBuilder<KillCamOffer>&) {}
 
 private:
     friend class ShotRecorder;
+    void open();
     qs::Ref<qs::GameObject> button_;
+    qs::Ref<qs::Text> label_;
     float shownFor_ = 0;
     int offered_ = -1;
 };

@@ -260,6 +260,15 @@ void VehicleSelection::SelectPlayer() {
 
 void VehicleSelection::BUyButtonClick() {
     showModel(PlayerID, false);
+    if (qs::Text* question = buyQuestion.get()) {
+        // The gun's name as its figures panel shows it.
+        const auto* panel = at(PlayerSpecs, PlayerID);
+        const qs::Text* name = panel && panel->get() ? textNamed(panel->get()->transform(), "Name") : nullptr;
+        const int* cost = at(Prices, PlayerID);
+        question->text =
+            (name && !name->text.empty() ? "Buy the " + name->text : std::string("Buy this gun")) +
+            (cost ? " for " + qs::ui::formatMoney(*cost) : std::string()) + "?";
+    }
     setActive(BuyDialouge, true);
 }
 
@@ -534,6 +543,7 @@ void VehicleSelection::describe(qs::TypeBuilder<VehicleSelection>& t) {
         .field("price", &VS::price)
         .field("PlayerSpecs", &VS::PlayerSpecs)
         .field("BuyDialouge", &VS::BuyDialouge)
+        .field("buyQuestion", &VS::buyQuestion)
         .field("NoCashDialouge", &VS::NoCashDialouge)
         .field("BuyButton", &VS::BuyButton)
         .field("lockedDialog", &VS::lockedDialog)

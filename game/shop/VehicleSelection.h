@@ -54,6 +54,8 @@ public:
     qs::Ref<qs::Text> price;
     std::vector<qs::Ref<qs::GameObject>> PlayerSpecs;
     qs::Ref<qs::GameObject> BuyDialouge;
+    /// The buy dialog's question, naming the gun on show and its price ("Buy the Ranger for $800?").
+    qs::Ref<qs::Text> buyQuestion;
     qs::Ref<qs::GameObject> NoCashDialouge; ///< not enough cash or diamonds
     qs::Ref<qs::GameObject> BuyButton;
     /// Says why "Play" does nothing on a gun not owned yet.

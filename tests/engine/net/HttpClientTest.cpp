@@ -375,4 +375,29 @@ TEST(HttpClientWithoutServer, FormEncoding) {
         EXPECT_EQ(net::encodeForm(c.form), c.encoded);
 }
 
+TEST(HttpClientWithoutServer, RelativeAddressesGoToTheServerOfTheBase) {
+    struct Case {
+        const char* base;
+        const char* address;
+        const char* resolved; // "" when there is no server to put it on
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9000/dlc/list.txt", "dlc/a.bundle", "http://127.0.0.1:9000/dlc/a.bundle"},
+        {"http://127.0.0.1:9000/dlc/list.txt", "/dlc/a.bundle", "http://127.0.0.1:9000/dlc/a.bundle"},
+        {"https://cdn.example", "a.bundle", "https://cdn.example/a.bundle"},
+        {"https://cdn.example?x=/y", "a.bundle", "https://cdn.example/a.bundle"},
+        {"http://host:1/x/y/z", "", "http://host:1/"},
+        // A whole address stays as it is, whatever the base.
+        {"http://127.0.0.1:9000/dlc/list.txt", "http://127.0.0.1:8765/dlc/a.bundle",
+         "http://127.0.0.1:8765/dlc/a.bundle"},
+        {"", "https://cdn.example/a.bundle", "https://cdn.example/a.bundle"},
+        {"", "dlc/a.bundle", ""},
+        {"file:///srv/list.txt", "dlc/a.bundle", ""},
+        {"http://", "dlc/a.bundle", ""},
+        {"http:///dlc/list.txt", "dlc/a.bundle", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(net::resolveAddress(c.base, c.address), c.resolved) << c.base << " + " << c.address;
+}
+
 } // namespace

@@ -260,6 +260,37 @@ TEST_F(ClientFixture, WidgetTextIsDrawnInItsRegion) {
     EXPECT_GT(client.lastStats().uiDrawCalls, 0);
 }
 
+// A text's lines sit at the left, the middle or the right of its box as its alignment says.
+TEST_F(ClientFixture, TextSitsWhereItsAlignmentPutsIt) {
+    GameObject* panel = screenPanel({0, 0, 0, 1});
+    GameObject* label = rt_.createObject("Amount", &panel->transform());
+    label->addComponent<RectTransform>()->sizeDelta = {1000, 200};
+    auto* text = label->addComponent<Text>();
+    text->text = "WWW";
+    text->fontSize = 80;
+    text->color = {1, 1, 1, 1};
+    Client client(rt_);
+    ASSERT_TRUE(client.open(options()));
+    client.setCapture(true);
+    // At a quarter of the reference the box spans x 35 to 285 of the 320 × 180 picture; the word is about
+    // 45 pixels wide.
+    struct Case {
+        float alignment;
+        int litFrom;
+    };
+    for (Case c : {Case{0, 35}, Case{0.5f, 135}, Case{1, 235}}) {
+        text->alignment = c.alignment;
+        Picture p = shot(client);
+        for (int x0 : {35, 135, 235}) {
+            const double lit = p.meanBrightness(x0, 80, x0 + 50, 100);
+            if (x0 == c.litFrom)
+                EXPECT_GT(lit, 40) << "alignment " << c.alignment << " at x " << x0;
+            else
+                EXPECT_LT(lit, 5) << "alignment " << c.alignment << " at x " << x0;
+        }
+    }
+}
+
 // A link of two words is underlined in one line, across the space between them.
 TEST_F(ClientFixture, ALinkOfSeveralWordsIsUnderlinedInOneLine) {
     GameObject* panel = screenPanel({0, 0, 0, 1});

@@ -260,6 +260,38 @@ TEST_F(Content, ADownloadFillsTheBarStoresTheBundleAndShowsItsLevelEntry) {
     EXPECT_TRUE(log->contains("working 222"));
 }
 
+TEST_F(Content, BetweenTheItemGoingAndTheChapterShowingTheScreenSaysItIsPreparingIt) {
+    start();
+    openScreen();
+    auto notice = [] { return UnityDLC::main ? UnityDLC::main->preparing.get() : nullptr; };
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_FALSE(notice()->activeSelf()) << "nothing stored, nothing to prepare";
+    // Frames until the harbour's level entry shows; in each one without the item the notice must show.
+    auto untilTheEntryShows = [&](bool strict) {
+        int noticed = 0;
+        for (int frame = 0; frame < 2000; ++frame) {
+            LevelSelection* screen = LevelSelection::instance.get();
+            if (screen && screen->dlclevels[0]->activeSelf()) break;
+            if (screen && !item(0)->gameObject().activeSelf() && UnityDLC::main) {
+                if (notice()->activeInHierarchy())
+                    ++noticed;
+                else if (strict && qs::folders::fileExists(stored("harbour.bundle")))
+                    ADD_FAILURE() << "frame " << frame << ": neither the item, nor the notice, nor the entry";
+            }
+            rt->step(1.0f / 60);
+            qs::net::HttpClient::current()->waitForActivity(1);
+        }
+        EXPECT_TRUE(LevelSelection::instance->dlclevels[0]->activeSelf());
+        EXPECT_FALSE(notice()->activeSelf()) << "the entry replaces the notice";
+        return noticed;
+    };
+    run("press Canvas/Right\nframes 1\npress Canvas/Chapter2/Download/Button\n");
+    EXPECT_GT(untilTheEntryShows(true), 0);
+    // The next visit prepares the stored chapter too, once the list has come.
+    run("load LevelSelection\nframes 1\n");
+    EXPECT_GT(untilTheEntryShows(false), 0);
+}
+
 TEST_F(Content, AChapterChangeDuringADownloadKeepsItsBarWhereTheRequestHasIt) {
     // The server sends the old town (33 KB) at 20 KB/s, so the download runs over many frames. Meanwhile
     // the player pages away from its chapter and back, again and again: the download goes on while its
@@ -670,6 +702,16 @@ TEST_F(Content, TheBundleSceneScreenOffersOneButtonPerSceneOncePerRun) {
     run("press Canvas/Back\nframes 1\nexpect-scene LevelSelection\nwait-content\n"
         "press Canvas/Scenes\nframes 1\nexpect-scene BundleScenes\nwait-content\n"
         "expect-object Canvas/List/Template(Clone)\n");
+}
+
+TEST_F(Content, TheBundleSceneScreenFindsItsBundleOnTheConfiguredServer) {
+    // The shipped screen names its bundle by its path on the content server; the server here listens on
+    // a port of its own, so only an address made from the settings reaches it.
+    start();
+    ASSERT_NE(server->port(), 8765);
+    run("load BundleScenes\nexpect Screen AssetBundlescene url [\"dlc/showcase.bundle\"]\nwait-content\n"
+        "expect-object Canvas/List/Template(Clone)\nexpect-text Canvas/Status \"\"\n");
+    EXPECT_EQ(AssetBundlescene::sceneNames.size(), 3u);
 }
 
 TEST(BundleSceneNames, ScenePathsReadAsNames) {

@@ -8,10 +8,13 @@
 #include "setup/KillCam.h"
 #include "setup/MissionReplay.h"
 
+#include "mission/GamePlay.h"
+
 #include "anim/Animation.h"
 #include "core/Random.h"
 #include "replay/ReplayFile.h"
 #include "shooting/Bullet.h"
+#include "shooting/Gun.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,37 @@ TEST_F(KillCamTest, AfterAKillTheTimelineShowsTheBulletWhereItFlewAndWatchingCha
     qs::random::seed(17);
     killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
     EXPECT_EQ(missionHashAfter("seconds 2.5\nframes 1\nseconds 3\n"), watched);
+}
+
+TEST_F(KillCamTest, TheWatchKeyOpensTheKillCamAndNeitherFiresNorZooms) {
+    killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    // Before the kill is offered the key does nothing; then the prompt names it, and the key (which a
+    // player aiming with the pointer held can reach, where a click would fire) opens the kill cam and
+    // neither fires nor zooms.
+    run("frames 2\nkey K\nframes 1\nexpect-killcam open false\n"
+        "seconds 2.5\nexpect-visible KillCamOffer/Watch true\n"
+        "expect-text KillCamOffer/Watch/Label \"Watch the kill (K)\"\n");
+    auto rifle = [] {
+        GamePlay* mission = GamePlay::instance.get();
+        qs::GameObject* gun = mission ? mission->gun() : nullptr;
+        return gun ? gun->getComponent<qs::kit::Gun>() : nullptr;
+    };
+    ASSERT_NE(rifle(), nullptr);
+    const int magazine = rifle()->ammoInMagazine, zoom = rifle()->zoomIndex;
+    run("keep shots print-killcam shots\nkey K\nframes 1\n"
+        "expect-killcam open true\nexpect-visible KillCamOffer/Watch false\nexpect-time-scale 0\n"
+        "press KillCam/Close\nframes 1\nexpect-killcam open false\nframes 30\n"
+        "expect-killcam shots ${shots}\n");
+    EXPECT_EQ(rifle()->ammoInMagazine, magazine);
+    EXPECT_EQ(rifle()->zoomIndex, zoom);
+}
+
+TEST_F(KillCamTest, ThePromptNamesTheGamepadButtonWhilePluggedInAndTheButtonOpensIt) {
+    killFirstTarget(*this, *rt, [this](const std::string& s) { run(s); });
+    qs::gameInput().gamepads = 1;
+    run("seconds 2.5\nexpect-text KillCamOffer/Watch/Label \"Watch the kill (K / RB)\"\n"
+        "pad-button RB\nframes 1\nexpect-killcam open true\n");
+    qs::gameInput().gamepads = 0;
 }
 
 /// What a system drawing in the render step (as the window does) sees of the kill cam's picture.

@@ -408,6 +408,30 @@ TEST_F(ShopTest, BuyingAGunWithExactlyItsPriceAndWithOneLess) {
     }
 }
 
+TEST_F(ShopTest, TheBuyDialogNamesTheGunAndItsPrice) {
+    openShop();
+    struct Case {
+        int gun;
+        const char* price;    // the lock's amount, beside its "$"
+        const char* question; // the buy dialog
+    };
+    const Case cases[] = {{1, "800", "Buy the Ranger for $800?"},
+                          {2, "2,000", "Buy the Marksman for $2,000?"},
+                          {4, "9,000", "Buy the Quiverstone for $9,000?"}};
+    for (const Case& c : cases) {
+        while (shop()->PlayerID < c.gun)
+            run("press Canvas/GunSelection/Next\n");
+        run("expect-text Canvas/GunSelection/Lock/Price \"" + std::string(c.price) +
+            "\"\n"
+            "expect-text Canvas/GunSelection/Lock/Dollar \"$\"\n"
+            "press Canvas/GunSelection/Buy\nexpect-visible Canvas/BuyDialog true\n"
+            "expect-text Canvas/BuyDialog/Text \"" +
+            c.question +
+            "\"\npress Canvas/BuyDialog/No\n"
+            "expect-visible Canvas/BuyDialog false\n");
+    }
+}
+
 TEST_F(ShopTest, APurchaseOnCashLeftByAnUpgradeAndTheGreyedButtons) {
     openShop();
     const Cars& cat = entry(0);
