@@ -67,6 +67,11 @@ private:
 template <>
 struct std::hash<qs::Handle> {
     std::size_t operator()(const qs::Handle& h) const noexcept {
-        return (static_cast<std::size_t>(h.generation) << 32) ^ h.index;
+        const std::uint64_t key = (static_cast<std::uint64_t>(h.generation) << 32) ^ h.index;
+        // A 32-bit size (the web build) folds the generation in rather than shifting it out of range.
+        if constexpr (sizeof(std::size_t) < sizeof(key))
+            return static_cast<std::size_t>(key ^ (key >> 32));
+        else
+            return static_cast<std::size_t>(key);
     }
 };
