@@ -27,11 +27,13 @@ bool g_haveCache = false;
 // Menus ask every frame; the interfaces rarely change, and getifaddrs costs a few system calls.
 constexpr auto kCacheFor = std::chrono::seconds(1);
 
+#ifndef __EMSCRIPTEN__
 bool isCarrierName(std::string_view name) {
     for (std::string_view prefix : {"wwan", "wwp", "rmnet", "ppp", "ccmni"})
         if (name.substr(0, prefix.size()) == prefix) return true;
     return false;
 }
+#endif
 
 } // namespace
 

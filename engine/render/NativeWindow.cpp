@@ -9,7 +9,7 @@
 
 namespace qs::render {
 
-bool nativeWindowSize(SDL_Window* window, int& outWidth, int& outHeight) {
+bool nativeWindowSize(SDL_Window* window, [[maybe_unused]] int& outWidth, [[maybe_unused]] int& outHeight) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info)) return false;
