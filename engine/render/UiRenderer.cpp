@@ -794,9 +794,9 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
     dl.AddCircle({cx, cy}, r + 1, black, segments, 4);
     dl.AddCircle({cx, cy}, r - 3, IM_COL32(0, 0, 0, 110), segments, 6);
     // The reticle, in the first focal plane: fine lines with thicker posts towards the rim, hash marks a
-    // true milliradian apart at every zoom (a 1 m target at 1000 m spans one), numbered every five, and a lit
-    // centre dot that stays visible against a dark night. Where the marks would crowd, they thin out to
-    // every second, fifth or tenth milliradian.
+    // true milliradian apart at every zoom (a 1 m target at 1000 m spans one), numbered every five, a gap at
+    // the centre and a lit dot in it that stays visible against a dark night. Where the marks would crowd,
+    // they thin out to every second, fifth or tenth milliradian.
     float t = std::max(1.0f, h / 500);
     ImU32 line = IM_COL32(5, 5, 5, 235);
     float gap = r * 0.04f, reach = r * 0.62f;
@@ -836,7 +836,10 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
             const float o = static_cast<float>(half) * 0.5f * perMil;
             dl.AddLine({cx - markSize * 0.25f, cy + o}, {cx + markSize * 0.25f, cy + o}, line, t);
         }
-    dl.AddCircleFilled({cx, cy}, 2.2f * t, IM_COL32(255, 40, 30, 255));
+    // The lit centre dot is a fine point: a fifth of a milliradian across where the scope magnifies that
+    // far, never less than about two pixels at 720 lines, so it marks the aim without covering a torso at
+    // range through a low power (at 2.2x, 100 m, a torso spans four or five milliradians, six pixels).
+    dl.AddCircleFilled({cx, cy}, std::max(0.1f * perMil, 0.75f * t), IM_COL32(255, 40, 30, 255), 12);
     // Where the shot strikes for the range under the reticle: an open green ring, where the game shows it.
     if (hud.impactMark) {
         const float ix = cx + hud.impactRightMils * perMil, iy = cy + hud.impactDownMils * perMil;
