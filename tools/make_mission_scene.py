@@ -827,8 +827,11 @@ def scene():
         obj["children"].extend(scenery.level_scenery(n, obj["children"], where,
                                                      list(REFUGES.values()) + list(ESCAPES.values())))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
-        # The objective, at the top between the targets-left plate and the pause and help buttons.
-        helps.append(top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False)))
+        # The objective, at the top between the targets-left plate and the pause and help buttons; beside the
+        # lens while the scope is up, which would cover it.
+        help_ = top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False))
+        help_["components"][1]["fields"]["clearOfScope"] = True
+        helps.append(help_)
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
                        "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count,

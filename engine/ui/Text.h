@@ -13,6 +13,10 @@ public:
     std::string text;
     int fontSize = 14;
     Color color = Color::black();
+    /// While the view looks through a scope, the text stands off its lens, in the black beside it (at a
+    /// smaller size where it would not fit there, or not at all): for a line at the top of the screen, which
+    /// the lens would cover.
+    bool clearOfScope = false;
 
     /// Replaces the text (a button binding's way to change a label).
     void setText(std::string value) { text = std::move(value); }
@@ -21,6 +25,7 @@ public:
         t.field("text", &Text::text)
             .field("fontSize", &Text::fontSize)
             .field("color", &Text::color)
+            .field("clearOfScope", &Text::clearOfScope)
             .operation("setText", &Text::setText);
     }
 };
