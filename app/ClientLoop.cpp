@@ -28,7 +28,11 @@ int runClient(qs::Runtime& runtime, const qs::render::ClientOptions& options) {
     emscripten_set_main_loop_arg(
         [](void* p) {
             auto* loop = static_cast<PageLoop*>(p);
-            if (!loop->client->frame()) emscripten_cancel_main_loop();
+            if (!loop->client->frame()) {
+                // The player quit: the page stays, with the last picture and a word on what to do.
+                emscripten_cancel_main_loop();
+                EM_ASM({ Module.setStatus('The game has ended. Reload the page to play again.', true); });
+            }
             ++loop->frames;
             EM_ASM(
                 {

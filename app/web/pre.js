@@ -3,6 +3,9 @@
 //
 //   index.html?scenario=ADDRESS   fetches the scenario from the page's own server and runs it (--script)
 //                                 instead of opening the game's window
+//   index.html?scene=NAME&level=N&press=PATH
+//                                 opens the screen NAME over the first one (--scene; MyScene plays mission N)
+//                                 and clicks the button at PATH in its first frame (--press)
 //   Module.persistFolders()       called by the game after each save: copies the changes to IndexedDB
 //   Module.whenPersisted()        a promise that is kept once no copy is under way
 // The command line is filled in before main() runs: the array is the one the runtime reads, so it is added to,
@@ -30,6 +33,10 @@ Module['preRun'].push(function () {
   Array.prototype.push.apply(Module['arguments'], servers);
   var params = new URLSearchParams(window.location.search);
   var scenario = params.get('scenario');
+  // Each value is passed as --name=value, so it cannot be read as an option of its own.
+  [['scene', '--scene'], ['level', '--level'], ['press', '--press']].forEach(function (option) {
+    params.getAll(option[0]).forEach(function (value) { Module['arguments'].push(option[1] + '=' + value); });
+  });
   if (scenario) {
     // Only a file of the page's own server: the address is resolved against the page and must stay there.
     var url = new URL(scenario, window.location.href);
@@ -43,7 +50,8 @@ Module['preRun'].push(function () {
       return r.text();
     }).then(function (text) {
       FS.writeFile('/scenario.txt', text);
-      Array.prototype.push.apply(Module['arguments'], ['--script', '/scenario.txt'].concat(params.getAll('arg')));
+      // Nothing else of the address reaches the command line: a link cannot set options of its own.
+      Array.prototype.push.apply(Module['arguments'], ['--script', '/scenario.txt']);
       removeRunDependency('scenario');
     }).catch(function (e) {
       console.error('quiverstone: the scenario ' + scenario + ' cannot be fetched: ' + e);

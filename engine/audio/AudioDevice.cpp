@@ -165,6 +165,9 @@ namespace {
 /// True if some sound output can exist here: a sound server's socket or an ALSA playback device. Without
 /// one, SDL would end up in its ALSA back end, whose library prints its own errors to standard error.
 bool soundOutputPossible() {
+#ifdef __EMSCRIPTEN__
+    return true; // the browser's Web Audio (the page's file system has no sound devices to look for)
+#endif
     namespace fs = std::filesystem;
     if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true; // chosen by the user
     std::error_code ec;

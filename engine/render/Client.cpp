@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 #endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -206,7 +207,11 @@ bool Client::open(const ClientOptions& options) {
         displayArea() = {usable.w, usable.h};
     impl_->context = SDL_GL_CreateContext(impl_->window);
     if (!impl_->context) {
+#ifdef __EMSCRIPTEN__
+        log::error(std::string("client: no WebGL 2 context: ") + SDL_GetError());
+#else
         log::error(std::string("client: no OpenGL 3.3 context: ") + SDL_GetError());
+#endif
         return false;
     }
     if (options.fullscreen)
@@ -269,7 +274,18 @@ void Client::updateSizes() {
 
 void Client::applyWindowRequest() {
 #ifdef __EMSCRIPTEN__
-    return; // the page's window is the browser's (see open)
+    // The page's window is the browser's (see open): the canvas follows its size. SDL itself follows only a
+    // canvas sized by the page's style sheet, which a canvas sized in pixels (a sharp picture) is not.
+    if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) return;
+    const int pageW = EM_ASM_INT({ return window.innerWidth; });
+    const int pageH = EM_ASM_INT({ return window.innerHeight; });
+    int w = 0, h = 0;
+    SDL_GetWindowSize(impl_->window, &w, &h);
+    if (pageW > 0 && pageH > 0 && (pageW != w || pageH != h)) {
+        SDL_SetWindowSize(impl_->window, pageW, pageH);
+        updateSizes();
+    }
+    return;
 #endif
     const WindowRequest& request = windowRequest();
     if (request.revision == windowRevision_) return;
@@ -340,7 +356,30 @@ void Client::toggleFullscreen() {
 void Client::setAiming(bool aiming) {
     if (aiming == aiming_) return;
     aiming_ = aiming;
+    lockGranted_ = false;
     SDL_SetRelativeMouseMode(aiming ? SDL_TRUE : SDL_FALSE);
+}
+
+bool Client::pointerHeld() const {
+#ifdef __EMSCRIPTEN__
+    EmscriptenPointerlockChangeEvent lock{};
+    return aiming_ && emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS && lock.isActive;
+#else
+    return aiming_;
+#endif
+}
+
+void Client::followPointerLock() {
+#ifdef __EMSCRIPTEN__
+    if (!aiming_) return;
+    if (pointerHeld()) {
+        lockGranted_ = true;
+    } else if (lockGranted_) {
+        log::info("client: the browser took the pointer back");
+        setAiming(false);
+        if (hud().visible && !ui_->modalOpen()) gameInput().tap(actions::kPause);
+    }
+#endif
 }
 
 // [SECTION] frame ----------------------------------------------------------------------------------------
@@ -406,6 +445,7 @@ void Client::input(float unscaledDt) {
         }
         handleEvent(&e);
     }
+    followPointerLock();
     gamepadFrame(unscaledDt);
     // Menus and panels need the pointer: aiming ends when the mission's HUD goes or a dialog opens.
     if (aiming_ && (!hud().visible || ui_->modalOpen())) setAiming(false);
@@ -511,7 +551,7 @@ void Client::handleEvent(const void* raw) {
         state.pointerInside = true;
         if (!fromTouch)
             mapper_.mouseMotion(state, static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel),
-                                fov, aiming_);
+                                fov, pointerHeld());
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -543,6 +583,9 @@ void Client::handleEvent(const void* raw) {
             setAiming(true);
             break;
         }
+        // In a web page the browser grants the lock in a click's own handler, and SDL asks again in each
+        // click's until it has it: a click before then takes the pointer too, and does not fire.
+        if (b == MouseButton::Left && aiming_ && !pointerHeld()) break;
         mapper_.mouseButton(state, b, down, uiMouse);
         break;
     }

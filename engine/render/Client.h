@@ -111,6 +111,12 @@ private:
     /// if it never does (no window manager), the window covers the desktop itself.
     void checkFullscreen();
     void setAiming(bool aiming);
+    /// Whether the aim has the pointer: on the desktop as soon as aiming starts; in a web page once the
+    /// browser has granted the pointer lock (it grants it in a later click's handler).
+    bool pointerHeld() const;
+    /// In a web page, once a frame: the browser takes the pointer lock back by itself (Esc, another tab or
+    /// window); the aim then lets the pointer go and the mission pauses, as the desktop's Esc does.
+    void followPointerLock();
     void applyWindowRequest();
     /// Reads the window's size and its drawable's (in pixels, more on a HiDPI screen).
     void updateSizes();
@@ -135,6 +141,8 @@ private:
     bool open_ = false;
     bool captureEvery_ = false;
     bool aiming_ = false;
+    /// In a web page: the browser granted the pointer lock since aiming started.
+    bool lockGranted_ = false;
     bool touchUi_ = false;
     bool mouseOnFireButton_ = false;
     std::uint64_t windowRevision_ = 0;

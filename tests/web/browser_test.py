@@ -5,10 +5,16 @@
     tests/web/browser_test.py http://127.0.0.1:PORT/play/ OUT_DIR
 
 1. The first screen shows within 5 s; its screenshot (OUT_DIR/first-screen.png) is checked by its pixels: the
-   privacy-policy panel with its green accept button over the title screen.
-2. A click on the accept button (found by its colour) leads to the main menu.
-3. The page's scenario hook (?scenario=level1.scenario) plays level 1 with the game's own scenario runner.
-4. The save is read back from IndexedDB through the page, into OUT_DIR/Saved GameData, for the desktop's
+   privacy-policy panel with its green accept button over the title screen. The canvas fills the window, and
+   follows it when it is resized; the browser keeps its reload keys.
+2. A click on the accept button (found by its colour) leads to the main menu. The sound plays (Web Audio), and
+   stops while the tab is hidden.
+3. In a mission (?scene=MyScene&level=1), a click on the view takes the pointer lock for aiming; when the
+   browser takes it back (as on Esc), the game lets the pointer go and pauses.
+4. The main menu's Quit leaves the page dimmed, with a line on reloading it, and its sound stopped; a browser
+   without WebGL 2 gets a message on the page, not a blank canvas.
+5. The page's scenario hook (?scenario=level1.scenario) plays level 1 with the game's own scenario runner.
+6. The save is read back from IndexedDB through the page, into OUT_DIR/Saved GameData, for the desktop's
    reader to check.
 """
 import base64
@@ -112,6 +118,50 @@ def first_screen(driver, base, out):
     return box, picture.size
 
 
+def fills_window(driver, what):
+    """Waits until the canvas covers the whole window, in the window's pixels (more of them on a HiDPI screen)."""
+    def filled():
+        return driver.execute_script("""
+            var c = Module.canvas, r = c.getBoundingClientRect(), dpr = window.devicePixelRatio;
+            var near = function (a, b) { return Math.abs(a - b) <= 1; };
+            return near(r.width, innerWidth) && near(r.height, innerHeight) && r.left === 0 && r.top === 0 &&
+                   near(c.width, innerWidth * dpr) && near(c.height, innerHeight * dpr);""")
+    def sizes():
+        return driver.execute_script("var c = Module.canvas; return [innerWidth, innerHeight, c.width, c.height];")
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        if filled():
+            return
+        time.sleep(0.05)
+    fail('%s: the canvas does not fill the window (window %dx%d, canvas %dx%d)' % ((what,) + tuple(sizes())))
+
+
+def window_and_keys(driver):
+    fills_window(driver, 'the first screen')
+    for width, height in ((960, 600), (1280, 720)):
+        driver.set_window_size(width, height)
+        fills_window(driver, 'the window resized to %dx%d' % (width, height))
+    # The game's keyboard handler keeps the browser from acting on the keys it takes (Tab stays in the page);
+    # reload (F5, Ctrl+R) stays the browser's.
+    prevented = driver.execute_script("""
+        return [['F5', false, 'F5'], ['r', true, 'KeyR'], ['Tab', false, 'Tab']].map(function (k) {
+          var init = {key: k[0], code: k[2], ctrlKey: k[1], bubbles: true, cancelable: true};
+          var down = new KeyboardEvent('keydown', init);
+          Module.canvas.dispatchEvent(down);
+          Module.canvas.dispatchEvent(new KeyboardEvent('keyup', init));
+          return down.defaultPrevented;
+        });""")
+    # The download's progress, as the runtime reports it, in a share.
+    shown = driver.execute_script("Module.setStatus('Downloading data... (1048576/4194304)'); "
+                                  "var text = document.getElementById('status').textContent; "
+                                  "Module.setStatus(''); return text;")
+    if shown != 'Loading… 25 %':
+        fail('the download\'s progress reads %r' % shown)
+    if prevented != [False, False, True]:
+        fail('keys kept from the browser (F5, Ctrl+R, Tab): %s, expected [False, False, True]' % prevented)
+    print('browser test: the canvas fills the window and follows its size; the reload keys stay the browser\'s')
+
+
 def accept_policy(driver, box, size):
     canvas = driver.find_element(By.ID, 'canvas')
     x0, y0, x1, y1 = box
@@ -125,6 +175,79 @@ def accept_policy(driver, box, size):
     driver.set_script_timeout(30)
     driver.execute_async_script('Module.whenPersisted().then(arguments[arguments.length - 1]);')
     print('browser test: the policy accepted with a click; the main menu is there')
+
+
+def sound(driver):
+    # The game plays through the browser's Web Audio; a hidden tab stops it (the frames stop there too).
+    state = "var a = Module.SDL2 && Module.SDL2.audioContext; return a ? a.state : 'no sound';"
+    wait_for(driver, 'the sound', 10, lambda: driver.execute_script(state) == 'running')
+    driver.execute_script("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true}); "
+                          "document.dispatchEvent(new Event('visibilitychange'));")
+    wait_for(driver, 'the sound stopping in a hidden tab', 10,
+             lambda: driver.execute_script(state) == 'suspended')
+    driver.execute_script("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'));")
+    wait_for(driver, 'the sound again once the tab shows', 10, lambda: driver.execute_script(state) == 'running')
+    print('browser test: the sound plays, and stops while the tab is hidden')
+
+
+def pointer_lock(driver, base):
+    driver.get(base + '?scene=MyScene&level=1&press=Canvas/Briefing/OK')
+    wait_for(driver, 'the mission', 30,
+             lambda: driver.execute_script("return Module.scene === 'MyScene' && Module.framesDrawn > 10;"))
+    canvas = driver.find_element(By.ID, 'canvas')
+    locked = "return document.pointerLockElement === Module.canvas;"
+    # The game asks for the lock once it has seen the click; the browser grants it in a click's handler, the
+    # same click's or the next one's.
+    for _ in range(5):
+        ActionChains(driver).move_to_element(canvas).click().perform()
+        end = time.monotonic() + 2
+        while time.monotonic() < end and not driver.execute_script(locked):
+            time.sleep(0.05)
+        if driver.execute_script(locked):
+            break
+    else:
+        fail('a click on the mission\'s view does not take the pointer lock')
+    # What the browser does on Esc: the lock ends without a key reaching the page.
+    driver.execute_script('document.exitPointerLock();')
+    wait_for(driver, 'the aim letting the pointer go', 10,
+             lambda: any('the browser took the pointer back' in line for line in output(driver)))
+    time.sleep(0.5)
+    if driver.execute_script(locked):
+        fail('the game took the pointer lock again by itself')
+    print('browser test: a click in the mission takes the pointer lock; its loss lets the pointer go')
+
+
+def quit_game(driver, base):
+    # The main menu's Quit in a page: the last picture stays, dimmed, with a line on what to do; the sound stops.
+    driver.get(base + '?scene=MainMenu&press=Canvas/Quit')
+    ended = driver.execute_script
+    wait_for(driver, 'the page after Quit', 30, lambda: 'Reload the page' in ended(
+        "var s = document.getElementById('status'); return s.style.display !== 'none' ? s.textContent : '';"))
+    state = driver.execute_script("var a = Module.SDL2 && Module.SDL2.audioContext; return [a ? a.state : 'none', "
+                                  "Module.canvas.style.opacity];")
+    if state[0] == 'running' or not state[1]:
+        fail('after Quit the sound is %s and the canvas not dimmed (%r)' % (state[0], state[1]))
+    print('browser test: Quit leaves the page with a word on reloading it, its sound stopped')
+
+
+def without_webgl(driver, base):
+    # The browser offers no WebGL 2 (no GPU, hardware acceleration turned off): the page says so.
+    script = driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """
+        var getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind) {
+          return kind === 'webgl2' ? null : getContext.apply(this, arguments);
+        };"""})
+    try:
+        driver.get(base)
+        wait_for(driver, 'the start without WebGL 2', 30,
+                 lambda: driver.execute_script('return window.Module && Module.exitCode !== undefined;'))
+        status = driver.execute_script("var s = document.getElementById('status'); "
+                                       "return s.style.display !== 'none' ? s.textContent : '';")
+    finally:
+        driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
+    if 'WebGL 2' not in status:
+        fail('without WebGL 2 the page shows %r' % status)
+    print('browser test: without WebGL 2 the page says: ' + status)
 
 
 def play_level(driver, base):
@@ -181,7 +304,12 @@ def main():
         driver = start_browser(profile)
         try:
             box, size = first_screen(driver, base, out)
+            window_and_keys(driver)
             accept_policy(driver, box, size)
+            sound(driver)
+            pointer_lock(driver, base)
+            quit_game(driver, base)
+            without_webgl(driver, base)
             play_level(driver, base)
             read_save(driver, out)
         finally:
