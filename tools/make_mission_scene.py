@@ -334,9 +334,11 @@ def environment():
         "components": [{"type": "BoxCollider", "fields": {"size": size}},
                        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": color}}],
         "children": []}
-    ground = {"name": "Ground", "transform": {"position": [0, -0.5, 40]}, "components": [
+    # What the ground is made of changes with the level played (the mission sets its surface's kind).
+    ground = {"name": "Ground", "id": "ground", "transform": {"position": [0, -0.5, 40]}, "components": [
         {"type": "BoxCollider", "fields": {"size": [700, 1, 700]}},
-        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#5E7F45"}}], "children": []}
+        {"type": "MeshRenderer", "fields": {"mesh": "box", "color": "#5E7F45"}},
+        {"type": "Surface", "fields": {"kind": "earth"}}], "children": []}
     town = {"name": "Town", "children": [solid(n, p, s, "#8A7D6B") for n, p, s in BUILDINGS]}
     refuges = {"name": "Refuges", "children": [
         {"name": k, "id": f"refuge{k}", "transform": {"position": v}} for k, v in REFUGES.items()]}
@@ -825,11 +827,15 @@ def scene():
         obj["children"].extend(scenery.level_scenery(n, obj["children"], where,
                                                      list(REFUGES.values()) + list(ESCAPES.values())))
         starts.append({"name": f"Start{n}", "id": f"start{n}", "transform": {"position": where, "rotation": facing}})
-        # The objective, at the top between the targets-left plate and the pause and help buttons.
-        helps.append(top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False)))
+        # The objective, at the top between the targets-left plate and the pause and help buttons; beside the
+        # lens while the scope is up, which would cover it.
+        help_ = top_edge(text(f"Help{n}", f"help{n}", objective(n), [0, -45], [640, 60], 20, active=False))
+        help_["components"][1]["fields"]["clearOfScope"] = True
+        helps.append(help_)
         envs.append({"name": f"Environment{n}", "id": f"env{n}", "transform": {"position": [0, 0, 0]}})
         levels.append({"LevelsObject": ref(f"level{n}"), "Playerpos": ref(f"start{n}", "Transform"),
-                       "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count})
+                       "LevelShortHelp": ref(f"help{n}"), "TotalEnemyForKilled": count,
+                       "ground": scenery.ground_surface(n)})
         name, place, story = briefing(n, count)
         stories.append(story)
         names.append(name)
@@ -848,6 +854,7 @@ def scene():
                 "SkyboxDay": {"name": "day", "top": "#3A6FD8", "horizon": "#BFD8F2", "ambient": 0.45},
                 "skyboxNight": {"name": "night", "top": "#05070F", "horizon": "#1B2238", "ambient": 0.12},
                 "dirc": ref("sun", "Light"),
+                "groundSurface": ref("ground", "Surface"),
                 "PauseDialouge": ref("pause"),
                 "ObjectivePannel": ref("objective"),
                 "LevelEndPannel": ref("levelend"),

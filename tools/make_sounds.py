@@ -6,7 +6,7 @@ committed.
 Clips, by what makes them:
   the rifles      shot_rifle0..4 (one per gun, heavier and longer for the bigger calibres), crack (a bullet
                   passing faster than sound), bolt (the bolt worked back and forward)
-  impacts         impact_flesh, impact_earth, impact_stone, impact_metal, impact_wood
+  impacts         impact_flesh, impact_earth, impact_snow, impact_stone, impact_metal, impact_wood
   people          footstep, scream
   ambience loops  amb_wind, amb_harbour, amb_town, amb_forest, amb_night (their ends meet without a click)
   screens         ui_click
@@ -139,6 +139,18 @@ def impact_earth():
         thump = math.sin(2 * math.pi * 65 * t) * env(t, 0.002, 25)
         grit = n.highpass(0.6) * 0.25 * env(t, 0.02, 9) * (0.5 + 0.5 * math.sin(2 * math.pi * 31 * t))
         out.append(thump + n.lowpass(0.2) * 0.8 * env(t, 0.001, 20) + grit)
+    return out
+
+
+def impact_snow():
+    """A soft, muffled puff into snow: a low thump, deadened at once, and a short hiss of powder."""
+    n = Noise(49)
+    out = []
+    for i in range(seconds(0.3)):
+        t = i / RATE
+        thump = math.sin(2 * math.pi * 55 * t) * 0.7 * env(t, 0.003, 35)
+        powder = n.lowpass(0.35) * 0.45 * env(t, 0.004, 16)
+        out.append(thump + powder)
     return out
 
 
@@ -293,7 +305,7 @@ def ui_click():
 CLIPS = {
     **{f"shot_rifle{i}": (lambda i=i: shot(i, 100 + i)) for i in range(5)},
     "crack": crack, "bolt": bolt,
-    "impact_flesh": impact_flesh, "impact_earth": impact_earth, "impact_stone": impact_stone,
+    "impact_flesh": impact_flesh, "impact_earth": impact_earth, "impact_snow": impact_snow, "impact_stone": impact_stone,
     "impact_metal": impact_metal, "impact_wood": impact_wood,
     "footstep": footstep, "scream": scream,
     "amb_wind": amb_wind, "amb_harbour": amb_harbour, "amb_town": amb_town, "amb_forest": amb_forest,

@@ -55,6 +55,12 @@ def setting_of(level):
     return ORDER[min((level - 1) // 6, len(ORDER) - 1)]
 
 
+def ground_surface(level):
+    """What a bullet striking the level's ground hits, for its impact's puff and sound: snow where the ground is
+    snow, earth elsewhere."""
+    return "snow" if SETTINGS[setting_of(level)]["ground"] == "snow" else "earth"
+
+
 def _box(center, size):
     return {"type": "BoxCollider", "fields": {"center": center, "size": size}}
 

@@ -167,9 +167,9 @@ public:
     static void describe(TypeBuilder<SceneSky>& t);
 };
 
-/// A short-lived effect the renderer shows at a point: "dust", "sparks", "body" (a hit on a character),
-/// "muzzle" (a muzzle flash), "smoke" (the shot's smoke); other names show as dust. Far from the camera an
-/// effect grows so that it stays readable through a scope.
+/// A short-lived effect the renderer shows at a point: "dust", "snow" (white powder), "sparks", "body" (a hit
+/// on a character), "muzzle" (a muzzle flash), "smoke" (the shot's smoke); other names show as dust. Far from
+/// the camera an effect grows so that it stays readable through a scope.
 struct VisualEffect {
     std::string name;
     Vec3 point;

@@ -59,6 +59,8 @@ EffectLook effectLook(const std::string& name) {
     if (name == "muzzle") return {6, 2.5f, 0.05f, 0.11f, 0.6f, 0.0f, {1.0f, 0.75f, 0.3f, 1}, true};
     // The shot's smoke: a slow grey cloud drifting up from the muzzle.
     if (name == "smoke") return {8, 0.6f, 1.6f, 0.12f, 0.5f, -0.25f, {0.72f, 0.72f, 0.7f, 0.45f}, false};
+    // Powder thrown up from snow: the dust's puff, white.
+    if (name == "snow") return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.94f, 0.96f, 1.0f, 0.85f}, false};
     return {12, 1.4f, 1.3f, 0.28f, 0.9f, -0.3f, {0.62f, 0.54f, 0.42f, 0.8f}, false}; // dust
 }
 

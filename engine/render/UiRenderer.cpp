@@ -128,10 +128,37 @@ void UiRenderer::collect(GameObject& obj, float x0, float y0, float x1, float y1
     else if (button && button->enabled())
         add(ItemKind::ButtonFace);
     if (auto* s = obj.getComponent<Slider>(); s && s->enabled()) add(ItemKind::Slider);
-    if (auto* t = obj.getComponent<Text>(); t && t->enabled()) add(ItemKind::Text);
+    if (auto* t = obj.getComponent<Text>(); t && t->enabled()) {
+        if (t->clearOfScope && scoped_)
+            addBesideLens(*t, obj, scale, onTop);
+        else
+            add(ItemKind::Text);
+    }
     if (auto* l = obj.getComponent<LinkText>(); l && l->enabled()) add(ItemKind::LinkText);
     for (Transform* child : obj.transform().children())
         collect(child->gameObject(), x0, y0, x1, y1, scale, onTop);
+}
+
+void UiRenderer::addBesideLens(const Text& text, GameObject& obj, float scale, bool onTop) {
+    // The band right of the lens, between the plates of the top right corner and those of the bottom right:
+    // the text wraps to its width at its own size, or smaller down to two thirds of it, else it is left out.
+    const float w = static_cast<float>(std::max(width_, 1)), h = static_cast<float>(std::max(height_, 1));
+    const float margin = 0.02f * h;
+    const float x0 = w * 0.5f + kLensRadius * h + margin, x1 = w - margin;
+    const float y0 = 0.3f * h, y1 = 0.7f * h;
+    if (x1 - x0 < 0.08f * h) return;
+    for (float size = scale; size >= scale * 0.66f; size *= 0.9f) {
+        Item item{ItemKind::Text, &obj, x0, y0, x1, y1, size, onTop};
+        const std::vector<Token> tokens =
+            layoutText(text.text, false, static_cast<float>(text.fontSize) * size, item);
+        const bool fits = std::all_of(tokens.begin(), tokens.end(), [&](const Token& t) {
+            return t.y0 >= y0 && t.y1 <= y1 && t.x0 >= x0 - 0.5f && t.x1 <= x1 + 0.5f;
+        });
+        if (!fits) continue;
+        layout_.back() = {Ref<GameObject>(&obj), x0, y0, x1, y1};
+        items_.push_back(item);
+        return;
+    }
 }
 
 // [SECTION] pointer --------------------------------------------------------------------------------------
@@ -397,6 +424,9 @@ void UiRenderer::draw(Runtime& runtime, int width, int height, const HudInfo& hu
                       bool touchUi) {
     drawn_.clear();
     float w = static_cast<float>(std::max(width, 1)), h = static_cast<float>(std::max(height, 1));
+    scoped_ = hud.crosshair && view.hasCamera && view.fieldOfView < settings_.scopeFieldOfView;
+    width_ = width;
+    height_ = height;
     ModalPanel* top = ModalPanel::top(runtime);
     topModal_ = Ref<ModalPanel>(top);
     modalOpen_ = top != nullptr;
@@ -766,7 +796,7 @@ float UiRenderer::pixelsPerMil(int height, float fieldOfView) {
 
 void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfView, const HudInfo& hud) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
-    float cx = w * 0.5f, cy = h * 0.5f, r = h * 0.46f;
+    float cx = w * 0.5f, cy = h * 0.5f, r = h * kLensRadius;
     ImU32 black = IM_COL32(0, 0, 0, 255);
     // The black surround: one ring of quads from the lens's edge to beyond the screen's corners, written
     // without ImGui's anti-aliased fringes. Neighbouring quads share their edge vertices, so nothing of the
@@ -797,9 +827,9 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
     dl.AddCircle({cx, cy}, r + 1, black, segments, 4);
     dl.AddCircle({cx, cy}, r - 3, IM_COL32(0, 0, 0, 110), segments, 6);
     // The reticle, in the first focal plane: fine lines with thicker posts towards the rim, hash marks a
-    // true milliradian apart at every zoom (a 1 m target at 1000 m spans one), numbered every five, and a lit
-    // centre dot that stays visible against a dark night. Where the marks would crowd, they thin out to
-    // every second, fifth or tenth milliradian.
+    // true milliradian apart at every zoom (a 1 m target at 1000 m spans one), numbered every five, a gap at
+    // the centre and a lit dot in it that stays visible against a dark night. Where the marks would crowd,
+    // they thin out to every second, fifth or tenth milliradian.
     float t = std::max(1.0f, h / 500);
     ImU32 line = IM_COL32(5, 5, 5, 235);
     float gap = r * 0.04f, reach = r * 0.62f;
@@ -839,7 +869,10 @@ void UiRenderer::drawScope(ImDrawList& dl, int width, int height, float fieldOfV
             const float o = static_cast<float>(half) * 0.5f * perMil;
             dl.AddLine({cx - markSize * 0.25f, cy + o}, {cx + markSize * 0.25f, cy + o}, line, t);
         }
-    dl.AddCircleFilled({cx, cy}, 2.2f * t, IM_COL32(255, 40, 30, 255));
+    // The lit centre dot is a fine point: a fifth of a milliradian across where the scope magnifies that
+    // far, never less than about two pixels at 720 lines, so it marks the aim without covering a torso at
+    // range through a low power (at 2.2x, 100 m, a torso spans four or five milliradians, six pixels).
+    dl.AddCircleFilled({cx, cy}, std::max(0.1f * perMil, 0.75f * t), IM_COL32(255, 40, 30, 255), 12);
     // Where the shot strikes for the range under the reticle: an open green ring, where the game shows it.
     if (hud.impactMark) {
         const float ix = cx + hud.impactRightMils * perMil, iy = cy + hud.impactDownMils * perMil;
@@ -1038,7 +1071,7 @@ void UiRenderer::drawMarkers(ImDrawList& dl, Runtime& runtime, int width, int he
     if (!view.hasCamera) return;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const bool scoped = view.fieldOfView < settings_.scopeFieldOfView;
-    const float lens = h * 0.46f;
+    const float lens = h * kLensRadius;
     const float perMetre = 0.5f * h / std::tan(std::clamp(view.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
     const Mat4& vp = view.viewProjection;
     for (WorldMarker* marker : runtime.findObjectsOfType<WorldMarker>()) {

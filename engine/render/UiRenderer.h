@@ -39,6 +39,7 @@ namespace qs {
 
 class Runtime;
 class GameObject;
+class Text;
 
 /// A widget's place on screen in pixels (origin top left), from the last layout.
 struct WidgetRect {
@@ -91,6 +92,8 @@ public:
     /// The touch buttons beside it: `index` 0 holds the breath, 1 reads the range-finder.
     static void scopeButtonCircle(int index, int width, int height, float& outX, float& outY,
                                   float& outRadius);
+    /// The scope's lens: a circle at the window's centre, this share of the window's height in radius.
+    static constexpr float kLensRadius = 0.46f;
     /// Pixels per milliradian at the centre of a view `height` pixels high with this vertical field of view:
     /// the reticle's marks are drawn on this scale (a first-focal-plane reticle), so they read true at
     /// every zoom.
@@ -143,6 +146,8 @@ private:
     };
 
     void collect(GameObject& obj, float x0, float y0, float x1, float y1, float scale, bool onTop);
+    /// Lays out a text that keeps clear of the scope's lens in the band beside it (or leaves it out).
+    void addBesideLens(const Text& text, GameObject& obj, float scale, bool onTop);
     Target targetAt(float x, float y, bool& outOverGraphic);
     std::vector<Token> layoutText(const std::string& markup, bool links, float size, const Item& item) const;
     void drawItem(ImDrawList& dl, const Item& item);
@@ -189,6 +194,10 @@ private:
     const void* focusUnder_ = nullptr;
     /// The UI scale this frame could take (1: as fitted to the window).
     float growth_ = 1;
+    /// The scope's lens is drawn this frame (texts that keep clear of it move beside it), in a window of this
+    /// size.
+    bool scoped_ = false;
+    int width_ = 0, height_ = 0;
     /// The UI scale asked for when `growth_` was found.
     float wantedGrowth_ = 1;
     std::size_t firstOnTop_ = 0; // items_ from here on belong to the modal panel on top

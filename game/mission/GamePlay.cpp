@@ -24,7 +24,8 @@ void Levels::describe(qs::TypeBuilder<Levels>& t) {
     t.field("LevelsObject", &Levels::LevelsObject)
         .field("Playerpos", &Levels::Playerpos)
         .field("LevelShortHelp", &Levels::LevelShortHelp)
-        .field("TotalEnemyForKilled", &Levels::TotalEnemyForKilled);
+        .field("TotalEnemyForKilled", &Levels::TotalEnemyForKilled)
+        .field("ground", &Levels::ground);
 }
 
 GamePlay::GamePlay() {
@@ -71,6 +72,7 @@ void GamePlay::awake() {
         objects->setActive(true);
     }
     if (qs::GameObject* help = lvl->LevelShortHelp.get()) help->setActive(true);
+    if (qs::kit::Surface* ground = groundSurface.get()) ground->kind = lvl->ground;
     qs::GameObject* rig = player.get();
     qs::Transform* start = lvl->Playerpos.get();
     if (rig && start) {
@@ -265,6 +267,7 @@ void GamePlay::describe(qs::TypeBuilder<GamePlay>& t) {
         .field("SkyboxDay", &GamePlay::SkyboxDay)
         .field("skyboxNight", &GamePlay::skyboxNight)
         .field("dirc", &GamePlay::dirc)
+        .field("groundSurface", &GamePlay::groundSurface)
         .field("sysHour", &GamePlay::sysHour)
         .field("EnemyCount", &GamePlay::EnemyCount)
         .field("FirstFire", &GamePlay::FirstFire)

@@ -7,6 +7,7 @@
 #include "graphics/Graphics.h"
 #include "shooting/Gun.h"
 #include "shooting/ShootingRules.h"
+#include "shooting/Surface.h"
 
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Levels {
     qs::Ref<qs::GameObject> LevelShortHelp;
     /// Target kills that complete the level.
     int TotalEnemyForKilled = 0;
+    /// What the level's ground is made of ("earth", "snow"): the shared ground's surface while it is played.
+    std::string ground = "earth";
 
     static void describe(qs::TypeBuilder<Levels>& t);
 };
@@ -38,6 +41,8 @@ public:
     qs::SkyMaterial SkyboxDay;
     qs::SkyMaterial skyboxNight;
     qs::Ref<qs::Light> dirc;
+    /// The surface of the ground every level shares; each level says what it is made of.
+    qs::Ref<qs::kit::Surface> groundSurface;
     /// Hour of the local clock (0 to 23), read when the controller is made.
     int sysHour = 0;
     int EnemyCount = 0;

@@ -135,8 +135,9 @@ bool waitLanded(qs::ScenarioContext& ctx, const std::vector<std::string>&, std::
     return true;
 }
 
-/// The last bullet to land struck OBJECT-PATH or something below it (a building's walls, a character's part).
-bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view) {
+/// The last bullet to land struck OBJECT-PATH or something below it (a building's walls, a character's part),
+/// and, where named, as that surface.
+bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& words, std::string_view rest) {
     qs::GameObject* obj = ctx.object(words[0]);
     if (!obj) return false;
     const qs::kit::Bullet::Strike& strike = qs::kit::Bullet::lastStrike();
@@ -144,6 +145,9 @@ bool expectStruck(qs::ScenarioContext& ctx, const std::vector<std::string>& word
     if (!struck) return ctx.fail("no bullet has struck anything that is still there");
     if (struck != obj && !struck->transform().isChildOf(obj->transform()))
         return ctx.fail("the last bullet struck " + qs::scenarioObjectPath(*struck) + ", not " + words[0]);
+    if (!rest.empty() && strike.surface != rest)
+        return ctx.fail("the last bullet struck " + words[0] + " as " + strike.surface + ", not " +
+                        std::string(rest));
     return true;
 }
 
@@ -231,7 +235,7 @@ void registerMissionCommands() {
     qs::addScenarioCommand("wait-landed", {0, "wait-landed [SECONDS]", waitLanded, true});
     qs::addScenarioCommand("print-hud", {0, "print-hud", printHud, false});
     qs::addScenarioCommand("print-struck", {0, "print-struck", printStruck, false});
-    qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH", expectStruck, false});
+    qs::addScenarioCommand("expect-struck", {1, "expect-struck OBJECT-PATH [SURFACE]", expectStruck, true});
     qs::addScenarioCommand(
         "expect-hud",
         {1, "expect-hud visible|crosshair|bulletCamera|marker|bolt|impactMark|hold|captions JSON", expectHud,

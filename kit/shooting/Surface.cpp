@@ -49,7 +49,9 @@ std::string impactSound(std::string_view kind) {
 }
 
 std::string impactEffect(std::string_view kind) {
-    return kind == "metal" ? "sparks" : "dust";
+    if (kind == "metal") return "sparks";
+    if (kind == "snow") return "snow";
+    return "dust";
 }
 
 } // namespace qs::kit

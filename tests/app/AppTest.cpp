@@ -203,9 +203,9 @@ TEST_F(AppTest, PeopleOfAKindInALevelLookDifferent) {
 
 // Every shot is seen and heard to land: hit and kill markers, the bullet camera, the bodies that stay, the
 // impact of each surface, the report's travel at the speed of sound, a civilian kill that scores nothing and
-// the subtitles of what is heard (tests/app/shots/).
+// the subtitles of what is heard, snow thrown up from a snowy level's ground (tests/app/shots/).
 TEST_F(AppTest, EveryShotIsSeenAndHeardToLand) {
-    for (const char* script : {"feedback", "sounds", "civilians", "innocent", "subtitles"}) {
+    for (const char* script : {"feedback", "sounds", "snow", "civilians", "innocent", "subtitles"}) {
         SCOPED_TRACE(script);
         GameRun r = runGame(common + " --script '" + std::string(QS_SOURCE_DIR) + "/tests/app/shots/" +
                             script + ".scenario'");

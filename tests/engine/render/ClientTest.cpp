@@ -350,6 +350,44 @@ TEST_F(ClientFixture, NarrowFieldOfViewLooksThroughTheScope) {
     EXPECT_GT(scoped.meanBrightness(140, 60, 150, 70), 100); // the sky through the lens
 }
 
+TEST_F(ClientFixture, TheScopesCentreDotMarksTheAimWithoutHidingATorsoAtRange) {
+    // Against the sky, the lit dot's red pixels around the lens's centre, through the first rifle's low power
+    // and a high one, at 540 and 720 lines (the test display's own height): the dot is there, on the centre,
+    // and far narrower than a torso (0.45 m, four and a half milliradians at 100 m) or, through the high
+    // power, than a head at 500 m.
+    struct Case {
+        int height;
+        float zoom, widestMils;
+    };
+    for (Case c :
+         {Case{720, 2.2f, 2.25f}, Case{540, 2.2f, 2.25f}, Case{720, 24, 0.4f}, Case{540, 24, 0.4f}}) {
+        SCOPED_TRACE(::testing::Message() << c.height << " lines, " << c.zoom << "x");
+        camera_->fieldOfView = 2 * std::atan(std::tan(30 * kDeg2Rad) / c.zoom) / kDeg2Rad;
+        ClientOptions o = options();
+        o.height = c.height;
+        o.width = c.height * 16 / 9;
+        Client client(rt_);
+        ASSERT_TRUE(client.open(o));
+        client.setCapture(true);
+        Picture p = shot(client);
+        ASSERT_EQ(p.height, c.height);
+        const int cx = p.width / 2, cy = p.height / 2;
+        int red = 0;
+        for (int y = cy - 20; y < cy + 20; ++y)
+            for (int x = cx - 20; x < cx + 20; ++x) {
+                const std::uint32_t v = p.pixel(x, y);
+                red += (v >> 24) > 160 && ((v >> 16) & 0xff) < 110 && ((v >> 8) & 0xff) < 110;
+            }
+        const float across = 2 * std::sqrt(static_cast<float>(red) / kPi);
+        const float perMil = UiRenderer::pixelsPerMil(c.height, camera_->fieldOfView);
+        EXPECT_GT(red, 0) << "no lit dot at the centre";
+        EXPECT_LE(across, c.widestMils * perMil)
+            << red << " red pixels, " << perMil << " pixels a milliradian";
+        const std::uint32_t centre = p.pixel(cx, cy);
+        EXPECT_GT(centre >> 24, ((centre >> 8) & 0xff) + 60) << "the dot is off the centre";
+    }
+}
+
 // Mean and spread of the brightness of a rectangle.
 void brightnessSpread(const Picture& p, int x0, int y0, int x1, int y1, double& outMean,
                       double& outDeviation) {

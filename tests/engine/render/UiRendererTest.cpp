@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qs {
 namespace {
 
@@ -289,6 +292,73 @@ TEST_F(UiFixture, NavigationMovesTheFocusOnScreenClicksAndBacksOut) {
     frame(-1, -1, false);
     EXPECT_EQ(back, 1) << "without a dialog, backing out clicks the screen's Back";
     EXPECT_EQ(right + below, 0);
+}
+
+TEST_F(UiFixture, ALineAtTheTopStandsBesideTheScopesLensWhileTheScopeIsUp) {
+    // The mission's objective line as the mission scene places it (top centre, 640 × 60 units, 20 points),
+    // with the longest objective, and the HUD's plates of a shot being taken. Through the scope, at 16:9,
+    // 16:10 and 4:3 and each UI scale, the words lie off the lens and off every plate; where the band beside
+    // the lens has the room (a 16:9 or 16:10 window at the normal scale), they are shown.
+    GameObject* line = widget("Objective", {0, -45}, {640, 60});
+    auto* rect = line->getComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = {0.5f, 1};
+    auto* text = line->addComponent<Text>();
+    text->text =
+        "Cover the courier drone through its twelve rings: shoot the gunmen who fire on it. Stop anyone "
+        "who runs before they reach the escape. Do not hit civilians.";
+    text->fontSize = 20;
+    text->clearOfScope = true;
+    HudInfo hud;
+    hud.visible = true;
+    hud.targetsNeeded = 6;
+    hud.magazine = 5;
+    hud.spare = 20;
+    hud.lastHitDistance = 212;
+    hud.windSpeed = 3;
+    hud.range = 250;
+    hud.breath = 1;
+    struct Case {
+        int width, height;
+        float uiScale;
+        bool shown;
+    };
+    for (Case c : {Case{1280, 720, 1, true}, Case{1920, 1080, 1, true}, Case{1280, 800, 1, true},
+                   Case{1280, 720, 2, false}, Case{1280, 800, 1.5f, false}, Case{960, 720, 1, false},
+                   Case{1024, 768, 2, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.uiScale);
+        displaySettings().uiScale = c.uiScale;
+        for (bool scoped : {false, true}) {
+            ViewInfo view;
+            view.hasCamera = true;
+            view.fieldOfView = scoped ? 10 : 60;
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = {static_cast<float>(c.width), static_cast<float>(c.height)};
+            ImGui::NewFrame();
+            ui_.draw(rt_, c.width, c.height, hud, view, false);
+            ImGui::Render();
+            const DrawnWidget* words = nullptr;
+            for (const DrawnWidget& d : ui_.lastDrawn())
+                if (d.object.get() == line) words = &d;
+            if (!scoped) {
+                ASSERT_NE(words, nullptr) << "the line shows at the top without the scope";
+                EXPECT_LT(words->y1, 0.15f * static_cast<float>(c.height));
+                continue;
+            }
+            if (c.shown) ASSERT_NE(words, nullptr) << "the band beside the lens has room for the line";
+            if (!words) continue;
+            const float cx = 0.5f * static_cast<float>(c.width), cy = 0.5f * static_cast<float>(c.height);
+            const float nx = std::clamp(cx, words->x0, words->x1), ny = std::clamp(cy, words->y0, words->y1);
+            EXPECT_GT(std::hypot(nx - cx, ny - cy), UiRenderer::kLensRadius * static_cast<float>(c.height))
+                << "the line at " << words->x0 << ", " << words->y0 << " to " << words->x1 << ", "
+                << words->y1 << " runs over the lens";
+            for (const DrawnWidget& d : ui_.lastDrawn())
+                if (!d.object)
+                    EXPECT_TRUE(std::min(d.x1, words->x1) <= std::max(d.x0, words->x0) ||
+                                std::min(d.y1, words->y1) <= std::max(d.y0, words->y0))
+                        << "the line overlaps the plate at " << d.x0 << ", " << d.y0;
+        }
+    }
+    displaySettings() = {};
 }
 
 TEST_F(UiFixture, TheUiScaleGrowsTheWidgetsOnlyAsFarAsTheyStillFit) {

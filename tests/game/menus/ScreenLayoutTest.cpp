@@ -24,10 +24,12 @@
 #include "scenario/Scenario.h"
 #include "ui/LinkPanel.h"
 #include "ui/ModalPanel.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -84,7 +86,7 @@ struct ScreenLayoutTest : qs::test::GameFixture, ::testing::WithParamInterface<i
 
     /// Lays the screen out at every size; returns what is wrong, one line each with the first size it shows
     /// at (empty when all is well).
-    std::string check(const std::string& state, const qs::HudInfo& hud = {}) {
+    std::string check(const std::string& state, const qs::HudInfo& hud = {}, const qs::ViewInfo& view = {}) {
         std::ostringstream faults;
         std::set<std::string> seen;
         auto fault = [&](const std::string& size, const std::string& what) {
@@ -96,14 +98,23 @@ struct ScreenLayoutTest : qs::test::GameFixture, ::testing::WithParamInterface<i
             io.DisplaySize = {static_cast<float>(s.w), static_cast<float>(s.h)};
             io.MousePos = {-FLT_MAX, -FLT_MAX};
             ImGui::NewFrame();
-            ui.draw(*rt, s.w, s.h, hud, qs::ViewInfo{}, false);
+            ui.draw(*rt, s.w, s.h, hud, view, false);
             ImGui::Render();
             const std::vector<qs::DrawnWidget>& drawn = ui.lastDrawn();
             const bool modal = ui.modalOpen();
             const std::string where = std::to_string(s.w) + " x " + std::to_string(s.h);
+            const float lens = qs::UiRenderer::kLensRadius * static_cast<float>(s.h);
             for (std::size_t j = 0; j < drawn.size(); ++j) {
                 const qs::DrawnWidget& b = drawn[j];
                 if (modal && !b.onTop && b.object) continue;
+                // Through the scope, a text that keeps clear of the lens lies wholly outside it.
+                const auto* text = b.object ? b.object->getComponent<qs::Text>() : nullptr;
+                if (text && text->clearOfScope && view.hasCamera && view.fieldOfView < 35) {
+                    const float cx = static_cast<float>(s.w) / 2, cy = static_cast<float>(s.h) / 2;
+                    const float nx = std::clamp(cx, b.x0, b.x1) - cx, ny = std::clamp(cy, b.y0, b.y1) - cy;
+                    if (nx * nx + ny * ny < lens * lens)
+                        fault(where, pathOf(b.object.get()) + " runs over the lens");
+                }
                 if (b.x0 < -1 || b.y0 < -1 || b.x1 > static_cast<float>(s.w) + 1 ||
                     b.y1 > static_cast<float>(s.h) + 1)
                     fault(where, pathOf(b.object.get()) + " reaches outside the window");
@@ -202,6 +213,11 @@ TEST_P(ScreenLayoutTest, TheMissionAndItsHudFitEveryWindow) {
     ASSERT_NE(objective, nullptr);
     objective->setActive(true);
     checkWithEveryDialog("mission", hud);
+    // Through the scope the objective moves off the lens, clear of the plates too.
+    qs::ViewInfo scoped;
+    scoped.hasCamera = true;
+    scoped.fieldOfView = 12;
+    EXPECT_EQ(check("mission through the scope", hud, scoped), "");
 }
 
 TEST_P(ScreenLayoutTest, TheAdPanelAndTheLinkDialogFitEveryWindowOverTheMission) {

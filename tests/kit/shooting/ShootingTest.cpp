@@ -379,9 +379,13 @@ TEST_F(ShootingTest, EachSurfaceSoundsAndShowsItsOwnImpact) {
         const char* shown;
     };
     const Case cases[] = {
-        {"house_brick", nullptr, "impact_stone", "dust"}, {"truck", nullptr, "impact_metal", "sparks"},
-        {"crate", nullptr, "impact_wood", "dust"},        {"terrain_forest", nullptr, "impact_earth", "dust"},
-        {"box", "metal", "impact_metal", "sparks"},       {"", nullptr, "impact_earth", "dust"},
+        {"house_brick", nullptr, "impact_stone", "dust"},
+        {"truck", nullptr, "impact_metal", "sparks"},
+        {"crate", nullptr, "impact_wood", "dust"},
+        {"terrain_forest", nullptr, "impact_earth", "dust"},
+        {"box", "metal", "impact_metal", "sparks"},
+        {"", nullptr, "impact_earth", "dust"},
+        {"", "snow", "impact_snow", "snow"},
     };
     Gun* g = gun({0, 1, 0});
     g->fireInterval = 0;
