@@ -55,10 +55,14 @@ def setting_of(level):
     return ORDER[min((level - 1) // 6, len(ORDER) - 1)]
 
 
+# The surface kind (kit/shooting/Surface.h) of each ground material that is not earth.
+GROUND_SURFACES = {"snow": "snow", "concrete": "stone", "asphalt": "stone"}
+
+
 def ground_surface(level):
     """What a bullet striking the level's ground hits, for its impact's puff and sound: snow where the ground is
-    snow, earth elsewhere."""
-    return "snow" if SETTINGS[setting_of(level)]["ground"] == "snow" else "earth"
+    snow, stone (as the walls are) where it is concrete or asphalt, earth elsewhere."""
+    return GROUND_SURFACES.get(SETTINGS[setting_of(level)]["ground"], "earth")
 
 
 def _box(center, size):

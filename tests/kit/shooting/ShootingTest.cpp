@@ -386,6 +386,7 @@ TEST_F(ShootingTest, EachSurfaceSoundsAndShowsItsOwnImpact) {
         {"box", "metal", "impact_metal", "sparks"},
         {"", nullptr, "impact_earth", "dust"},
         {"", "snow", "impact_snow", "snow"},
+        {"", "stone", "impact_stone", "dust"}, // a concrete or asphalt ground
     };
     Gun* g = gun({0, 1, 0});
     g->fireInterval = 0;
