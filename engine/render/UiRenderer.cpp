@@ -947,14 +947,6 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         }
     }
     drawShotReadings(dl, height, hud, belowTargets);
-    // The mission's own state: centred at the top, under the level's short help and the targets.
-    if (!hud.status.empty()) {
-        ImVec2 sz = measure(hud.status, size * 0.8f);
-        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
-        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
-        drawn_.push_back({{}, x0, y0, x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad});
-        text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
-    }
     // Distance of the last hit, top right.
     if (hud.lastHitDistance >= 0) {
         char d[32];
@@ -971,6 +963,7 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
         text(x0 + pad, y0 + pad * 0.6f, label, dim, small);
         text(x0 + pad, y0 + pad * 0.6f + lz.y, d, white, size);
     }
+    float aboveAmmo = h; // where the ammunition's plate starts, bottom right
     // Ammunition, bottom right: a cartridge per round in the magazine, then the magazine and spare counts.
     if (hud.magazine >= 0 || hud.spare >= 0) {
         int mag = std::max(hud.magazine, 0), spare = std::max(hud.spare, 0);
@@ -993,6 +986,47 @@ void UiRenderer::drawHud(ImDrawList& dl, int width, int height, const HudInfo& h
                                  {rx + roundW, ry + roundH * 0.3f}, IM_COL32(180, 120, 60, 255));
         }
         text(x1 - pad - sz.x, y0 + pad, ammo, mag == 0 ? IM_COL32(255, 120, 90, 255) : white, size);
+        aboveAmmo = y0 - pad;
+    }
+    // The mission's own state: centred at the top, under the level's short help and the targets; through the
+    // scope, whose lens would cover it there, in the black right of the lens, under the band the level's
+    // short help moves to and over the ammunition, one part a line ("Drone 80%", "Rings 5/12"), smaller
+    // where the band is narrow.
+    if (!hud.status.empty() && !scoped_) {
+        ImVec2 sz = measure(hud.status, size * 0.8f);
+        float x0 = (w - sz.x) * 0.5f - pad, y0 = std::max(belowTargets, h * 0.15f);
+        dl.AddRectFilled({x0, y0}, {x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad}, plate, pad);
+        drawn_.push_back({{}, x0, y0, x0 + sz.x + 2 * pad, y0 + sz.y + 2 * pad});
+        text(x0 + pad, y0 + pad, hud.status, white, size * 0.8f);
+    } else if (!hud.status.empty()) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < hud.status.size();) {
+            const std::size_t gap = hud.status.find("   ", at);
+            lines.push_back(hud.status.substr(at, gap == std::string::npos ? std::string::npos : gap - at));
+            at = gap == std::string::npos ? hud.status.size() : hud.status.find_first_not_of(' ', gap);
+        }
+        const float margin = 0.02f * h;
+        const float bandX0 = w * 0.5f + kLensRadius * h + margin, x1 = w - size * 0.6f;
+        const float y0 = 0.7f * h + margin;
+        float sz = size * 0.8f, lineW = 0, lineH = 0, linePad = pad;
+        // Down to under half the size; at the smallest it is shown whether it fits or not.
+        for (int step = 0;; ++step, sz *= 0.9f) {
+            linePad = pad * sz / (size * 0.8f);
+            lineW = lineH = 0;
+            for (const std::string& line : lines) {
+                const ImVec2 m = measure(line, sz);
+                lineW = std::max(lineW, m.x);
+                lineH = std::max(lineH, m.y);
+            }
+            const float plateH = lineH * static_cast<float>(lines.size()) + 2 * linePad;
+            if ((x1 - (lineW + 2 * linePad) >= bandX0 && y0 + plateH <= aboveAmmo) || step == 7) break;
+        }
+        const float x0 = x1 - lineW - 2 * linePad;
+        const float y1 = y0 + lineH * static_cast<float>(lines.size()) + 2 * linePad;
+        dl.AddRectFilled({x0, y0}, {x1, y1}, plate, linePad);
+        drawn_.push_back({{}, x0, y0, x1, y1});
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text(x0 + linePad, y0 + linePad + lineH * static_cast<float>(i), lines[i], white, sz);
     }
     // The hit marker: four short strokes around the centre, white for a hit, larger and red for a kill.
     if (const std::string marker = hud.markerShown(); !marker.empty()) {

@@ -361,6 +361,67 @@ TEST_F(UiFixture, ALineAtTheTopStandsBesideTheScopesLensWhileTheScopeIsUp) {
     displaySettings() = {};
 }
 
+TEST_F(UiFixture, TheMissionsStatusLineStandsBesideTheScopesLensWhileTheScopeIsUp) {
+    // The status line of a ring course under fire, with the HUD's plates of a shot being taken. Without the
+    // scope it sits at the top; through it, at 16:9, 16:10 and 4:3 and each UI scale, it lies off the lens,
+    // in the window and off every other plate.
+    HudInfo hud;
+    hud.visible = true;
+    hud.targetsNeeded = 6;
+    hud.magazine = 5;
+    hud.spare = 20;
+    hud.lastHitDistance = 212;
+    hud.windSpeed = 3;
+    hud.range = 250;
+    hud.breath = 1;
+    struct Case {
+        int width, height;
+        float uiScale;
+    };
+    for (Case c : {Case{1280, 720, 1}, Case{1920, 1080, 1}, Case{1280, 800, 1}, Case{1280, 720, 2},
+                   Case{1280, 800, 1.5f}, Case{960, 720, 1}, Case{1024, 768, 2}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.uiScale);
+        displaySettings().uiScale = c.uiScale;
+        for (bool scoped : {false, true}) {
+            ViewInfo view;
+            view.hasCamera = true;
+            view.fieldOfView = scoped ? 10 : 60;
+            // A few frames, for the UI scale to settle where everything fits; the status line's plate is the
+            // HUD's last (no subtitles show), the others are those of the shot.
+            hud.status = "Drone 80%   Rings 5/12   UNDER FIRE";
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = {static_cast<float>(c.width), static_cast<float>(c.height)};
+            for (int i = 0; i < 12; ++i) {
+                ImGui::NewFrame();
+                ui_.draw(rt_, c.width, c.height, hud, view, false);
+                ImGui::Render();
+            }
+            std::vector<DrawnWidget> others;
+            for (const DrawnWidget& d : ui_.lastDrawn())
+                if (!d.object) others.push_back(d);
+            ASSERT_FALSE(others.empty());
+            const DrawnWidget line = others.back();
+            others.pop_back();
+            const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+            if (!scoped) {
+                EXPECT_NEAR((line.x0 + line.x1) / 2, w / 2, 1) << "centred at the top without the scope";
+                EXPECT_LT(line.y1, 0.4f * h) << "centred at the top without the scope";
+                continue;
+            }
+            const float nx = std::clamp(w / 2, line.x0, line.x1), ny = std::clamp(h / 2, line.y0, line.y1);
+            EXPECT_GT(std::hypot(nx - w / 2, ny - h / 2), UiRenderer::kLensRadius * h)
+                << "the line at " << line.x0 << ", " << line.y0 << " to " << line.x1 << ", " << line.y1
+                << " runs over the lens";
+            EXPECT_TRUE(line.x0 >= 0 && line.y0 >= 0 && line.x1 <= w && line.y1 <= h) << "in the window";
+            for (const DrawnWidget& d : others)
+                EXPECT_TRUE(std::min(d.x1, line.x1) <= std::max(d.x0, line.x0) ||
+                            std::min(d.y1, line.y1) <= std::max(d.y0, line.y0))
+                    << "the line overlaps the plate at " << d.x0 << ", " << d.y0;
+        }
+    }
+    displaySettings() = {};
+}
+
 TEST_F(UiFixture, TheUiScaleGrowsTheWidgetsOnlyAsFarAsTheyStillFit) {
     int clicks = 0;
     button("Middle", {0, 0}, clicks); // 200 x 100 at the reference size: 100 x 50 pixels in 640 x 360
