@@ -36,6 +36,46 @@ protected:
     }
     void TearDown() override { ImGui::DestroyContext(); }
 
+    /// The HUD's plates of a shot being taken: targets, magazine, last hit, wind, range and breath.
+    static HudInfo shotHud() {
+        HudInfo hud;
+        hud.visible = true;
+        hud.targetsNeeded = 6;
+        hud.magazine = 5;
+        hud.spare = 20;
+        hud.lastHitDistance = 212;
+        hud.windSpeed = 3;
+        hud.range = 250;
+        hud.breath = 1;
+        return hud;
+    }
+    /// Draws `frames` frames of a `width` × `height` window, through the scope (a narrow view) or not.
+    void drawView(int width, int height, const HudInfo& hud, bool scoped, int frames = 1) {
+        ViewInfo view;
+        view.hasCamera = true;
+        view.fieldOfView = scoped ? 10 : 60;
+        ImGui::GetIO().DisplaySize = {static_cast<float>(width), static_cast<float>(height)};
+        for (int i = 0; i < frames; ++i) {
+            ImGui::NewFrame();
+            ui_.draw(rt_, width, height, hud, view, false);
+            ImGui::Render();
+        }
+    }
+    /// Fails unless `box` lies off the scope's lens in a window `height` high and off every plate of
+    /// `others`.
+    static void expectOffLensAndPlates(const DrawnWidget& box, float width, float height,
+                                       const std::vector<DrawnWidget>& others) {
+        const float cx = width / 2, cy = height / 2;
+        const float nx = std::clamp(cx, box.x0, box.x1), ny = std::clamp(cy, box.y0, box.y1);
+        EXPECT_GT(std::hypot(nx - cx, ny - cy), UiRenderer::kLensRadius * height)
+            << "the line at " << box.x0 << ", " << box.y0 << " to " << box.x1 << ", " << box.y1
+            << " runs over the lens";
+        for (const DrawnWidget& d : others)
+            EXPECT_TRUE(std::min(d.x1, box.x1) <= std::max(d.x0, box.x0) ||
+                        std::min(d.y1, box.y1) <= std::max(d.y0, box.y0))
+                << "the line overlaps the plate at " << d.x0 << ", " << d.y0;
+    }
+
     GameObject* widget(const std::string& name, Vec2 position, Vec2 size, GameObject* parent = nullptr) {
         GameObject* obj = rt_.createObject(name, &(parent ? parent : canvas_)->transform());
         auto* r = obj->addComponent<RectTransform>();
@@ -308,15 +348,7 @@ TEST_F(UiFixture, ALineAtTheTopStandsBesideTheScopesLensWhileTheScopeIsUp) {
         "who runs before they reach the escape. Do not hit civilians.";
     text->fontSize = 20;
     text->clearOfScope = true;
-    HudInfo hud;
-    hud.visible = true;
-    hud.targetsNeeded = 6;
-    hud.magazine = 5;
-    hud.spare = 20;
-    hud.lastHitDistance = 212;
-    hud.windSpeed = 3;
-    hud.range = 250;
-    hud.breath = 1;
+    HudInfo hud = shotHud();
     struct Case {
         int width, height;
         float uiScale;
@@ -328,14 +360,7 @@ TEST_F(UiFixture, ALineAtTheTopStandsBesideTheScopesLensWhileTheScopeIsUp) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.uiScale);
         displaySettings().uiScale = c.uiScale;
         for (bool scoped : {false, true}) {
-            ViewInfo view;
-            view.hasCamera = true;
-            view.fieldOfView = scoped ? 10 : 60;
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = {static_cast<float>(c.width), static_cast<float>(c.height)};
-            ImGui::NewFrame();
-            ui_.draw(rt_, c.width, c.height, hud, view, false);
-            ImGui::Render();
+            drawView(c.width, c.height, hud, scoped);
             const DrawnWidget* words = nullptr;
             for (const DrawnWidget& d : ui_.lastDrawn())
                 if (d.object.get() == line) words = &d;
@@ -346,16 +371,10 @@ TEST_F(UiFixture, ALineAtTheTopStandsBesideTheScopesLensWhileTheScopeIsUp) {
             }
             if (c.shown) ASSERT_NE(words, nullptr) << "the band beside the lens has room for the line";
             if (!words) continue;
-            const float cx = 0.5f * static_cast<float>(c.width), cy = 0.5f * static_cast<float>(c.height);
-            const float nx = std::clamp(cx, words->x0, words->x1), ny = std::clamp(cy, words->y0, words->y1);
-            EXPECT_GT(std::hypot(nx - cx, ny - cy), UiRenderer::kLensRadius * static_cast<float>(c.height))
-                << "the line at " << words->x0 << ", " << words->y0 << " to " << words->x1 << ", "
-                << words->y1 << " runs over the lens";
+            std::vector<DrawnWidget> plates;
             for (const DrawnWidget& d : ui_.lastDrawn())
-                if (!d.object)
-                    EXPECT_TRUE(std::min(d.x1, words->x1) <= std::max(d.x0, words->x0) ||
-                                std::min(d.y1, words->y1) <= std::max(d.y0, words->y0))
-                        << "the line overlaps the plate at " << d.x0 << ", " << d.y0;
+                if (!d.object) plates.push_back(d);
+            expectOffLensAndPlates(*words, static_cast<float>(c.width), static_cast<float>(c.height), plates);
         }
     }
     displaySettings() = {};
@@ -365,15 +384,7 @@ TEST_F(UiFixture, TheMissionsStatusLineStandsBesideTheScopesLensWhileTheScopeIsU
     // The status line of a ring course under fire, with the HUD's plates of a shot being taken. Without the
     // scope it sits at the top; through it, at 16:9, 16:10 and 4:3 and each UI scale, it lies off the lens,
     // in the window and off every other plate.
-    HudInfo hud;
-    hud.visible = true;
-    hud.targetsNeeded = 6;
-    hud.magazine = 5;
-    hud.spare = 20;
-    hud.lastHitDistance = 212;
-    hud.windSpeed = 3;
-    hud.range = 250;
-    hud.breath = 1;
+    HudInfo hud = shotHud();
     struct Case {
         int width, height;
         float uiScale;
@@ -383,19 +394,10 @@ TEST_F(UiFixture, TheMissionsStatusLineStandsBesideTheScopesLensWhileTheScopeIsU
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " at " << c.uiScale);
         displaySettings().uiScale = c.uiScale;
         for (bool scoped : {false, true}) {
-            ViewInfo view;
-            view.hasCamera = true;
-            view.fieldOfView = scoped ? 10 : 60;
             // A few frames, for the UI scale to settle where everything fits; the status line's plate is the
             // HUD's last (no subtitles show), the others are those of the shot.
             hud.status = "Drone 80%   Rings 5/12   UNDER FIRE";
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = {static_cast<float>(c.width), static_cast<float>(c.height)};
-            for (int i = 0; i < 12; ++i) {
-                ImGui::NewFrame();
-                ui_.draw(rt_, c.width, c.height, hud, view, false);
-                ImGui::Render();
-            }
+            drawView(c.width, c.height, hud, scoped, 12);
             std::vector<DrawnWidget> others;
             for (const DrawnWidget& d : ui_.lastDrawn())
                 if (!d.object) others.push_back(d);
@@ -408,15 +410,8 @@ TEST_F(UiFixture, TheMissionsStatusLineStandsBesideTheScopesLensWhileTheScopeIsU
                 EXPECT_LT(line.y1, 0.4f * h) << "centred at the top without the scope";
                 continue;
             }
-            const float nx = std::clamp(w / 2, line.x0, line.x1), ny = std::clamp(h / 2, line.y0, line.y1);
-            EXPECT_GT(std::hypot(nx - w / 2, ny - h / 2), UiRenderer::kLensRadius * h)
-                << "the line at " << line.x0 << ", " << line.y0 << " to " << line.x1 << ", " << line.y1
-                << " runs over the lens";
             EXPECT_TRUE(line.x0 >= 0 && line.y0 >= 0 && line.x1 <= w && line.y1 <= h) << "in the window";
-            for (const DrawnWidget& d : others)
-                EXPECT_TRUE(std::min(d.x1, line.x1) <= std::max(d.x0, line.x0) ||
-                            std::min(d.y1, line.y1) <= std::max(d.y0, line.y0))
-                    << "the line overlaps the plate at " << d.x0 << ", " << d.y0;
+            expectOffLensAndPlates(line, w, h, others);
         }
     }
     displaySettings() = {};
